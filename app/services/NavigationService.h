@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+class Navigator;
+
+// Moves between routes of the one navigator without holding a page context. The root installs
+// its navigator once (`setNavigatorKey`); until then, and in tests without a window, a call goes
+// to whatever navigator was installed last (a test installs a recording one) or is dropped.
+class NavigationService {
+public:
+    static void setNavigatorKey(Navigator* navigator);
+    static Navigator* navigatorKey();
+
+    static void navigateTo(const QString& route);
+    static void replaceTo(const QString& route);
+    // Replaces the current route by "/auth/verification", handing the page `arguments`.
+    static void verificationReplaceTo(const QVariantMap& arguments);
+    static void pop();
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class NoticeSink;
+
+// Tells the user what happened through floating notices, from pages and state objects alike.
+// The root installs the window's notice area once (`setMessengerKey`); tests install a recorder.
+class NotificationsService {
+public:
+    static void setMessengerKey(NoticeSink* sink);
+    static NoticeSink* messengerKey();
+
+    static void showSnackbar(const QString& text);
+    static void showSnackbarError(const QString& text);
+};
