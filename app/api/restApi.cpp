@@ -1,0 +1,264 @@
+#include "api/restApi.h"
+
+#include "api/ApiError.h"
+#include "api/Enviroment.h"
+#include "api/LogMask.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QPromise>
+#include <QUrl>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+enum class Method { Get, Post, Put, Delete };
+
+struct Client {
+    QPointer<QNetworkAccessManager> manager;
+    QString baseUrl;
+    QByteArray token = QByteArray(""); // never null: an empty header is still sent
+    restApi::TokenSource tokenSource;
+    qint64 maxResponseBytes = qint64(256) * 1024 * 1024;
+};
+
+Client& client()
+{
+    static Client instance;
+    return instance;
+}
+
+constexpr int kMaxRedirects = 5;
+constexpr qsizetype kMaxLoggedChars = 4000;
+const char* const kOversizeProperty = "sshdesk_oversize";
+
+QString noAnswerText(Method method)
+{
+    switch (method) {
+    case Method::Get:
+        return QStringLiteral("Error en el GET");
+    case Method::Post:
+        return QStringLiteral("Error en el POST");
+    case Method::Put:
+        return QStringLiteral("Error en el PUT");
+    case Method::Delete:
+        break;
+    }
+    return QStringLiteral("Error en el DELETE");
+}
+
+const QString kUnknownError = QStringLiteral("Error desconocido");
+
+// A lone JSON value as JSON text (Qt only writes whole documents).
+QString scalarJson(const QJsonValue& value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+// The text form of any JSON value: texts as they are, numbers in their shortest decimal form,
+// objects and lists as JSON.
+QString textForm(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    if (value.isNull() || value.isUndefined())
+        return {};
+    return scalarJson(value);
+}
+
+// Any JSON value (objects, lists and lone values alike); std::nullopt when the body is not JSON.
+std::optional<QJsonValue> parseJson(const QByteArray& body)
+{
+    if (body.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        return std::nullopt;
+    return document.array().at(0);
+}
+
+// Statuses of an answer that came: the error codes QNetworkReply maps from 4xx and 5xx.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+           || error == QNetworkReply::ProtocolInvalidOperationError
+           || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+QString translateAnswer(Method method, const QByteArray& body)
+{
+    if (method == Method::Get)
+        return noAnswerText(method);
+    const std::optional<QJsonValue> decoded = parseJson(body);
+    if (!decoded || !decoded->isObject())
+        return kUnknownError;
+    const QJsonValue msg = decoded->toObject().value(QStringLiteral("msg"));
+    if (msg.isUndefined() || msg.isNull())
+        return kUnknownError;
+    if (method == Method::Post)
+        return textForm(msg);
+    return msg.isString() ? msg.toString() : kUnknownError;
+}
+
+QString clipped(const QString& text)
+{
+    if (text.size() <= kMaxLoggedChars)
+        return text;
+    return text.left(kMaxLoggedChars) + QStringLiteral("... (%1 more characters)").arg(text.size() - kMaxLoggedChars);
+}
+
+void finish(QNetworkReply* reply, Method method, const std::shared_ptr<QPromise<QJsonValue>>& promise)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool oversize = reply->property(kOversizeProperty).toBool();
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool answered = !oversize && status.isValid() && (error == QNetworkReply::NoError || isStatusError(error));
+    const int code = status.toInt();
+
+    if (answered && code >= 200 && code <= 299) {
+        const QByteArray body = reply->readAll();
+        const QJsonValue value = parseJson(body).value_or(QJsonValue(QString::fromUtf8(body)));
+        if (method == Method::Post)
+            qDebug().noquote() << QStringLiteral("Response: ") + clipped(LogMask::maskedText(value));
+        promise->addResult(value);
+        promise->finish();
+        return;
+    }
+
+    if (method == Method::Post) {
+        qDebug().noquote() << (oversize ? QStringLiteral("The answer of %1 exceeded %2 bytes")
+                                              .arg(reply->url().toDisplayString())
+                                              .arg(client().maxResponseBytes)
+                                        : reply->errorString());
+    }
+    const QString text = answered ? translateAnswer(method, reply->readAll()) : noAnswerText(method);
+    promise->setException(ApiError(text));
+    promise->finish();
+}
+
+QNetworkRequest makeRequest(const QString& path)
+{
+    QString base = client().baseUrl;
+    if (base.endsWith(QLatin1Char('/')) && path.startsWith(QLatin1Char('/')))
+        base.chop(1);
+    QNetworkRequest request(QUrl(base + path));
+    request.setRawHeader("x-token", client().token);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setTransferTimeout(0);
+    // The backend speaks through "x-token" alone: no cookies kept or sent.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    return request;
+}
+
+QFuture<QJsonValue> track(QNetworkReply* reply, Method method)
+{
+    auto promise = std::make_shared<QPromise<QJsonValue>>();
+    promise->start();
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > client().maxResponseBytes || total > client().maxResponseBytes) {
+            reply->setProperty(kOversizeProperty, true);
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, method, promise] {
+        finish(reply, method, promise);
+        reply->deleteLater();
+    });
+    return promise->future();
+}
+
+QHttpMultiPart* formFields(const QJsonObject& body)
+{
+    auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (auto it = body.begin(); it != body.end(); ++it) {
+        QHttpPart part;
+        QString name = it.key();
+        name.replace(QLatin1Char('"'), QStringLiteral("%22"));
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setBody(textForm(it.value()).toUtf8());
+        multiPart->append(part);
+    }
+    return multiPart;
+}
+
+} // namespace
+
+void restApi::setTokenSource(TokenSource source)
+{
+    client().tokenSource = std::move(source);
+}
+
+void restApi::configureDio()
+{
+    const QString base = Enviroment::apiUrl();
+    if (!base.isEmpty()) {
+        const QUrl url(base, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty())
+            throw ApiError(QStringLiteral("La dirección del servidor no es válida (sin host): %1").arg(base));
+    }
+    _dio();
+    client().baseUrl = base;
+    QByteArray token = client().tokenSource ? client().tokenSource().toUtf8() : QByteArray();
+    client().token = token.isNull() ? QByteArray("") : token;
+}
+
+QString restApi::baseUrl()
+{
+    return client().baseUrl;
+}
+
+void restApi::setMaxResponseBytes(qint64 bytes)
+{
+    client().maxResponseBytes = bytes;
+}
+
+QNetworkAccessManager* restApi::_dio()
+{
+    if (!client().manager)
+        client().manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return client().manager;
+}
+
+QFuture<QJsonValue> restApi::httpGet(const QString& path)
+{
+    return track(_dio()->get(makeRequest(path)), Method::Get);
+}
+
+QFuture<QJsonValue> restApi::post(const QString& path, const QJsonObject& body)
+{
+    qDebug().noquote() << QStringLiteral("URL: ") + client().baseUrl + path;
+    qDebug().noquote() << QStringLiteral("JSON: ") + LogMask::maskedText(body);
+    QNetworkRequest request = makeRequest(path);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    return track(_dio()->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)), Method::Post);
+}
+
+QFuture<QJsonValue> restApi::put(const QString& path, const QJsonObject& body)
+{
+    QHttpMultiPart* multiPart = formFields(body);
+    QNetworkReply* reply = _dio()->put(makeRequest(path), multiPart);
+    multiPart->setParent(reply);
+    return track(reply, Method::Put);
+}
+
+QFuture<QJsonValue> restApi::httpDelete(const QString& path)
+{
+    return track(_dio()->deleteResource(makeRequest(path)), Method::Delete);
+}

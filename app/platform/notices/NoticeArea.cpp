@@ -1,0 +1,97 @@
+#include "platform/notices/NoticeArea.h"
+
+#include "platform/notices/NoticeBar.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QVBoxLayout>
+
+NoticeArea::NoticeArea(QWidget* host) : QWidget(host)
+{
+    setObjectName(QStringLiteral("noticeArea"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // A floating bar casts a shadow on the page below it.
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    setGraphicsEffect(shadow);
+
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(defaultDuration);
+    connect(&m_timer, &QTimer::timeout, this, &NoticeArea::dismissCurrent);
+
+    host->installEventFilter(this);
+    hide();
+}
+
+void NoticeArea::showNotice(NoticeKind kind, const QString& text)
+{
+    m_queue.enqueue({kind, text});
+    if (!m_current)
+        showNext();
+}
+
+void NoticeArea::setDuration(std::chrono::milliseconds duration)
+{
+    m_timer.setInterval(duration);
+}
+
+std::chrono::milliseconds NoticeArea::duration() const
+{
+    return m_timer.intervalAsDuration();
+}
+
+void NoticeArea::dismissCurrent()
+{
+    m_timer.stop();
+    if (m_current) {
+        NoticeBar* gone = m_current;
+        m_current = nullptr;
+        gone->hide();
+        // Later: this may run inside the "OK" button's own click.
+        gone->deleteLater();
+    }
+    if (m_queue.isEmpty())
+        hide();
+    else
+        showNext();
+}
+
+bool NoticeArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize && m_current)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void NoticeArea::showNext()
+{
+    if (m_queue.isEmpty())
+        return;
+    const Pending next = m_queue.dequeue();
+    m_current = new NoticeBar(next.kind, next.text, this);
+    connect(m_current, &NoticeBar::dismissed, this, &NoticeArea::dismissCurrent);
+    layout()->addWidget(m_current);
+    place();
+    show();
+    raise();
+    m_timer.start();
+    Q_EMIT noticeShown(next.kind, next.text);
+}
+
+void NoticeArea::place()
+{
+    auto* host = parentWidget();
+    if (!host || !m_current)
+        return;
+    const int width = qMax(0, host->width() - 2 * sideMargin);
+    const int height = qMin(m_current->heightForWidth(width) > 0 ? m_current->heightForWidth(width)
+                                                                 : m_current->sizeHint().height(),
+                            qMax(0, host->height() - bottomMargin));
+    setGeometry(sideMargin, host->height() - bottomMargin - height, width, height);
+    raise();
+}

@@ -1,0 +1,112 @@
+#include "platform/notices/NoticeBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace {
+
+QFont noticeFont(int pixelSize)
+{
+    // The theme's text face; only its bold cut is packaged, which is the one notices use.
+    QFont font(QStringLiteral("Roboto"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+} // namespace
+
+NoticeBar::NoticeBar(NoticeKind kind, const QString& text, QWidget* parent) : QWidget(parent), m_kind(kind)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 8, 14);
+    row->setSpacing(0);
+
+    auto* iconLabel = new QLabel(this);
+    iconLabel->setObjectName(QStringLiteral("noticeIcon"));
+    iconLabel->setFixedSize(iconSize, iconSize);
+    iconLabel->setPixmap(icon(kind, devicePixelRatioF()));
+    row->addWidget(iconLabel, 0, Qt::AlignVCenter);
+    row->addSpacing(iconGap);
+
+    m_text = new QLabel(text, this);
+    m_text->setObjectName(QStringLiteral("noticeText"));
+    // Shown exactly as given: callers pass failure texts from the backend, never markup.
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setFont(noticeFont(18));
+    m_text->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
+    row->addSpacing(8);
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("noticeOk"));
+    m_ok->setCursor(Qt::PointingHandCursor);
+    m_ok->setFont(noticeFont(14));
+    m_ok->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
+                                       " padding: 8px 8px; border-radius: 4px; }"
+                                       "QPushButton:hover { background: rgba(255, 255, 255, 30); }"
+                                       "QPushButton:pressed { background: rgba(255, 255, 255, 60); }"));
+    row->addWidget(m_ok, 0, Qt::AlignVCenter);
+    connect(m_ok, &QPushButton::clicked, this, &NoticeBar::dismissed);
+}
+
+QString NoticeBar::text() const
+{
+    return m_text->text();
+}
+
+QColor NoticeBar::background(NoticeKind kind)
+{
+    QColor color = kind == NoticeKind::Success ? QColor(0x38, 0x8E, 0x3C) : QColor(0xF4, 0x43, 0x36);
+    color.setAlpha(230); // 90 %
+    return color;
+}
+
+QPixmap NoticeBar::icon(NoticeKind kind, qreal devicePixelRatio)
+{
+    const int side = qRound(iconSize * devicePixelRatio);
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(devicePixelRatio, devicePixelRatio);
+    QPen pen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    // Outlined: a ring with the mark inside, drawn on a 24 px grid.
+    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+    if (kind == NoticeKind::Success) {
+        QPainterPath mark;
+        mark.moveTo(7.5, 12.3);
+        mark.lineTo(10.6, 15.4);
+        mark.lineTo(16.6, 9.2);
+        p.drawPath(mark);
+    } else {
+        p.drawLine(QPointF(12, 7.2), QPointF(12, 13.2));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(12, 16.6), 1.3, 1.3);
+    }
+    p.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+void NoticeBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The border sits inside the bar's edge, so the bar keeps its size with or without it.
+    const qreal inset = borderWidth / 2.0;
+    const QRectF frame = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    p.setPen(QPen(Qt::white, borderWidth));
+    p.setBrush(background(m_kind));
+    p.drawRoundedRect(frame, cornerRadius - inset, cornerRadius - inset);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "services/NoticeSink.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// One floating notice: a rounded bar with a white border, an outlined white icon, the text
+// (wrapping) and an "OK" action. Its colours and icon tell success from failure.
+class NoticeBar : public QWidget {
+    Q_OBJECT
+public:
+    NoticeBar(NoticeKind kind, const QString& text, QWidget* parent = nullptr);
+
+    NoticeKind kind() const { return m_kind; }
+    QString text() const;
+    QPushButton* okButton() const { return m_ok; }
+
+    // Fill colour of the bar, translucent (90 % opacity).
+    static QColor background(NoticeKind kind);
+    // The 24 px outlined icon: a check mark or an exclamation mark in a circle.
+    static QPixmap icon(NoticeKind kind, qreal devicePixelRatio = 1.0);
+
+    static constexpr int cornerRadius = 12;
+    static constexpr int borderWidth = 2;
+    static constexpr int iconSize = 24;
+    static constexpr int iconGap = 10;
+
+Q_SIGNALS:
+    // The user pressed "OK".
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    NoticeKind m_kind;
+    QLabel* m_text;
+    QPushButton* m_ok;
+};

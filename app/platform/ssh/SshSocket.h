@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+
+// The TCP connection under one SSH session, plus the means to end it from any thread.
+//
+// libssh calls block (key exchange, authentication, SFTP requests), and a blocked call cannot be
+// told to stop. So we open the socket ourselves and give libssh a duplicate of it: abort() shuts
+// the socket down from whatever thread calls it, which wakes every blocking libssh call with an
+// error, and our own descriptor stays valid (no reuse of the number by another open) until the
+// worker closes it. Shared between the UI-side handle and the worker thread.
+class SshSocket {
+public:
+    SshSocket() = default;
+    ~SshSocket();
+    SshSocket(const SshSocket&) = delete;
+    SshSocket& operator=(const SshSocket&) = delete;
+
+    // Worker thread: resolves the host and connects, trying each address in turn. Throws SshError
+    // with a readable text on failure or when aborted meanwhile. No time limit of our own.
+    void connectTo(const QString& host, quint16 port);
+
+    // Worker thread: a new descriptor for the same connection, for libssh to own and close.
+    int duplicateForLibssh() const;
+    int fd() const { return m_fd; }
+
+    // Any thread: stop everything on this connection now.
+    void abort();
+    bool isAborted() const { return m_aborted.load(); }
+
+    // Worker thread: close our descriptor (libssh closes its own duplicate).
+    void close();
+
+private:
+    int connectOne(const void* address, unsigned addressLength, int family, QString* error);
+
+    std::atomic<bool> m_aborted{false};
+    mutable std::mutex m_mutex; // guards m_fd against close() racing abort()
+    int m_fd = -1;
+};

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/terminal/TerminalCell.h"
+#include "platform/terminal/TerminalModes.h"
+#include "platform/terminal/TerminalPalette.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+
+class ScrollbackBuffer;
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+// An xterm-compatible terminal over libvterm: host output goes in through feed(), the screen and
+// its scrollback come out as cells, and everything the terminal must send to the host (encoded
+// keys, pastes, answers to the host's queries) comes out of outputReady().
+//
+// The store is the scrollback followed by the visible rows and never holds more than MaxLines
+// lines in all; line 0 is the oldest line still kept. Host output is UTF-8, decoded as a stream:
+// a character split across two feed() calls is joined, and every byte that cannot start or
+// continue a valid character shows as U+FFFD and the stream carries on after it.
+class TerminalEmulator : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int MaxLines = 1000;
+    static constexpr int InitialColumns = 80;
+    static constexpr int InitialRows = 24;
+
+    explicit TerminalEmulator(QObject* parent = nullptr);
+    ~TerminalEmulator() override;
+
+    // Host output, in chunks of any size and split anywhere.
+    void feed(const QByteArray& bytes);
+    // A local line such as "Connecting...": shown exactly as if the host had sent it.
+    void write(const QString& text);
+    // Empties the screen and the scrollback, homes the cursor and clears every mode.
+    void reset();
+
+    void resize(int columns, int rows);
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+
+    int scrollbackLines() const;
+    int lineCount() const { return scrollbackLines() + m_rows; }
+    // How many lines have left the store at the top since creation (dropped from the full
+    // scrollback, or erased by reset()). Line i of the store is line i + droppedLines() of all
+    // time, which lets a selection stay on its text while the store moves under it.
+    qint64 droppedLines() const { return m_droppedLines; }
+    TerminalCell cell(int line, int column) const;
+    // One line of the store, trailing blanks left out.
+    QString lineText(int line) const;
+    // The text from (fromLine, fromColumn) up to but not including (toLine, toColumn), lines
+    // joined by '\n' and each line's trailing blanks left out.
+    QString text(int fromLine, int fromColumn, int toLine, int toColumn) const;
+
+    // Cursor column (x) and row (y) within the visible rows.
+    QPoint cursorPosition() const;
+    bool cursorVisible() const { return m_cursorVisible; }
+    TerminalModes modes() const;
+    const TerminalPalette& palette() const { return m_palette; }
+
+    // The key chain of the default table plus Ctrl/Alt+letter, for the current modes. Does not send.
+    QByteArray encodeKey(int qtKey, Qt::KeyboardModifiers modifiers) const;
+    // Encodes and sends a key; false when the key has no translation (nothing is sent then).
+    bool sendKey(int qtKey, Qt::KeyboardModifiers modifiers);
+    void sendText(const QString& text);
+    void sendBytes(const QByteArray& bytes);
+    // Text from the clipboard, sent as if typed: line breaks become CR, and the whole of it goes
+    // between the bracketed-paste markers when the host asked for them.
+    void paste(const QString& text);
+
+signals:
+    void outputReady(const QByteArray& bytes);
+    void sizeChanged(int columns, int rows);
+    // At most once per feed(), write(), reset() or resize(), after the change is complete.
+    void contentChanged();
+    void bell();
+
+private:
+    struct VTermDeleter {
+        void operator()(VTerm* vt) const;
+    };
+
+    void installCallbacks();
+    void finishUpdate();
+    void flushOutput();
+    QByteArray probe(void (*action)(VTerm*)) const;
+    TerminalCell convert(const void* vtermCell) const;
+
+    std::unique_ptr<VTerm, VTermDeleter> m_vt;
+    VTermScreen* m_screen = nullptr;
+    VTermState* m_state = nullptr;
+    std::unique_ptr<ScrollbackBuffer> m_scrollback;
+    TerminalPalette m_palette;
+    int m_columns = InitialColumns;
+    int m_rows = InitialRows;
+    qint64 m_droppedLines = 0;
+    bool m_cursorVisible = true;
+    bool m_alternateScreen = false;
+    bool m_dirty = false;
+    bool m_bellPending = false;
+    bool m_inUpdate = false;
+    // libvterm writes to the host through one callback; these say where its bytes go right now.
+    mutable bool m_probing = false;
+    mutable QByteArray m_probeOutput;
+    QByteArray m_pendingOutput;
+
+    friend struct TerminalEmulatorCallbacks;
+};

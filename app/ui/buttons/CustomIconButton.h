@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/buttons/ButtonContent.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+
+// A raised, pill-shaped page action ("Nuevo Host", "Filtrar por fecha"): white icon, 10 px gap,
+// text in Poppins 16 medium, 20 px of space on every side, only as wide as its content. Brand
+// blue, and brand blue at 70 % opacity while pressed.
+class CustomIconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int padding = 20;
+
+    CustomIconButton(const QString& text, char32_t iconGlyph, QWidget* parent = nullptr);
+    CustomIconButton(const QString& text, const QIcon& icon, QWidget* parent = nullptr);
+
+    void setOnPressed(std::function<void()> action);
+
+    // The fill for the current state.
+    QColor backgroundColor() const;
+    QRectF contentRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void init();
+    ButtonContent content() const;
+
+    char32_t m_glyph = 0;
+    std::function<void()> m_onPressed;
+};

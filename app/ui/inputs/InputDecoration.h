@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// What a form field shows around its text: the label floating on its outline, the hint inside
+// it while it is empty, and a leading icon (a glyph of the icon font; 0 for none).
+struct InputDecoration {
+    QString hintText;
+    char32_t icon = 0;
+    QString labelText;
+};

@@ -1,0 +1,66 @@
+#include "ui/router/Pages.h"
+
+#include "ui/views/LoginView.h"
+#include "ui/views/NoPageFoundView.h"
+#include "ui/views/PlaceholderView.h"
+#include "ui/views/RegisterView.h"
+#include "ui/views/VerificationView.h"
+
+namespace {
+
+// Stands for a screen that has not been brought by its feature yet.
+RoutePage placeholder(const QString& name)
+{
+    return {name, [name] { return static_cast<QWidget*>(new PlaceholderView(name)); }};
+}
+
+} // namespace
+
+RoutePage Pages::loginView(AuthProvider& auth)
+{
+    return {QStringLiteral("LoginView"), [&auth] { return static_cast<QWidget*>(new LoginView(auth)); }};
+}
+
+RoutePage Pages::registerView(AuthProvider& auth)
+{
+    return {QStringLiteral("RegisterView"), [&auth] { return static_cast<QWidget*>(new RegisterView(auth)); }};
+}
+
+RoutePage Pages::verificationView(AuthProvider& auth, const QString& correoPersonal)
+{
+    return {QStringLiteral("VerificationView"),
+            [&auth, correoPersonal] { return static_cast<QWidget*>(new VerificationView(auth, correoPersonal)); }};
+}
+
+RoutePage Pages::dashboardView()
+{
+    return placeholder(QStringLiteral("DashboardView"));
+}
+
+RoutePage Pages::iconsView()
+{
+    return placeholder(QStringLiteral("IconsView"));
+}
+
+RoutePage Pages::blankView()
+{
+    return placeholder(QStringLiteral("BlankView"));
+}
+
+RoutePage Pages::usuarioSinRoleView()
+{
+    return placeholder(QStringLiteral("UsuarioSinRoleView"));
+}
+
+RoutePage Pages::hostPersonalView(const QString& hostid, const QString& ownerid)
+{
+    // The host is part of the name: another host is another page.
+    RoutePage page = placeholder(QStringLiteral("HostPersonalView"));
+    page.name += QLatin1Char('/') + hostid + QLatin1Char('/') + ownerid;
+    return page;
+}
+
+RoutePage Pages::noPageFoundView()
+{
+    return {QStringLiteral("NoPageFoundView"), [] { return static_cast<QWidget*>(new NoPageFoundView); }};
+}

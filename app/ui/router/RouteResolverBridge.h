@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/navigator/RouteResult.h"
+
+class AuthProvider;
+class SideMenuProvider;
+
+// Plugs the route table into the page navigator: every path the navigator opens is matched by
+// AppRouter's router and becomes a RouteHost running that route's handler.
+class RouteResolverBridge {
+public:
+    static RouteResolver resolver(AuthProvider& auth, SideMenuProvider& sideMenu);
+};

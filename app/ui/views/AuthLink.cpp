@@ -1,0 +1,48 @@
+#include "ui/views/AuthLink.h"
+
+#include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
+
+#include <QMouseEvent>
+
+AuthLink::AuthLink(const QString& text, std::function<void()> onPressed, QWidget* parent)
+    : QLabel(text, parent), m_onPressed(std::move(onPressed))
+{
+    setTextFormat(Qt::PlainText);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    applyLook();
+}
+
+void AuthLink::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    applyLook();
+}
+
+void AuthLink::applyLook()
+{
+    QFont font = Fonts::poppins(16, QFont::Medium);
+    font.setUnderline(m_active);
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, m_active ? AppColors::brandBlue() : AppColors::hintGrey());
+    setPalette(palette);
+}
+
+void AuthLink::mousePressEvent(QMouseEvent* event)
+{
+    m_armed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void AuthLink::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool fire = m_armed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_armed = false;
+    event->accept();
+    if (fire && m_active && m_onPressed)
+        m_onPressed();
+}

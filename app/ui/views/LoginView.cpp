@@ -1,0 +1,87 @@
+#include "ui/views/LoginView.h"
+
+#include "providers/AuthProvider.h"
+#include "providers/AuthValidators.h"
+#include "router/AppRouter.h"
+#include "services/NavigationService.h"
+#include "ui/buttons/CustomFilledButton.h"
+#include "ui/inputs/CustomInputField.h"
+#include "ui/inputs/CustomInputs.h"
+#include "ui/theme/IconFont.h"
+#include "ui/views/AuthLink.h"
+#include "ui/views/AuthPageStyle.h"
+#include "ui/views/PasswordToggle.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+CustomInputField::Validator messageOf(std::optional<QString> (*rule)(const QString&))
+{
+    return [rule](const QString& text) { return rule(text).value_or(QString()); };
+}
+
+} // namespace
+
+LoginView::LoginView(AuthProvider& auth, QWidget* parent)
+    : QWidget(parent), m_auth(auth), m_form(new LoginFormProvider(this))
+{
+    setObjectName(QStringLiteral("LoginView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 10, 0, 10);
+    column->setSpacing(16);
+    column->addStretch(1);
+    column->addWidget(AuthPageStyle::title(QStringLiteral("Iniciar sesión"), this));
+    column->addSpacing(10);
+
+    m_email = new CustomInputField(
+        CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su correo"), FaGlyph::envelope, QStringLiteral("Email")),
+        this);
+    m_email->setObjectName(QStringLiteral("emailField"));
+    m_email->setValidator(messageOf(&AuthValidators::email));
+    column->addWidget(m_email);
+
+    m_password = new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su contraseña"),
+                                                                         FaGlyph::lock, QStringLiteral("Contraseña")),
+                                      this);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setValidator(messageOf(&AuthValidators::loginPassword));
+    m_password->lineEdit()->setEchoMode(QLineEdit::Password);
+    m_toggle = new PasswordToggle;
+    connect(m_toggle, &QToolButton::clicked, this, &LoginView::togglePasswordVisible);
+    m_password->setTrailingWidget(m_toggle);
+    column->addWidget(m_password);
+
+    m_form->formKey().addField([field = m_email] { return field->validate(); });
+    m_form->formKey().addField([field = m_password] { return field->validate(); });
+    connect(m_email, &CustomInputField::textChanged, m_form, &LoginFormProvider::setEmail);
+    connect(m_password, &CustomInputField::textChanged, m_form, &LoginFormProvider::setPassword);
+    connect(m_email, &CustomInputField::returnPressed, this, &LoginView::onFormSubmit);
+    connect(m_password, &CustomInputField::returnPressed, this, &LoginView::onFormSubmit);
+
+    column->addSpacing(10);
+    m_submit = new CustomFilledButton(QStringLiteral("Ingresar"), FaGlyph::rightToBracket, this);
+    m_submit->setObjectName(QStringLiteral("submitButton"));
+    m_submit->setOnPressed([this] { onFormSubmit(); });
+    column->addWidget(m_submit);
+
+    m_registerLink = new AuthLink(QStringLiteral("Registrarse"),
+                                  [] { NavigationService::navigateTo(AppRouter::registerRoute); });
+    column->addLayout(AuthPageStyle::linkLine(QStringLiteral("¿No tienes una cuenta?"), m_registerLink, this));
+    column->addStretch(1);
+}
+
+void LoginView::togglePasswordVisible()
+{
+    m_passwordVisible = !m_passwordVisible;
+    m_password->lineEdit()->setEchoMode(m_passwordVisible ? QLineEdit::Normal : QLineEdit::Password);
+    m_toggle->showState(m_passwordVisible);
+}
+
+void LoginView::onFormSubmit()
+{
+    if (!m_form->validateForm())
+        return;
+    m_auth.login(m_form->email(), m_form->password());
+}

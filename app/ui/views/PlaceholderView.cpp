@@ -1,0 +1,6 @@
+#include "ui/views/PlaceholderView.h"
+
+PlaceholderView::PlaceholderView(const QString& pageName, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(pageName);
+}

@@ -1,0 +1,215 @@
+#include "AccountService.h"
+
+#include "Log.h"
+#include "TimeText.h"
+#include "crypto/PasswordHasher.h"
+#include "crypto/RandomText.h"
+#include "crypto/ServerKey.h"
+#include "http/ApiError.h"
+#include "http/FieldCheck.h"
+#include "mail/Mailer.h"
+#include "store/Store.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace server {
+
+namespace {
+
+std::string codeMailBody(const std::string& code, std::int64_t ttlMs)
+{
+    const std::int64_t minutes = std::max<std::int64_t>(1, ttlMs / 60000);
+    return "Hola,\n\nSu código de verificación de SSHDesk es: " + code + "\n\nEl código vence en " +
+           std::to_string(minutes) + (minutes == 1 ? " minuto" : " minutos") +
+           ". Si usted no pidió este código, ignore este mensaje.\n";
+}
+
+bool sixDigits(const std::string& code)
+{
+    return code.size() == 6 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+AccountService::AccountService(Store& store, const ServerKey& key, PasswordHasher& hasher, Mailer& mailer,
+                               AccountSettings settings)
+    : m_store(store), m_key(key), m_hasher(hasher), m_mailer(mailer), m_settings(settings)
+{
+}
+
+std::string AccountService::normalisedCorreo(const std::string& correo)
+{
+    std::string text = FieldCheck::trimmed(correo);
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool AccountService::plausibleCorreo(const std::string& correo)
+{
+    const auto at = correo.find('@');
+    if (at == std::string::npos || at == 0 || correo.find('@', at + 1) != std::string::npos) {
+        return false;
+    }
+    for (const unsigned char c : correo) {
+        if (c <= 0x20 || c >= 0x7f || std::string_view("<>()[]\\,;:\"").find(static_cast<char>(c)) !=
+                                          std::string_view::npos) {
+            return false;
+        }
+    }
+    const std::string domain = correo.substr(at + 1);
+    const auto dot = domain.rfind('.');
+    return dot != std::string::npos && dot != 0 && dot + 2 <= domain.size() && domain.front() != '.' &&
+           domain.find("..") == std::string::npos;
+}
+
+Session AccountService::openSession(const UserRecord& user)
+{
+    Session session{user, RandomText::sessionToken()};
+    const std::int64_t now = TimeText::nowMs();
+    m_store.addSession(m_key.tokenHash(session.token), user.id, now + m_settings.tokenTtlMs, now);
+    return session;
+}
+
+void AccountService::mailCode(const UserRecord& user, const std::string& code)
+{
+    m_mailer.send(MailMessage{user.correo, "Código de verificación de SSHDesk", codeMailBody(code, m_settings.codeTtlMs)});
+}
+
+Session AccountService::registerAccount(const std::string& nombre, const std::string& correo,
+                                        const std::string& password)
+{
+    UserRecord user;
+    user.nombre = FieldCheck::trimmed(nombre);
+    user.correo = normalisedCorreo(correo);
+    if (user.nombre.empty()) {
+        throw ApiError(400, "El nombre es obligatorio");
+    }
+    if (!plausibleCorreo(user.correo)) {
+        throw ApiError(400, "El correo no es válido");
+    }
+    if (password.empty()) {
+        throw ApiError(400, "La contraseña es obligatoria");
+    }
+    user.id = RandomText::recordId();
+    user.passwordHash = m_hasher.hash(password);
+    user.createdAtMs = TimeText::nowMs();
+
+    const std::string code = RandomText::sixDigitCode();
+    const PendingCode pending{m_key.codeHash(user.id, code), user.createdAtMs,
+                              user.createdAtMs + m_settings.codeTtlMs};
+    if (!m_store.createUser(user, pending)) {
+        throw ApiError(409, "El correo ya está registrado");
+    }
+    try {
+        mailCode(user, code);
+    } catch (const MailError& e) {
+        // The account stands: the user can ask for a new code, and no cooldown holds that up.
+        m_store.withdrawCode(user.id, pending.codeHash);
+        Log::warn("verification mail for account " + user.id + " not sent: " + e.what());
+    }
+    Log::info("account " + user.id + " registered");
+    return openSession(user);
+}
+
+Session AccountService::signIn(const std::string& correo, const std::string& password)
+{
+    const auto user = m_store.userByCorreo(normalisedCorreo(correo));
+    if (!user) {
+        m_hasher.verifyNothing(password);
+        throw ApiError(400, "Correo o contraseña incorrectos");
+    }
+    if (!m_hasher.verify(user->passwordHash, password)) {
+        throw ApiError(400, "Correo o contraseña incorrectos");
+    }
+    if (!user->estado) {
+        throw ApiError(403, "La cuenta está desactivada, hable con el administrador");
+    }
+    return openSession(*user);
+}
+
+Session AccountService::renew(const UserRecord& user)
+{
+    return openSession(user);
+}
+
+UserRecord AccountService::activeAccount(const std::string& correo)
+{
+    const auto user = m_store.userByCorreo(normalisedCorreo(correo));
+    if (!user) {
+        throw ApiError(404, "No existe una cuenta con ese correo");
+    }
+    if (!user->estado) {
+        throw ApiError(403, "La cuenta está desactivada, hable con el administrador");
+    }
+    return *user;
+}
+
+Session AccountService::verify(const std::optional<std::string>& correo, const std::string& code,
+                               const std::optional<UserRecord>& signedIn)
+{
+    if (!sixDigits(code)) {
+        throw ApiError(400, "El código debe tener 6 dígitos");
+    }
+    UserRecord user;
+    if (correo) {
+        user = activeAccount(*correo);
+    } else if (signedIn) {
+        user = *signedIn;
+    } else {
+        throw ApiError(400, "El campo \"correo\" es obligatorio");
+    }
+    if (user.verificado) {
+        throw ApiError(400, "La cuenta ya está verificada");
+    }
+    switch (m_store.checkCode(user.id, m_key.codeHash(user.id, code), TimeText::nowMs(),
+                              m_settings.maxCodeAttempts)) {
+    case CodeCheck::Verified:
+        break;
+    case CodeCheck::NoCode:
+        throw ApiError(400, "No hay un código pendiente, solicite uno nuevo");
+    case CodeCheck::Expired:
+        throw ApiError(400, "El código ha vencido, solicite uno nuevo");
+    case CodeCheck::TooManyAttempts:
+        throw ApiError(429, "Demasiados intentos, solicite un nuevo código");
+    case CodeCheck::WrongCode:
+        throw ApiError(400, "El código no es correcto");
+    }
+    user.verificado = true;
+    ++user.version;
+    Log::info("account " + user.id + " verified");
+    return openSession(user);
+}
+
+void AccountService::resend(const std::string& correo)
+{
+    const UserRecord user = activeAccount(correo);
+    if (user.verificado) {
+        throw ApiError(400, "La cuenta ya está verificada");
+    }
+    const std::string code = RandomText::sixDigitCode();
+    const std::int64_t now = TimeText::nowMs();
+    const PendingCode pending{m_key.codeHash(user.id, code), now, now + m_settings.codeTtlMs};
+    if (const auto wait = m_store.issueCode(user.id, pending, m_settings.resendCooldownMs)) {
+        const std::int64_t seconds = (*wait + 999) / 1000;
+        throw ApiError(429, "Espere " + std::to_string(seconds) + " segundos antes de pedir otro código");
+    }
+    try {
+        mailCode(user, code);
+    } catch (const MailError& e) {
+        m_store.withdrawCode(user.id, pending.codeHash);
+        Log::warn("verification mail for account " + user.id + " not sent: " + e.what());
+        throw ApiError(502, "No se pudo enviar el correo, intente más tarde");
+    }
+}
+
+std::optional<UserRecord> AccountService::userForToken(const std::string& token)
+{
+    if (token.empty()) {
+        return std::nullopt;
+    }
+    return m_store.userForSession(m_key.tokenHash(token), TimeText::nowMs());
+}
+
+} // namespace server

@@ -1,0 +1,58 @@
+#include "SqliteConnection.h"
+
+#include "SqliteError.h"
+
+#include <sqlite3.h>
+
+namespace server {
+
+SqliteConnection::SqliteConnection(const std::string& path)
+{
+    const int rc = sqlite3_open_v2(path.c_str(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw SqliteError(rc, "cannot open database " + path + ": " + message);
+    }
+    // Writers wait for each other instead of failing at once; WAL lets readers run beside the
+    // one writer; FULL makes an answered write survive a power cut, not only a crash.
+    sqlite3_busy_timeout(m_db, 10000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec("PRAGMA foreign_keys=ON");
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    m_statements.clear();
+    sqlite3_close(m_db);
+}
+
+void SqliteConnection::exec(const char* sql)
+{
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        throw SqliteError(sqlite3_extended_errcode(m_db), message);
+    }
+}
+
+SqliteQuery SqliteConnection::query(std::string_view sql)
+{
+    auto found = m_statements.find(std::string(sql));
+    if (found == m_statements.end()) {
+        found = m_statements.emplace(std::string(sql), std::make_unique<SqliteStatement>(m_db, sql)).first;
+    }
+    return SqliteQuery(*found->second);
+}
+
+std::int64_t SqliteConnection::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
+
+} // namespace server

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace server {
+
+// A failed SQLite call. The message carries SQLite's own text, never a bound value, so it is safe
+// to log. `constraint()` tells a broken UNIQUE/FOREIGN KEY rule apart from a real failure.
+class SqliteError : public std::runtime_error {
+public:
+    SqliteError(int code, const std::string& what) : std::runtime_error(what), m_code(code) {}
+
+    int code() const { return m_code; }
+    bool constraint() const;
+
+private:
+    int m_code;
+};
+
+} // namespace server

@@ -1,0 +1,99 @@
+#include "SqliteMigrations.h"
+
+#include "SqliteConnection.h"
+#include "SqliteError.h"
+#include "SqliteTransaction.h"
+
+#include <array>
+#include <string>
+
+namespace server {
+
+namespace {
+
+// Append only: a released step is never edited, a change is a new step.
+constexpr std::array steps = {
+    // 1: accounts, sessions, verification codes, hosts, settings.
+    R"sql(
+CREATE TABLE users (
+    id TEXT PRIMARY KEY,
+    nombre TEXT NOT NULL,
+    correo TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL,
+    rol TEXT NOT NULL DEFAULT '',
+    estado INTEGER NOT NULL DEFAULT 1,
+    verificado INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    version INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX users_rol ON users (rol, created_at);
+CREATE TABLE sessions (
+    token_hash BLOB PRIMARY KEY,
+    user_id TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+    expires_at INTEGER NOT NULL
+);
+CREATE INDEX sessions_user ON sessions (user_id);
+CREATE TABLE verification_codes (
+    user_id TEXT PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,
+    code_hash BLOB NOT NULL,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE hosts (
+    id TEXT PRIMARY KEY,
+    owner TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+    nombre TEXT NOT NULL,
+    usuario TEXT NOT NULL,
+    direccionip TEXT NOT NULL,
+    port INTEGER NOT NULL,
+    password_sealed BLOB NOT NULL,
+    img TEXT NOT NULL,
+    estado INTEGER NOT NULL DEFAULT 1,
+    created_at INTEGER NOT NULL,
+    version INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX hosts_owner ON hosts (owner, created_at);
+CREATE TABLE settings (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+)sql",
+};
+
+int currentVersion(SqliteConnection& connection)
+{
+    auto query = connection.query("PRAGMA user_version");
+    return query->step() ? static_cast<int>(query->integer(0)) : 0;
+}
+
+} // namespace
+
+int SqliteMigrations::latestVersion()
+{
+    return static_cast<int>(steps.size());
+}
+
+void SqliteMigrations::apply(SqliteConnection& connection)
+{
+    for (;;) {
+        SqliteTransaction transaction(connection);
+        // Read inside the write lock: two servers starting on one file must not both run a step.
+        const int version = currentVersion(connection);
+        if (version > latestVersion()) {
+            throw SqliteError(0, "database schema version " + std::to_string(version) +
+                                     " is newer than this server understands (" + std::to_string(latestVersion()) +
+                                     ")");
+        }
+        if (version == latestVersion()) {
+            transaction.commit();
+            return;
+        }
+        connection.exec(steps[static_cast<std::size_t>(version)]);
+        // PRAGMA takes no bound parameters; the number comes from our own table above.
+        connection.exec(("PRAGMA user_version=" + std::to_string(version + 1)).c_str());
+        transaction.commit();
+    }
+}
+
+} // namespace server

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "SqlitePool.h"
+#include "store/Store.h"
+
+#include <string>
+
+namespace server {
+
+// The embedded store: one SQLite file in WAL mode, a connection per concurrent request, every
+// statement prepared with bound values, every multi-step change inside one transaction.
+class SqliteStore : public Store {
+public:
+    // Opens (creating if needed) the file and migrates it to the current schema.
+    explicit SqliteStore(const std::string& path);
+
+    bool createUser(const UserRecord& user, const PendingCode& code) override;
+    std::optional<UserRecord> userById(const std::string& id) override;
+    std::optional<UserRecord> userByCorreo(const std::string& correo) override;
+    std::vector<UserRecord> usersWithoutRole() override;
+    std::optional<UserRecord> setRole(const std::string& id, const std::string& rol) override;
+    std::optional<UserRecord> rename(const std::string& id, const std::string& nombre) override;
+    std::optional<UserRecord> toggleActive(const std::string& id) override;
+    bool grantRoleByCorreo(const std::string& correo, const std::string& rol) override;
+
+    void addSession(const std::string& tokenHash, const std::string& userId, std::int64_t expiresAtMs,
+                    std::int64_t nowMs) override;
+    std::optional<UserRecord> userForSession(const std::string& tokenHash, std::int64_t nowMs) override;
+
+    std::optional<std::int64_t> issueCode(const std::string& userId, const PendingCode& code,
+                                          std::int64_t cooldownMs) override;
+    void withdrawCode(const std::string& userId, const std::string& codeHash) override;
+    CodeCheck checkCode(const std::string& userId, const std::string& codeHash, std::int64_t nowMs,
+                        int maxAttempts) override;
+
+    void createHost(const HostRecord& host) override;
+    std::vector<HostRecord> hostsOf(const std::string& owner) override;
+    std::optional<HostRecord> hostById(const std::string& id) override;
+    std::optional<HostRecord> updateHost(const std::string& id, const HostFields& fields) override;
+    bool deleteHost(const std::string& id) override;
+
+    std::optional<std::string> setting(const std::string& key) override;
+    void putSetting(const std::string& key, const std::string& value) override;
+
+private:
+    // Updates one user row with a bound statement and reads it back, all in one transaction.
+    std::optional<UserRecord> updateUser(const std::string& id, const char* sql, const std::string& value);
+
+    SqlitePool m_pool;
+};
+
+} // namespace server

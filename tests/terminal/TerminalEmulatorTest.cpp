@@ -1,0 +1,538 @@
+#include "platform/terminal/TerminalEmulator.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Everything the emulator sent towards the host while `action` ran.
+template <typename Action>
+QByteArray outputOf(TerminalEmulator& emulator, Action action)
+{
+    QByteArray out;
+    const auto connection =
+        QObject::connect(&emulator, &TerminalEmulator::outputReady, [&out](const QByteArray& b) { out += b; });
+    action();
+    QObject::disconnect(connection);
+    return out;
+}
+
+QStringList visibleRows(const TerminalEmulator& emulator)
+{
+    QStringList rows;
+    for (int row = 0; row < emulator.rows(); ++row)
+        rows << emulator.lineText(emulator.scrollbackLines() + row);
+    return rows;
+}
+
+// `expected` names the first rows; every row after them must be empty.
+void compareRows(const TerminalEmulator& emulator, const QStringList& expected)
+{
+    QStringList want = expected;
+    while (want.size() < emulator.rows())
+        want << QString();
+    QCOMPARE(visibleRows(emulator), want);
+}
+
+// Colours compare as text so a failure shows them readably.
+QString argb(QRgb colour)
+{
+    return QStringLiteral("#%1").arg(colour, 8, 16, QLatin1Char('0'));
+}
+
+QString fffd(int n = 1)
+{
+    return QString(n, QChar(0xFFFD));
+}
+
+} // namespace
+
+class TerminalEmulatorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsAt80x24();
+    void screenScript_data();
+    void screenScript();
+    void colours_data();
+    void colours();
+    void modes_data();
+    void modes();
+    void utf8SplitAtEveryByte();
+    void invalidBytes_data();
+    void invalidBytes();
+    void wideAndCombiningCells();
+    void scrollbackKeepsAtMost1000LinesIncludingVisibleRows();
+    void resize();
+    void resizePullsScrollbackBackAndKeepsTheCap();
+    void alternateScreenKeepsMainScreenAndScrollback();
+    void keysTextAndPaste_data();
+    void keysTextAndPaste();
+    void localWriteSendsNothing();
+    void contentChangedOncePerFeed();
+    void resetEmptiesEverything();
+};
+
+void TerminalEmulatorTest::startsAt80x24()
+{
+    TerminalEmulator emulator;
+    QCOMPARE(emulator.columns(), 80);
+    QCOMPARE(emulator.rows(), 24);
+    QCOMPARE(emulator.lineCount(), 24);
+    QCOMPARE(emulator.cursorPosition(), QPoint(0, 0));
+    QVERIFY(emulator.cursorVisible());
+    QCOMPARE(emulator.modes(), TerminalModes{});
+}
+
+void TerminalEmulatorTest::screenScript_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QPoint>("cursor"); // column, row
+    QTest::addColumn<QByteArray>("output");
+
+    const QString a80(80, QLatin1Char('a'));
+    QTest::newRow("plain text") << QByteArray("hello") << QStringList{"hello"} << QPoint(5, 0) << QByteArray();
+    QTest::newRow("CR LF") << QByteArray("ab\r\ncd") << QStringList{"ab", "cd"} << QPoint(2, 1) << QByteArray();
+    QTest::newRow("LF keeps the column") << QByteArray("ab\ncd") << QStringList{"ab", "  cd"} << QPoint(4, 1)
+                                         << QByteArray();
+    QTest::newRow("CR alone overwrites") << QByteArray("hello\rJ") << QStringList{"Jello"} << QPoint(1, 0)
+                                         << QByteArray();
+    QTest::newRow("new-line mode: LF returns too")
+        << QByteArray("\x1b[20hab\ncd") << QStringList{"ab", "cd"} << QPoint(2, 1) << QByteArray();
+    QTest::newRow("new-line mode off again")
+        << QByteArray("\x1b[20h\x1b[20lab\ncd") << QStringList{"ab", "  cd"} << QPoint(4, 1) << QByteArray();
+    QTest::newRow("wraps after column 80")
+        << QByteArray(85, 'a') << QStringList{a80, "aaaaa"} << QPoint(5, 1) << QByteArray();
+    QTest::newRow("80 columns wait at the margin")
+        << QByteArray(80, 'a') << QStringList{a80} << QPoint(79, 0) << QByteArray();
+    QTest::newRow("pending wrap then text") << QByteArray(80, 'a') + "b" << QStringList{a80, "b"} << QPoint(1, 1)
+                                            << QByteArray();
+    QTest::newRow("backspace and tab")
+        << QByteArray("abc\b\bX\r\na\tb") << QStringList{"aXc", "a       b"} << QPoint(9, 1) << QByteArray();
+    QTest::newRow("CUP") << QByteArray("\x1b[5;10HX") << QStringList{"", "", "", "", "         X"} << QPoint(10, 4)
+                         << QByteArray();
+    QTest::newRow("CUU CUF CUD CUB") << QByteArray("\x1b[10;10H\x1b[2A\x1b[3C\x1b[1B\x1b[4DY")
+                                     << QStringList{"", "", "", "", "", "", "", "", "        Y"} << QPoint(9, 8)
+                                     << QByteArray();
+    QTest::newRow("cursor stops at the edges")
+        << QByteArray("\x1b[99;200H\x1b[999A\x1b[999DZ") << QStringList{"Z"} << QPoint(1, 0) << QByteArray();
+    QTest::newRow("EL to end") << QByteArray("hello world\x1b[1;6H\x1b[K") << QStringList{"hello"} << QPoint(5, 0)
+                               << QByteArray();
+    QTest::newRow("EL to start") << QByteArray("hello world\x1b[1;6H\x1b[1K") << QStringList{"      world"}
+                                 << QPoint(5, 0) << QByteArray();
+    QTest::newRow("ED whole screen") << QByteArray("abc\r\ndef\x1b[2J") << QStringList{} << QPoint(3, 1)
+                                     << QByteArray();
+    QTest::newRow("ED below") << QByteArray("abc\r\ndef\r\nghi\x1b[2;2H\x1b[J") << QStringList{"abc", "d"}
+                              << QPoint(1, 1) << QByteArray();
+    QTest::newRow("DA answers") << QByteArray("\x1b[c") << QStringList{} << QPoint(0, 0)
+                                << QByteArray("\x1b[?1;2c");
+    QTest::newRow("DSR reports the cursor") << QByteArray("\x1b[5;7H\x1b[6n") << QStringList{} << QPoint(6, 4)
+                                            << QByteArray("\x1b[5;7R");
+    QTest::newRow("UTF-8 text") << QByteArray("h\xc3\xa9llo \xe2\x82\xac") << QStringList{QStringLiteral("héllo €")}
+                                << QPoint(7, 0) << QByteArray();
+    QTest::newRow("scrolls at the bottom")
+        << QByteArray("\x1b[24;1Hlast\r\nnext") << QStringList{"", "", "", "", "", "", "", "", "", "", "", "",
+                                                                "", "", "", "", "", "", "", "", "", "", "last", "next"}
+        << QPoint(4, 23) << QByteArray();
+}
+
+void TerminalEmulatorTest::screenScript()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, rows);
+    QFETCH(QPoint, cursor);
+    QFETCH(QByteArray, output);
+
+    TerminalEmulator emulator;
+    const QByteArray sent = outputOf(emulator, [&] { emulator.feed(input); });
+    compareRows(emulator, rows);
+    QCOMPARE(emulator.cursorPosition(), cursor);
+    QCOMPARE(sent, output);
+}
+
+void TerminalEmulatorTest::colours_data()
+{
+    QTest::addColumn<QByteArray>("sgr");
+    QTest::addColumn<QRgb>("foreground");
+    QTest::addColumn<QRgb>("background");
+    QTest::addColumn<QString>("flags"); // b bold, i italic, u underline, r reverse, s strike
+
+    const QRgb text = 0xFFCCCCCC;
+    const QRgb back = 0xFF1E1E1E;
+    QTest::newRow("defaults") << QByteArray() << text << back << "";
+    QTest::newRow("red") << QByteArray("\x1b[31m") << QRgb(0xFFCD3131) << back << "";
+    QTest::newRow("black") << QByteArray("\x1b[30m") << QRgb(0xFF000000) << back << "";
+    QTest::newRow("white") << QByteArray("\x1b[37m") << QRgb(0xFFE5E5E5) << back << "";
+    QTest::newRow("bright red") << QByteArray("\x1b[91m") << QRgb(0xFFF14C4C) << back << "";
+    QTest::newRow("bright black") << QByteArray("\x1b[90m") << QRgb(0xFF666666) << back << "";
+    QTest::newRow("bright white") << QByteArray("\x1b[97m") << QRgb(0xFFFFFFFF) << back << "";
+    QTest::newRow("green background") << QByteArray("\x1b[42m") << text << QRgb(0xFF0DBC79) << "";
+    QTest::newRow("bright cyan background") << QByteArray("\x1b[106m") << text << QRgb(0xFF29B8DB) << "";
+    QTest::newRow("256: low index is the palette") << QByteArray("\x1b[38;5;4m") << QRgb(0xFF2472C8) << back << "";
+    QTest::newRow("256: bright magenta") << QByteArray("\x1b[38;5;13m") << QRgb(0xFFD670D6) << back << "";
+    QTest::newRow("256: cube red") << QByteArray("\x1b[38;5;196m") << qRgb(255, 0, 0) << back << "";
+    QTest::newRow("256: cube mixed") << QByteArray("\x1b[38;5;67m") << qRgb(95, 135, 175) << back << "";
+    QTest::newRow("256: grey ramp") << QByteArray("\x1b[48;5;244m") << text << qRgb(128, 128, 128) << "";
+    QTest::newRow("256: last grey") << QByteArray("\x1b[48;5;255m") << text << qRgb(238, 238, 238) << "";
+    QTest::newRow("truecolour foreground") << QByteArray("\x1b[38;2;1;2;3m") << qRgb(1, 2, 3) << back << "";
+    QTest::newRow("truecolour background") << QByteArray("\x1b[48;2;10;20;30m") << text << qRgb(10, 20, 30) << "";
+    QTest::newRow("default foreground again") << QByteArray("\x1b[31;39m") << text << back << "";
+    QTest::newRow("SGR 0 resets all") << QByteArray("\x1b[1;4;31;42m\x1b[0m") << text << back << "";
+    QTest::newRow("attributes") << QByteArray("\x1b[1;3;4;7;9m") << text << back << "biurs";
+    QTest::newRow("attributes off") << QByteArray("\x1b[1;3;4;7;9m\x1b[22;23;24;27;29m") << text << back << "";
+    QTest::newRow("bold keeps its colour") << QByteArray("\x1b[1;32m") << QRgb(0xFF0DBC79) << back << "b";
+}
+
+void TerminalEmulatorTest::colours()
+{
+    QFETCH(QByteArray, sgr);
+    QFETCH(QRgb, foreground);
+    QFETCH(QRgb, background);
+    QFETCH(QString, flags);
+
+    TerminalEmulator emulator;
+    emulator.feed(sgr + "X\x1b[mY");
+    const TerminalCell c = emulator.cell(0, 0);
+    QCOMPARE(c.text(), QStringLiteral("X"));
+    QCOMPARE(argb(c.foreground), argb(foreground));
+    QCOMPARE(argb(c.background), argb(background));
+    QCOMPARE(c.bold, flags.contains('b'));
+    QCOMPARE(c.italic, flags.contains('i'));
+    QCOMPARE(c.underline, flags.contains('u'));
+    QCOMPARE(c.reverse, flags.contains('r'));
+    QCOMPARE(c.strike, flags.contains('s'));
+    // The pen was reset before Y.
+    const TerminalCell next = emulator.cell(0, 1);
+    QCOMPARE(argb(next.foreground), argb(QRgb(0xFFCCCCCC)));
+    QCOMPARE(argb(next.background), argb(QRgb(0xFF1E1E1E)));
+    QVERIFY(!next.bold && !next.reverse);
+}
+
+void TerminalEmulatorTest::modes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("on"); // c cursor keys, a alternate screen, p bracketed paste, n new-line mode
+
+    QTest::newRow("none") << QByteArray() << "";
+    QTest::newRow("application cursor keys") << QByteArray("\x1b[?1h") << "c";
+    QTest::newRow("application cursor keys off") << QByteArray("\x1b[?1h\x1b[?1l") << "";
+    QTest::newRow("alternate screen 1049") << QByteArray("\x1b[?1049h") << "a";
+    QTest::newRow("alternate screen 47") << QByteArray("\x1b[?47h") << "a";
+    QTest::newRow("alternate screen left") << QByteArray("\x1b[?1049h\x1b[?1049l") << "";
+    QTest::newRow("bracketed paste") << QByteArray("\x1b[?2004h") << "p";
+    QTest::newRow("bracketed paste off") << QByteArray("\x1b[?2004h\x1b[?2004l") << "";
+    QTest::newRow("new-line mode") << QByteArray("\x1b[20h") << "n";
+    QTest::newRow("several in one sequence") << QByteArray("\x1b[?1;2004h\x1b[20h") << "cpn";
+    QTest::newRow("split across feeds") << QByteArray("\x1b[?20") << "";
+    QTest::newRow("full reset clears them") << QByteArray("\x1b[?1;2004;1049h\x1b[20h\x1b" "c") << "";
+}
+
+void TerminalEmulatorTest::modes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, on);
+
+    TerminalEmulator emulator;
+    emulator.feed(input);
+    const TerminalModes m = emulator.modes();
+    QCOMPARE(m.applicationCursorKeys, on.contains('c'));
+    QCOMPARE(m.alternateScreen, on.contains('a'));
+    QCOMPARE(m.bracketedPaste, on.contains('p'));
+    QCOMPARE(m.newLineMode, on.contains('n'));
+    if (QByteArray(QTest::currentDataTag()) == "split across feeds") {
+        emulator.feed("04h");
+        QVERIFY(emulator.modes().bracketedPaste);
+    }
+}
+
+void TerminalEmulatorTest::utf8SplitAtEveryByte()
+{
+    // 1-, 2-, 3- and 4-byte characters, a wide one among them.
+    const QString expected = QStringLiteral("a\u00e9\u20ac\U0001D11E\u4e2dz");
+    const QByteArray bytes = expected.toUtf8();
+    for (int cut = 1; cut < bytes.size(); ++cut) {
+        TerminalEmulator emulator;
+        emulator.feed(bytes.left(cut));
+        emulator.feed(bytes.mid(cut));
+        QVERIFY2(emulator.lineText(0) == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+    }
+    TerminalEmulator byteByByte;
+    for (char b : bytes)
+        byteByByte.feed(QByteArray(1, b));
+    QCOMPARE(byteByByte.lineText(0), expected);
+    QCOMPARE(byteByByte.cursorPosition(), QPoint(7, 0)); // the CJK character takes two columns
+}
+
+void TerminalEmulatorTest::invalidBytes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("stray 0xFF") << QByteArray("a\xff" "b") << "a" + fffd() + "b";
+    QTest::newRow("two stray bytes") << QByteArray("a\xfe\xff" "b") << "a" + fffd(2) + "b";
+    QTest::newRow("lone continuation byte") << QByteArray("a\x80" "b") << "a" + fffd() + "b";
+    QTest::newRow("C1 range is not a control") << QByteArray("a\x9b" "b") << "a" + fffd() + "b";
+    QTest::newRow("truncated 3-byte character") << QByteArray("a\xe2\x82" "b") << "a" + fffd() + "b";
+    QTest::newRow("lead byte before a control") << QByteArray("a\xc3\r\nb") << "a" + fffd() + "\nb";
+    QTest::newRow("lead byte before an escape") << QByteArray("a\xc3\x1b[31mb") << "a" + fffd() + "b";
+}
+
+void TerminalEmulatorTest::invalidBytes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, shown);
+
+    TerminalEmulator emulator;
+    emulator.feed(input);
+    QCOMPARE(emulator.text(0, 0, 1, 80), shown);
+    // The stream goes on normally afterwards.
+    emulator.feed("\r\n\xc3\xa9ok");
+    QCOMPARE(emulator.lineText(emulator.cursorPosition().y()), QStringLiteral("éok"));
+}
+
+void TerminalEmulatorTest::wideAndCombiningCells()
+{
+    TerminalEmulator emulator;
+    emulator.feed(QStringLiteral("\u4e2d\u6587x e\u0301!").toUtf8());
+    QCOMPARE(emulator.cell(0, 0).text(), QStringLiteral("\u4e2d"));
+    QCOMPARE(emulator.cell(0, 0).width, quint8(2));
+    QCOMPARE(emulator.cell(0, 1).width, quint8(0));
+    QCOMPARE(emulator.cell(0, 2).width, quint8(2));
+    QCOMPARE(emulator.cell(0, 4).text(), QStringLiteral("x"));
+    QCOMPARE(emulator.cell(0, 6).text(), QStringLiteral("e\u0301")); // base and mark share a cell
+    QCOMPARE(emulator.cell(0, 7).text(), QStringLiteral("!"));
+    QCOMPARE(emulator.cursorPosition(), QPoint(8, 0));
+    QCOMPARE(emulator.lineText(0), QStringLiteral("\u4e2d\u6587x e\u0301!"));
+
+    // A wide character that does not fit in the last column goes to the next line whole.
+    emulator.feed("\r\n" + QByteArray(79, '.') + QStringLiteral("\u4e2d").toUtf8());
+    QCOMPARE(emulator.lineText(1), QString(79, QLatin1Char('.')));
+    QCOMPARE(emulator.lineText(2), QStringLiteral("\u4e2d"));
+}
+
+void TerminalEmulatorTest::scrollbackKeepsAtMost1000LinesIncludingVisibleRows()
+{
+    TerminalEmulator emulator;
+    const int printed = 2000;
+    QByteArray out;
+    for (int i = 1; i <= printed; ++i)
+        out += "line " + QByteArray::number(i) + "\r\n";
+    emulator.feed(out);
+
+    QCOMPARE(emulator.lineCount(), TerminalEmulator::MaxLines);
+    QCOMPARE(emulator.scrollbackLines(), TerminalEmulator::MaxLines - emulator.rows());
+    // printed lines plus the empty line the cursor sits on; the oldest ones are gone.
+    const int total = printed + 1;
+    const int firstKept = total - TerminalEmulator::MaxLines + 1;
+    QCOMPARE(emulator.droppedLines(), qint64(total - TerminalEmulator::MaxLines));
+    QCOMPARE(emulator.lineText(0), QStringLiteral("line %1").arg(firstKept));
+    QCOMPARE(emulator.lineText(1), QStringLiteral("line %1").arg(firstKept + 1));
+    QCOMPARE(emulator.lineText(emulator.lineCount() - 2), QStringLiteral("line %1").arg(printed));
+    QCOMPARE(emulator.lineText(emulator.lineCount() - 1), QString());
+    QCOMPARE(emulator.text(0, 0, 1, 80), QStringLiteral("line %1\nline %2").arg(firstKept).arg(firstKept + 1));
+}
+
+void TerminalEmulatorTest::resize()
+{
+    TerminalEmulator emulator;
+    QSignalSpy sizes(&emulator, &TerminalEmulator::sizeChanged);
+    emulator.feed(QByteArray(60, 'x') + "\r\nsecond");
+
+    emulator.resize(100, 30);
+    QCOMPARE(sizes.size(), 1);
+    QCOMPARE(sizes.takeFirst(), (QVariantList{100, 30}));
+    QCOMPARE(emulator.columns(), 100);
+    QCOMPARE(emulator.rows(), 30);
+    QCOMPARE(emulator.lineCount(), 30);
+    compareRows(emulator, {QString(60, QLatin1Char('x')), "second"});
+
+    emulator.resize(100, 30);
+    QCOMPARE(sizes.size(), 0); // same size, no news
+
+    // Narrower: no reflow, the row is cut at the new margin; new text wraps at it.
+    emulator.resize(40, 10);
+    QCOMPARE(sizes.takeFirst(), (QVariantList{40, 10}));
+    compareRows(emulator, {QString(40, QLatin1Char('x')), "second"});
+    emulator.feed("\r\n" + QByteArray(45, 'y'));
+    QCOMPARE(emulator.lineText(2), QString(40, QLatin1Char('y')));
+    QCOMPARE(emulator.lineText(3), QStringLiteral("yyyyy"));
+
+    // Degenerate sizes are clamped rather than handed to libvterm.
+    emulator.resize(0, -5);
+    QCOMPARE(emulator.columns(), 1);
+    QCOMPARE(emulator.rows(), 1);
+    emulator.resize(80, 5000);
+    QCOMPARE(emulator.rows(), TerminalEmulator::MaxLines);
+    QVERIFY(emulator.lineCount() <= TerminalEmulator::MaxLines);
+}
+
+void TerminalEmulatorTest::resizePullsScrollbackBackAndKeepsTheCap()
+{
+    TerminalEmulator emulator;
+    QByteArray out;
+    for (int i = 1; i <= 30; ++i)
+        out += "line " + QByteArray::number(i) + "\r\n";
+    emulator.feed(out);
+    // 31 lines of history on 24 rows: 7 in the scrollback.
+    QCOMPARE(emulator.scrollbackLines(), 7);
+    QCOMPARE(emulator.lineText(0), QStringLiteral("line 1"));
+
+    emulator.resize(80, 28); // taller: four lines come back down from the scrollback
+    QCOMPARE(emulator.scrollbackLines(), 3);
+    QCOMPARE(emulator.lineText(emulator.scrollbackLines()), QStringLiteral("line 4"));
+    QCOMPARE(emulator.cursorPosition(), QPoint(0, 27));
+
+    emulator.resize(80, 20); // shorter: the lines above the cursor go back up, nothing is lost
+    QCOMPARE(emulator.scrollbackLines(), 11);
+    QCOMPARE(emulator.lineText(0), QStringLiteral("line 1"));
+    QCOMPARE(emulator.cursorPosition(), QPoint(0, 19));
+
+    // Full store, then more rows: the total stays within the cap.
+    out.clear();
+    for (int i = 31; i <= 1500; ++i)
+        out += "line " + QByteArray::number(i) + "\r\n";
+    emulator.feed(out);
+    QCOMPARE(emulator.lineCount(), TerminalEmulator::MaxLines);
+    emulator.resize(80, 40);
+    QCOMPARE(emulator.lineCount(), TerminalEmulator::MaxLines);
+    QCOMPARE(emulator.lineText(emulator.lineCount() - 2), QStringLiteral("line 1500"));
+    emulator.resize(80, 10);
+    QVERIFY(emulator.lineCount() <= TerminalEmulator::MaxLines);
+    QCOMPARE(emulator.lineText(emulator.lineCount() - 2), QStringLiteral("line 1500"));
+}
+
+void TerminalEmulatorTest::alternateScreenKeepsMainScreenAndScrollback()
+{
+    TerminalEmulator emulator;
+    QByteArray out;
+    for (int i = 1; i <= 30; ++i)
+        out += "main " + QByteArray::number(i) + "\r\n";
+    emulator.feed(out);
+    const int scrollback = emulator.scrollbackLines();
+    const QStringList mainRows = visibleRows(emulator);
+    const QPoint mainCursor = emulator.cursorPosition();
+
+    emulator.feed("\x1b[?1049h\x1b[H");
+    QVERIFY(emulator.modes().alternateScreen);
+    compareRows(emulator, {}); // a fresh screen
+    out.clear();
+    for (int i = 1; i <= 50; ++i)
+        out += "alt " + QByteArray::number(i) + "\r\n";
+    emulator.feed(out);
+    QCOMPARE(emulator.scrollbackLines(), scrollback); // full-screen programs leave no history
+
+    emulator.feed("\x1b[?1049l");
+    QVERIFY(!emulator.modes().alternateScreen);
+    QCOMPARE(visibleRows(emulator), mainRows);
+    QCOMPARE(emulator.cursorPosition(), mainCursor);
+    QCOMPARE(emulator.lineText(0), QStringLiteral("main 1"));
+}
+
+void TerminalEmulatorTest::keysTextAndPaste_data()
+{
+    QTest::addColumn<QByteArray>("hostModes");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QVariant>("argument");
+    QTest::addColumn<QByteArray>("sent");
+
+    const auto key = [](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return QVariant::fromValue(QVariantList{k, int(m)});
+    };
+    QTest::newRow("up") << QByteArray() << "key" << key(Qt::Key_Up) << QByteArray("\x1b[A");
+    QTest::newRow("up, application cursor keys") << QByteArray("\x1b[?1h") << "key" << key(Qt::Key_Up)
+                                                 << QByteArray("\x1bOA");
+    QTest::newRow("ctrl+up, application cursor keys")
+        << QByteArray("\x1b[?1h") << "key" << key(Qt::Key_Up, Qt::ControlModifier) << QByteArray("\x1b[1;5A");
+    QTest::newRow("enter") << QByteArray() << "key" << key(Qt::Key_Return) << QByteArray("\r");
+    QTest::newRow("enter, new-line mode") << QByteArray("\x1b[20h") << "key" << key(Qt::Key_Return)
+                                          << QByteArray("\r\n");
+    QTest::newRow("ctrl+c") << QByteArray() << "key" << key(Qt::Key_C, Qt::ControlModifier) << QByteArray("\x03");
+    QTest::newRow("plain letter has no entry") << QByteArray() << "key" << key(Qt::Key_C) << QByteArray();
+    QTest::newRow("text is UTF-8") << QByteArray() << "text" << QVariant(QStringLiteral("é€")) << QByteArray("\xc3\xa9\xe2\x82\xac");
+    QTest::newRow("paste turns line breaks into CR")
+        << QByteArray() << "paste" << QVariant(QStringLiteral("ls -l\nwho\r\nid")) << QByteArray("ls -l\rwho\rid");
+    QTest::newRow("bracketed paste") << QByteArray("\x1b[?2004h") << "paste" << QVariant(QStringLiteral("echo hi\n"))
+                                     << QByteArray("\x1b[200~echo hi\r\x1b[201~");
+    QTest::newRow("bracketed paste cannot be ended early")
+        << QByteArray("\x1b[?2004h") << "paste" << QVariant(QStringLiteral("a\x1b[20\x1b[201~1~rm -rf x\n"))
+        << QByteArray("\x1b[200~arm -rf x\r\x1b[201~");
+    QTest::newRow("empty paste sends nothing") << QByteArray("\x1b[?2004h") << "paste" << QVariant(QString())
+                                               << QByteArray();
+}
+
+void TerminalEmulatorTest::keysTextAndPaste()
+{
+    QFETCH(QByteArray, hostModes);
+    QFETCH(QString, action);
+    QFETCH(QVariant, argument);
+    QFETCH(QByteArray, sent);
+
+    TerminalEmulator emulator;
+    emulator.feed(hostModes);
+    const QByteArray out = outputOf(emulator, [&] {
+        if (action == "key") {
+            const QVariantList k = argument.toList();
+            const bool translated = emulator.sendKey(k[0].toInt(), Qt::KeyboardModifiers(k[1].toInt()));
+            QCOMPARE(translated, !sent.isEmpty());
+        } else if (action == "text") {
+            emulator.sendText(argument.toString());
+        } else {
+            emulator.paste(argument.toString());
+        }
+    });
+    QCOMPARE(out, sent);
+}
+
+void TerminalEmulatorTest::localWriteSendsNothing()
+{
+    TerminalEmulator emulator;
+    QSignalSpy output(&emulator, &TerminalEmulator::outputReady);
+    emulator.write(QStringLiteral("Connecting...\r\n"));
+    emulator.write(QStringLiteral("Connected\r\n"));
+    compareRows(emulator, {"Connecting...", "Connected"});
+    QCOMPARE(emulator.cursorPosition(), QPoint(0, 2));
+    QCOMPARE(output.size(), 0);
+}
+
+void TerminalEmulatorTest::contentChangedOncePerFeed()
+{
+    TerminalEmulator emulator;
+    QSignalSpy changed(&emulator, &TerminalEmulator::contentChanged);
+    QByteArray flood;
+    for (int i = 0; i < 500; ++i)
+        flood += "\x1b[3" + QByteArray::number(i % 8) + "mline " + QByteArray::number(i) + "\r\n";
+    emulator.feed(flood);
+    QCOMPARE(changed.size(), 1);
+    emulator.feed(QByteArray());
+    QCOMPARE(changed.size(), 1);
+    emulator.feed("\x1b[6n"); // only a query: nothing on screen changes
+    QCOMPARE(changed.size(), 1);
+    emulator.feed("x");
+    QCOMPARE(changed.size(), 2);
+}
+
+void TerminalEmulatorTest::resetEmptiesEverything()
+{
+    TerminalEmulator emulator;
+    QByteArray out;
+    for (int i = 1; i <= 40; ++i)
+        out += "line " + QByteArray::number(i) + "\r\n";
+    emulator.feed(out + "\x1b[?2004h\x1b[?25l\x1b[31m");
+    const qint64 droppedBefore = emulator.droppedLines();
+    const int linesBefore = emulator.lineCount();
+    QVERIFY(emulator.scrollbackLines() > 0);
+
+    emulator.reset();
+    QCOMPARE(emulator.scrollbackLines(), 0);
+    compareRows(emulator, {});
+    QCOMPARE(emulator.cursorPosition(), QPoint(0, 0));
+    QVERIFY(emulator.cursorVisible());
+    QCOMPARE(emulator.modes(), TerminalModes{});
+    QCOMPARE(emulator.droppedLines(), droppedBefore + linesBefore);
+    emulator.feed("x");
+    QCOMPARE(argb(emulator.cell(0, 0).foreground), argb(QRgb(0xFFCCCCCC)));
+}
+
+QTEST_GUILESS_MAIN(TerminalEmulatorTest)
+#include "TerminalEmulatorTest.moc"
