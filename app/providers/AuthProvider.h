@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Usuario.h"
+#include "models/http/AuthResponse.h"
 #include "providers/AuthStatus.h"
 
 #include <QFuture>
@@ -46,7 +47,7 @@ Q_SIGNALS:
 
 private:
     // Common end of registration, verification and a verified sign-in.
-    void signIn(const QJsonValue& reply);
+    void signIn(const AuthResponse& auth);
 
     AuthStatus m_authStatus = AuthStatus::checking;
     std::optional<Usuario> m_user;

@@ -58,7 +58,7 @@ QFuture<void> UsuariosSistemaProvider::privilegiarUsuario(const QString& id, con
                   m_usuarios.removeIf([&id](const UsuarioRef& usuario) { return usuario->_id == id; });
                   notifyListeners();
               })
-        .onFailed(this, noticeAndRethrow);
+        .onFailed(this, [](const AppError& error) { noticeAndRethrow(error); });
 }
 
 QFuture<void> UsuariosSistemaProvider::actualizarUsuario(const QString& id, const QString& nombre)
@@ -72,5 +72,5 @@ QFuture<void> UsuariosSistemaProvider::actualizarUsuario(const QString& id, cons
                   }
                   notifyListeners();
               })
-        .onFailed(this, noticeAndRethrow);
+        .onFailed(this, [](const AppError& error) { noticeAndRethrow(error); });
 }

@@ -144,11 +144,21 @@ void TerminalEmulatorTest::screenScript()
     QFETCH(QPoint, cursor);
     QFETCH(QByteArray, output);
 
-    TerminalEmulator emulator;
-    const QByteArray sent = outputOf(emulator, [&] { emulator.feed(input); });
-    compareRows(emulator, rows);
-    QCOMPARE(emulator.cursorPosition(), cursor);
-    QCOMPARE(sent, output);
+    // Whole, and one byte per feed: chunk boundaries must never show.
+    for (const bool byteByByte : {false, true}) {
+        TerminalEmulator emulator;
+        const QByteArray sent = outputOf(emulator, [&] {
+            if (!byteByByte) {
+                emulator.feed(input);
+                return;
+            }
+            for (char b : input)
+                emulator.feed(QByteArray(1, b));
+        });
+        compareRows(emulator, rows);
+        QCOMPARE(emulator.cursorPosition(), cursor);
+        QCOMPARE(sent, output);
+    }
 }
 
 void TerminalEmulatorTest::colours_data()
@@ -218,13 +228,14 @@ void TerminalEmulatorTest::modes_data()
     QTest::newRow("application cursor keys") << QByteArray("\x1b[?1h") << "c";
     QTest::newRow("application cursor keys off") << QByteArray("\x1b[?1h\x1b[?1l") << "";
     QTest::newRow("alternate screen 1049") << QByteArray("\x1b[?1049h") << "a";
-    QTest::newRow("alternate screen 47") << QByteArray("\x1b[?47h") << "a";
+    QTest::newRow("alternate screen 1047") << QByteArray("\x1b[?1047h") << "a";
     QTest::newRow("alternate screen left") << QByteArray("\x1b[?1049h\x1b[?1049l") << "";
     QTest::newRow("bracketed paste") << QByteArray("\x1b[?2004h") << "p";
     QTest::newRow("bracketed paste off") << QByteArray("\x1b[?2004h\x1b[?2004l") << "";
     QTest::newRow("new-line mode") << QByteArray("\x1b[20h") << "n";
-    QTest::newRow("several in one sequence") << QByteArray("\x1b[?1;2004h\x1b[20h") << "cpn";
-    QTest::newRow("split across feeds") << QByteArray("\x1b[?20") << "";
+    QTest::newRow("several DEC modes in one sequence") << QByteArray("\x1b[?1;2004;1049h") << "cpa";
+    QTest::newRow("several reset in one sequence") << QByteArray("\x1b[?1;2004;1049h\x1b[?2004;1l") << "a";
+    QTest::newRow("several ANSI modes in one sequence") << QByteArray("\x1b[4;20h") << "n";
     QTest::newRow("full reset clears them") << QByteArray("\x1b[?1;2004;1049h\x1b[20h\x1b" "c") << "";
 }
 
@@ -233,16 +244,19 @@ void TerminalEmulatorTest::modes()
     QFETCH(QByteArray, input);
     QFETCH(QString, on);
 
-    TerminalEmulator emulator;
-    emulator.feed(input);
-    const TerminalModes m = emulator.modes();
-    QCOMPARE(m.applicationCursorKeys, on.contains('c'));
-    QCOMPARE(m.alternateScreen, on.contains('a'));
-    QCOMPARE(m.bracketedPaste, on.contains('p'));
-    QCOMPARE(m.newLineMode, on.contains('n'));
-    if (QByteArray(QTest::currentDataTag()) == "split across feeds") {
-        emulator.feed("04h");
-        QVERIFY(emulator.modes().bracketedPaste);
+    for (const bool byteByByte : {false, true}) {
+        TerminalEmulator emulator;
+        if (byteByByte) {
+            for (char b : input)
+                emulator.feed(QByteArray(1, b));
+        } else {
+            emulator.feed(input);
+        }
+        const TerminalModes m = emulator.modes();
+        QCOMPARE(m.applicationCursorKeys, on.contains('c'));
+        QCOMPARE(m.alternateScreen, on.contains('a'));
+        QCOMPARE(m.bracketedPaste, on.contains('p'));
+        QCOMPARE(m.newLineMode, on.contains('n'));
     }
 }
 
@@ -276,6 +290,10 @@ void TerminalEmulatorTest::invalidBytes_data()
     QTest::newRow("truncated 3-byte character") << QByteArray("a\xe2\x82" "b") << "a" + fffd() + "b";
     QTest::newRow("lead byte before a control") << QByteArray("a\xc3\r\nb") << "a" + fffd() + "\nb";
     QTest::newRow("lead byte before an escape") << QByteArray("a\xc3\x1b[31mb") << "a" + fffd() + "b";
+    QTest::newRow("overlong form") << QByteArray("a\xc0\xaf" "b") << "a" + fffd(2) + "b";
+    QTest::newRow("surrogate") << QByteArray("a\xed\xa0\x80" "b") << "a" + fffd(3) + "b";
+    QTest::newRow("past U+10FFFF") << QByteArray("a\xf4\x90\x80\x80" "b") << "a" + fffd(4) + "b";
+    QTest::newRow("4-byte character cut short") << QByteArray("a\xf0\x9d\x84" "b") << "a" + fffd() + "b";
 }
 
 void TerminalEmulatorTest::invalidBytes()
@@ -285,7 +303,7 @@ void TerminalEmulatorTest::invalidBytes()
 
     TerminalEmulator emulator;
     emulator.feed(input);
-    QCOMPARE(emulator.text(0, 0, 1, 80), shown);
+    QCOMPARE(emulator.text(0, 0, 1, 80), shown.contains('\n') ? shown : shown + '\n');
     // The stream goes on normally afterwards.
     emulator.feed("\r\n\xc3\xa9ok");
     QCOMPARE(emulator.lineText(emulator.cursorPosition().y()), QStringLiteral("éok"));
@@ -427,6 +445,20 @@ void TerminalEmulatorTest::alternateScreenKeepsMainScreenAndScrollback()
     QCOMPARE(visibleRows(emulator), mainRows);
     QCOMPARE(emulator.cursorPosition(), mainCursor);
     QCOMPARE(emulator.lineText(0), QStringLiteral("main 1"));
+
+    // A full reset from the alternate screen lands on a cleared main screen, as in xterm, and
+    // leaving the alternate screen afterwards brings nothing old back.
+    for (const bool byHost : {true, false}) {
+        emulator.feed("\x1b[?1049hfull screen");
+        if (byHost)
+            emulator.feed("\x1b" "c");
+        else
+            emulator.reset();
+        QVERIFY(!emulator.modes().alternateScreen);
+        compareRows(emulator, {});
+        emulator.feed("\x1b[?1049l");
+        compareRows(emulator, {});
+    }
 }
 
 void TerminalEmulatorTest::keysTextAndPaste_data()

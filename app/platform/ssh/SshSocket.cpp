@@ -57,8 +57,14 @@ void SshSocket::connectTo(const QString& host, quint16 port)
     if (fd < 0) {
         throw SshError(SshTexts::tcpFailed(host, port, lastError));
     }
-    std::lock_guard lock(m_mutex);
-    m_fd = fd;
+    {
+        std::lock_guard lock(m_mutex);
+        m_fd = fd;
+    }
+    // An abort() that ran between the connect and the line above found no socket to shut down.
+    if (isAborted()) {
+        throw SshError(SshTexts::cancelled());
+    }
 }
 
 int SshSocket::connectOne(const void* address, unsigned addressLength, int family, QString* error)

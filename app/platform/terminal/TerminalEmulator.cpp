@@ -117,7 +117,10 @@ void TerminalEmulator::feed(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return;
-    vterm_input_write(m_vt.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    const QByteArray clean = m_rewriter.filter(m_utf8.filter(bytes));
+    if (clean.isEmpty())
+        return; // all of it is the start of something still on its way
+    vterm_input_write(m_vt.get(), clean.constData(), static_cast<size_t>(clean.size()));
     finishUpdate();
 }
 
@@ -130,6 +133,10 @@ void TerminalEmulator::reset()
 {
     m_droppedLines += lineCount();
     m_scrollback->clear();
+    m_utf8.clear();
+    m_rewriter.clear();
+    // libvterm's reset forgets the alternate screen without leaving it.
+    vterm_input_write(m_vt.get(), "\x1b[?1049l", 8);
     vterm_screen_reset(m_screen, 1);
     m_pendingOutput.clear();
     m_dirty = true;

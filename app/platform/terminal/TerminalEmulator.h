@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/terminal/SequenceRewriter.h"
 #include "platform/terminal/TerminalCell.h"
 #include "platform/terminal/TerminalModes.h"
 #include "platform/terminal/TerminalPalette.h"
+#include "platform/terminal/Utf8StreamFilter.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -97,6 +99,8 @@ private:
     VTermScreen* m_screen = nullptr;
     VTermState* m_state = nullptr;
     std::unique_ptr<ScrollbackBuffer> m_scrollback;
+    Utf8StreamFilter m_utf8;
+    SequenceRewriter m_rewriter;
     TerminalPalette m_palette;
     int m_columns = InitialColumns;
     int m_rows = InitialRows;

@@ -1,0 +1,86 @@
+#include "platform/ssh/KnownHostsFile.h"
+
+#include "platform/ssh/SshError.h"
+#include "platform/ssh/SshHandles.h"
+#include "platform/ssh/SshTexts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void KnownHostsFile::prepare(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder)) {
+            throw SshError(SshTexts::knownHostsUnusable(path, QStringLiteral("no se pudo crear la carpeta")));
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw SshError(SshTexts::knownHostsUnusable(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) {
+        ::fchmod(fd, st.st_mode & 0700);
+    }
+    ::close(fd);
+}
+
+KnownHostsFile::Result KnownHostsFile::check(ssh_session session, const QString& host, quint16 port,
+                                             const QString& path)
+{
+    ssh_key rawKey = nullptr;
+    if (ssh_get_server_publickey(session, &rawKey) != SSH_OK) {
+        throw SshError(SshTexts::handshakeFailed(host, port, QString::fromUtf8(ssh_get_error(session))));
+    }
+    const KeyPtr key(rawKey);
+    unsigned char* rawHash = nullptr;
+    size_t hashLength = 0;
+    if (ssh_get_publickey_hash(key.get(), SSH_PUBLICKEY_HASH_SHA256, &rawHash, &hashLength) != 0) {
+        throw SshError(SshTexts::handshakeFailed(host, port, QString::fromUtf8(ssh_get_error(session))));
+    }
+    const HashPtr hash(rawHash);
+    const LibsshCharPtr fingerprint(ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash.get(), hashLength));
+
+    Result result;
+    result.info.host = host;
+    result.info.port = port;
+    result.info.keyType = QString::fromUtf8(ssh_key_type_to_char(ssh_key_type(key.get())));
+    result.info.fingerprint = fingerprint ? QString::fromUtf8(fingerprint.get()) : QString();
+
+    switch (ssh_session_is_known_server(session)) {
+    case SSH_KNOWN_HOSTS_OK:
+        result.verdict = Verdict::Known;
+        break;
+    case SSH_KNOWN_HOSTS_CHANGED:
+        result.verdict = Verdict::Changed;
+        break;
+    case SSH_KNOWN_HOSTS_OTHER:
+        result.verdict = Verdict::TypeChanged;
+        break;
+    case SSH_KNOWN_HOSTS_UNKNOWN:
+    case SSH_KNOWN_HOSTS_NOT_FOUND:
+        result.verdict = Verdict::Unknown;
+        break;
+    case SSH_KNOWN_HOSTS_ERROR:
+    default:
+        throw SshError(SshTexts::knownHostsUnusable(path, QString::fromUtf8(ssh_get_error(session))));
+    }
+    return result;
+}
+
+void KnownHostsFile::record(ssh_session session, const QString& path)
+{
+    if (ssh_session_update_known_hosts(session) != SSH_OK) {
+        throw SshError(SshTexts::knownHostsUnusable(path, QString::fromUtf8(ssh_get_error(session))));
+    }
+}

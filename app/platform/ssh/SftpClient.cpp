@@ -1,0 +1,280 @@
+#include "platform/ssh/SftpClient.h"
+
+#include "platform/ssh/SshError.h"
+#include "platform/ssh/SshLog.h"
+#include "platform/ssh/SshTexts.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <deque>
+#include <fcntl.h>
+#include <vector>
+
+namespace {
+
+// Reads: size of one request and how many are in flight at once. libssh 0.10 only offers
+// asynchronous reads; a single synchronous read at a time would wait one round trip per chunk.
+constexpr quint32 kReadChunk = 64 * 1024;
+constexpr std::size_t kReadsInFlight = 64;
+// Writes: libssh 0.10 has no asynchronous write, so each write waits for its status reply; large
+// requests keep the number of round trips down. OpenSSH's server takes messages up to 256 KiB;
+// others are only required to take 32 KiB.
+constexpr qint64 kOpenSshWriteChunk = 192 * 1024;
+constexpr qint64 kPortableWriteChunk = 32 * 1024;
+// Progress reports are spaced out; the last one always goes out.
+constexpr qint64 kProgressIntervalMs = 50;
+
+QByteArray remote(const QString& path)
+{
+    return path.toUtf8();
+}
+
+class ProgressThrottle {
+public:
+    explicit ProgressThrottle(const SftpClient::Progress& progress) : m_progress(progress) { m_clock.start(); }
+    void report(qint64 done, qint64 total, bool force = false)
+    {
+        if (m_progress && (force || m_clock.elapsed() >= kProgressIntervalMs)) {
+            m_progress(done, total);
+            m_clock.restart();
+        }
+    }
+
+private:
+    const SftpClient::Progress& m_progress;
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+SftpClient::SftpClient(ssh_session session) : m_session(session), m_sftp(sftp_new(session))
+{
+    if (!m_sftp) {
+        throw SshError(SshTexts::sftpFailed(QString::fromUtf8(ssh_get_error(session))));
+    }
+    if (sftp_init(m_sftp.get()) != SSH_OK) {
+        const QString reason = QString::fromUtf8(ssh_get_error(session));
+        m_sftp.reset();
+        throw SshError(SshTexts::sftpFailed(reason));
+    }
+}
+
+void SftpClient::fail(const QString& what, const QString& path) const
+{
+    if (ssh_is_connected(m_session) == 0) {
+        throw SshError(SshTexts::connectionLost(QString::fromUtf8(ssh_get_error(m_session))));
+    }
+    throw SshError(SshTexts::sftpRequestFailed(what, path, sftp_get_error(m_sftp.get()),
+                                               QString::fromUtf8(ssh_get_error(m_session))));
+}
+
+qint64 SftpClient::writeChunkSize() const
+{
+    // The OpenSSH server announces extensions named "...@openssh.com".
+    const unsigned count = sftp_extensions_get_count(m_sftp.get());
+    for (unsigned i = 0; i < count; ++i) {
+        const char* name = sftp_extensions_get_name(m_sftp.get(), i);
+        if (name && QByteArray(name).endsWith("@openssh.com")) {
+            return kOpenSshWriteChunk;
+        }
+    }
+    return kPortableWriteChunk;
+}
+
+SftpEntryList SftpClient::listDirectory(const QString& path)
+{
+    const SftpDirPtr dir(sftp_opendir(m_sftp.get(), remote(path).constData()));
+    if (!dir) {
+        fail(QStringLiteral("No se pudo abrir la carpeta"), path);
+    }
+    SftpEntryList entries;
+    while (true) {
+        const SftpAttributesPtr attributes(sftp_readdir(m_sftp.get(), dir.get()));
+        if (!attributes) {
+            break;
+        }
+        entries.append({QString::fromUtf8(attributes->name), QString::fromUtf8(attributes->longname)});
+    }
+    if (!sftp_dir_eof(dir.get())) {
+        fail(QStringLiteral("No se pudo leer la carpeta"), path);
+    }
+    return entries;
+}
+
+QString SftpClient::readLink(const QString& path)
+{
+    const LibsshCharPtr target(sftp_readlink(m_sftp.get(), remote(path).constData()));
+    if (!target) {
+        fail(QStringLiteral("No se pudo leer el enlace"), path);
+    }
+    return QString::fromUtf8(target.get());
+}
+
+void SftpClient::makeDirectory(const QString& path)
+{
+    // 0777 is what the server uses when no permissions are sent; its umask applies either way.
+    if (sftp_mkdir(m_sftp.get(), remote(path).constData(), 0777) != SSH_OK) {
+        fail(QStringLiteral("No se pudo crear la carpeta"), path);
+    }
+}
+
+void SftpClient::removeFile(const QString& path)
+{
+    if (sftp_unlink(m_sftp.get(), remote(path).constData()) != SSH_OK) {
+        fail(QStringLiteral("No se pudo eliminar"), path);
+    }
+}
+
+void SftpClient::createFile(const QString& path)
+{
+    const SftpFilePtr file(sftp_open(m_sftp.get(), remote(path).constData(), O_WRONLY | O_CREAT, 0666));
+    if (!file) {
+        fail(QStringLiteral("No se pudo crear el archivo"), path);
+    }
+}
+
+qint64 SftpClient::upload(const QString& path, qint64 total, const Source& source, const CancelCheck& cancelled,
+                          const Progress& progress)
+{
+    SftpFilePtr file(sftp_open(m_sftp.get(), remote(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (!file) {
+        fail(QStringLiteral("No se pudo abrir para escribir"), path);
+    }
+    const qint64 chunkSize = writeChunkSize();
+    std::vector<char> buffer(static_cast<std::size_t>(chunkSize));
+    ProgressThrottle throttle(progress);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 done = 0;
+    throttle.report(0, total, true);
+    while (true) {
+        if (cancelled && cancelled()) {
+            throw SshError(SshTexts::transferCancelled());
+        }
+        QString readError;
+        const qint64 n = source(buffer.data(), chunkSize, &readError);
+        if (n < 0) {
+            throw SshError(readError);
+        }
+        if (n == 0) {
+            break;
+        }
+        qint64 offset = 0;
+        while (offset < n) {
+            const ssize_t written = sftp_write(file.get(), buffer.data() + offset, static_cast<size_t>(n - offset));
+            if (written <= 0) {
+                fail(QStringLiteral("No se pudo escribir"), path);
+            }
+            offset += written;
+        }
+        done += n;
+        throttle.report(done, total);
+    }
+    // The close reply is the server's last word on the data: a failure there is a failed upload.
+    if (sftp_close(file.release()) != SSH_OK) {
+        fail(QStringLiteral("No se pudo cerrar"), path);
+    }
+    throttle.report(done, total, true);
+    qCInfo(lcSsh) << "upload of" << done << "bytes to" << path << "in" << clock.elapsed() << "ms";
+    return done;
+}
+
+QByteArray SftpClient::download(const QString& path, const CancelCheck& cancelled, const Progress& progress)
+{
+    SftpFilePtr file(sftp_open(m_sftp.get(), remote(path).constData(), O_RDONLY, 0));
+    if (!file) {
+        fail(QStringLiteral("No se pudo abrir"), path);
+    }
+    const SftpAttributesPtr attributes(sftp_fstat(file.get()));
+    const bool sizeKnown = attributes && (attributes->flags & SSH_FILEXFER_ATTR_SIZE) != 0;
+    const quint64 expected = sizeKnown ? attributes->size : 0;
+
+    // Requests go out at explicit offsets. A reply may carry less than asked (servers cap their
+    // reads); the missing tail of such a request is asked for again. A reply of no data marks the
+    // end of the file at that offset. With a known size, requests stop at that size but one
+    // beyond it, which confirms the end (or finds that the file grew meanwhile).
+    struct Request {
+        int id;
+        quint64 offset;
+        quint32 length;
+    };
+    std::deque<Request> inFlight;
+    quint64 nextOffset = 0;
+    quint64 endOffset = UINT64_MAX; // lowest offset answered with end-of-file
+    quint64 received = 0;
+    QByteArray data;
+    if (sizeKnown) {
+        data.resize(static_cast<qsizetype>(expected + kReadChunk));
+    }
+
+    auto send = [&](quint64 offset, quint32 length) {
+        sftp_seek64(file.get(), offset);
+        const int id = sftp_async_read_begin(file.get(), length);
+        if (id < 0) {
+            fail(QStringLiteral("No se pudo leer"), path);
+        }
+        inFlight.push_back({id, offset, length});
+    };
+    bool grew = false; // data came from beyond the size the file had when opened
+    auto refill = [&] {
+        while (inFlight.size() < kReadsInFlight && nextOffset < endOffset &&
+               (!sizeKnown || nextOffset <= expected || grew)) {
+            send(nextOffset, kReadChunk);
+            nextOffset += kReadChunk;
+        }
+    };
+    // libssh marks the whole file at end after one end-of-file reply and from then on answers 0
+    // without looking at the reply asked for. Our replies come for scattered offsets (a re-asked
+    // tail arrives after later chunks), so each one is looked at for itself.
+    auto collect = [&](const Request& r, char* into) {
+        file->eof = 0;
+        return sftp_async_read(file.get(), into, r.length, static_cast<uint32_t>(r.id));
+    };
+    // Replies of requests given up on must still be collected, or libssh keeps them queued.
+    auto drain = [&] {
+        std::vector<char> scratch(kReadChunk);
+        for (const Request& r : inFlight) {
+            collect(r, scratch.data());
+        }
+        inFlight.clear();
+    };
+
+    ProgressThrottle throttle(progress);
+    QElapsedTimer clock;
+    clock.start();
+    throttle.report(0, static_cast<qint64>(expected), true);
+    refill();
+    while (!inFlight.empty()) {
+        const Request r = inFlight.front();
+        inFlight.pop_front();
+        const quint64 needed = r.offset + r.length;
+        if (static_cast<quint64>(data.size()) < needed) {
+            data.resize(static_cast<qsizetype>(std::max<quint64>(needed, static_cast<quint64>(data.size()) * 2)));
+        }
+        const int n = collect(r, data.data() + r.offset);
+        if (n < 0) {
+            inFlight.clear();
+            fail(QStringLiteral("No se pudo leer"), path);
+        }
+        if (n == 0) {
+            endOffset = std::min(endOffset, r.offset);
+        } else {
+            received += static_cast<quint64>(n);
+            grew = grew || r.offset + static_cast<quint64>(n) > expected;
+            if (static_cast<quint32>(n) < r.length && r.offset + n < endOffset) {
+                send(r.offset + static_cast<quint64>(n), r.length - static_cast<quint32>(n));
+            }
+        }
+        throttle.report(static_cast<qint64>(received), static_cast<qint64>(expected));
+        if (cancelled && cancelled()) {
+            drain();
+            throw SshError(SshTexts::transferCancelled());
+        }
+        refill();
+    }
+    data.resize(static_cast<qsizetype>(endOffset == UINT64_MAX ? received : endOffset));
+    throttle.report(data.size(), data.size(), true);
+    qCInfo(lcSsh) << "download of" << data.size() << "bytes from" << path << "in" << clock.elapsed() << "ms";
+    return data;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/ssh/SshHandles.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+class QSocketNotifier;
+
+// The interactive shell channel of one connection, on the worker thread.
+//
+// Output is read without blocking whenever the socket has data, gathered into chunks and handed
+// over by signal. The receiver acknowledges each chunk once it has consumed it; with too much
+// unacknowledged output we stop reading, the SSH window fills and the server stops sending, so a
+// flood of output never piles up in memory or drowns the UI thread in events. Input is written
+// only as far as the server's window allows and the rest retried, so the worker never blocks in
+// a write while the server waits for us to read.
+class SshShell : public QObject {
+    Q_OBJECT
+public:
+    SshShell(ssh_session session, int socketFd, QObject* parent = nullptr);
+    ~SshShell() override;
+
+    // Opens a session channel, asks for a "xterm-256color" pseudo-terminal of cols x rows
+    // characters (no pixel size, no terminal modes) and a shell. Throws SshError.
+    void open(int cols, int rows);
+    void write(const QByteArray& data);
+    void resize(int cols, int rows);
+    void acknowledge(qint64 bytes);
+    // Reads whatever the session has buffered or the socket holds. The worker calls it also after
+    // its own traffic (keep-alive), which may have pulled shell data into libssh's buffers.
+    void pump();
+    // Local end: closes the channel without announcing anything.
+    void close();
+    bool isRunning() const { return m_channel != nullptr && !m_finished; }
+
+Q_SIGNALS:
+    void output(const QByteArray& chunk);
+    // The shell ended on the remote side (exit, channel closed, connection lost); once. reason is
+    // empty for a normal end.
+    void finished(const QString& reason);
+
+private:
+    void flushInput();
+    void finish(const QString& reason);
+    bool readInto(QByteArray& chunk, int isStderr, bool* eof, bool* failed);
+
+    ssh_session m_session;
+    int m_socketFd;
+    ChannelPtr m_channel;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer m_flushTimer;
+    QByteArray m_pendingInput;
+    qint64 m_unacknowledged = 0;
+    int m_cols = 0;
+    int m_rows = 0;
+    bool m_pumpQueued = false;
+    bool m_finished = false;
+};

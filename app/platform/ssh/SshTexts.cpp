@@ -1,0 +1,137 @@
+#include "platform/ssh/SshTexts.h"
+
+#include <libssh/sftp.h>
+
+QString SshTexts::cancelled()
+{
+    return QStringLiteral("Operación cancelada");
+}
+
+QString SshTexts::closed()
+{
+    return QStringLiteral("La conexión SSH está cerrada");
+}
+
+QString SshTexts::hostNotFound(const QString& host, const QString& reason)
+{
+    return QStringLiteral("No se encontró el servidor %1: %2").arg(host, reason);
+}
+
+QString SshTexts::tcpFailed(const QString& host, quint16 port, const QString& reason)
+{
+    return QStringLiteral("No se pudo conectar con %1:%2: %3").arg(host).arg(port).arg(reason);
+}
+
+QString SshTexts::handshakeFailed(const QString& host, quint16 port, const QString& reason)
+{
+    return QStringLiteral("Falló la negociación SSH con %1:%2: %3").arg(host).arg(port).arg(reason);
+}
+
+QString SshTexts::hostKeyChanged(const QString& host, quint16 port, const QString& type, const QString& fingerprint,
+                                 const QString& knownHostsPath)
+{
+    return QStringLiteral("La clave del servidor %1:%2 ha cambiado (ahora %3 %4). Podría tratarse de un ataque "
+                          "de intermediario; no se ha conectado. Si el cambio es legítimo, borre la línea del "
+                          "servidor en %5.")
+        .arg(host)
+        .arg(port)
+        .arg(type, fingerprint, knownHostsPath);
+}
+
+QString SshTexts::hostKeyTypeChanged(const QString& host, quint16 port, const QString& type,
+                                     const QString& fingerprint, const QString& knownHostsPath)
+{
+    return QStringLiteral("El servidor %1:%2 presenta una clave de otro tipo (%3 %4) que la aceptada antes. "
+                          "Podría tratarse de un ataque de intermediario; no se ha conectado. Si el cambio es "
+                          "legítimo, borre la línea del servidor en %5.")
+        .arg(host)
+        .arg(port)
+        .arg(type, fingerprint, knownHostsPath);
+}
+
+QString SshTexts::hostKeyRefused(const QString& host, quint16 port)
+{
+    return QStringLiteral("No se aceptó la clave del servidor %1:%2").arg(host).arg(port);
+}
+
+QString SshTexts::knownHostsUnusable(const QString& path, const QString& reason)
+{
+    return QStringLiteral("No se puede usar el archivo de claves conocidas %1: %2").arg(path, reason);
+}
+
+QString SshTexts::authenticationFailed(const QString& user, const QString& host)
+{
+    return QStringLiteral("Autenticación fallida para %1@%2: usuario o contraseña incorrectos").arg(user, host);
+}
+
+QString SshTexts::connectionLost(const QString& reason)
+{
+    return QStringLiteral("Se perdió la conexión: %1").arg(reason);
+}
+
+QString SshTexts::shellFailed(const QString& reason)
+{
+    return QStringLiteral("No se pudo abrir la terminal remota: %1").arg(reason);
+}
+
+QString SshTexts::sftpFailed(const QString& reason)
+{
+    return QStringLiteral("No se pudo abrir el canal SFTP: %1").arg(reason);
+}
+
+QString SshTexts::localFileUnreadable(const QString& path, const QString& reason)
+{
+    return QStringLiteral("No se pudo leer el archivo local %1: %2").arg(path, reason);
+}
+
+QString SshTexts::transferCancelled()
+{
+    return QStringLiteral("Transferencia cancelada");
+}
+
+QString SshTexts::sftpRequestFailed(const QString& what, const QString& path, int sftpStatus,
+                                    const QString& sessionError)
+{
+    QString reason;
+    switch (sftpStatus) {
+    case SSH_FX_EOF:
+        reason = QStringLiteral("fin de archivo inesperado");
+        break;
+    case SSH_FX_NO_SUCH_FILE:
+        reason = QStringLiteral("no existe el archivo o la carpeta");
+        break;
+    case SSH_FX_PERMISSION_DENIED:
+        reason = QStringLiteral("permiso denegado");
+        break;
+    case SSH_FX_FAILURE:
+        // OpenSSH answers a plain failure for, among others, a folder that exists already.
+        reason = QStringLiteral("el servidor rechazó la operación");
+        break;
+    case SSH_FX_BAD_MESSAGE:
+        reason = QStringLiteral("mensaje incorrecto");
+        break;
+    case SSH_FX_NO_CONNECTION:
+    case SSH_FX_CONNECTION_LOST:
+        reason = QStringLiteral("sin conexión");
+        break;
+    case SSH_FX_OP_UNSUPPORTED:
+        reason = QStringLiteral("operación no admitida por el servidor");
+        break;
+    case SSH_FX_FILE_ALREADY_EXISTS:
+        reason = QStringLiteral("ya existe");
+        break;
+    case SSH_FX_INVALID_HANDLE:
+        reason = QStringLiteral("identificador de archivo no válido");
+        break;
+    case SSH_FX_NO_MEDIA:
+        reason = QStringLiteral("sin medio");
+        break;
+    case SSH_FX_WRITE_PROTECT:
+        reason = QStringLiteral("protegido contra escritura");
+        break;
+    default:
+        reason = sessionError.isEmpty() ? QStringLiteral("error desconocido") : sessionError;
+        break;
+    }
+    return QStringLiteral("%1 %2: %3").arg(what, path, reason);
+}

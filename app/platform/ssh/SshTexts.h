@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The failure texts of the SSH layer, in one place so the wording stays consistent. They reach
+// the user inside the notices of the screens ("Error al ...: " + text), hence Spanish.
+class SshTexts {
+public:
+    static QString cancelled();
+    static QString closed();
+    static QString hostNotFound(const QString& host, const QString& reason);
+    static QString tcpFailed(const QString& host, quint16 port, const QString& reason);
+    static QString handshakeFailed(const QString& host, quint16 port, const QString& reason);
+    static QString hostKeyChanged(const QString& host, quint16 port, const QString& type, const QString& fingerprint,
+                                  const QString& knownHostsPath);
+    static QString hostKeyTypeChanged(const QString& host, quint16 port, const QString& type,
+                                      const QString& fingerprint, const QString& knownHostsPath);
+    static QString hostKeyRefused(const QString& host, quint16 port);
+    static QString knownHostsUnusable(const QString& path, const QString& reason);
+    static QString authenticationFailed(const QString& user, const QString& host);
+    static QString connectionLost(const QString& reason);
+    static QString shellFailed(const QString& reason);
+    static QString sftpFailed(const QString& reason);
+    static QString localFileUnreadable(const QString& path, const QString& reason);
+    static QString transferCancelled();
+    // "<what> <path>: <reason>" for a failed SFTP request, the reason taken from the status code.
+    static QString sftpRequestFailed(const QString& what, const QString& path, int sftpStatus,
+                                     const QString& sessionError);
+};

@@ -1,0 +1,368 @@
+#include "platform/ssh/SshWorker.h"
+
+#include "platform/ssh/HostKeyAnswer.h"
+#include "platform/ssh/KnownHostsFile.h"
+#include "platform/ssh/SftpClient.h"
+#include "platform/ssh/SshAlgorithms.h"
+#include "platform/ssh/SshLog.h"
+#include "platform/ssh/SshShell.h"
+#include "platform/ssh/SshSocket.h"
+
+#include <libssh/server.h> // ssh_send_keepalive, which works on a client session too
+
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+
+void setOption(ssh_session session, ssh_options_e option, const void* value, const char* what)
+{
+    if (ssh_options_set(session, option, value) < 0) {
+        throw SshError(QStringLiteral("Opción SSH no admitida (%1): %2")
+                           .arg(QString::fromLatin1(what), QString::fromUtf8(ssh_get_error(session))));
+    }
+}
+
+} // namespace
+
+SshWorker::SshWorker(SshConnectionParams params, std::shared_ptr<SshSocket> socket,
+                     std::shared_ptr<HostKeyAnswer> answer,
+                     std::shared_ptr<std::atomic<quint64>> transfersCancelledBelow)
+    : m_params(std::move(params)), m_socket(std::move(socket)), m_answer(std::move(answer)),
+      m_transfersCancelledBelow(std::move(transfersCancelledBelow))
+{
+}
+
+SshWorker::~SshWorker()
+{
+    releaseConnection();
+}
+
+bool SshWorker::aborted() const
+{
+    return m_socket->isAborted();
+}
+
+QString SshWorker::settle(const QString& text)
+{
+    if (aborted()) {
+        m_failure = SshTexts::cancelled();
+        return *m_failure;
+    }
+    if (m_failure) {
+        return *m_failure;
+    }
+    if (m_session && m_connected && ssh_is_connected(m_session.get()) == 0) {
+        m_failure = text;
+    }
+    return text;
+}
+
+void SshWorker::ensureConnected()
+{
+    if (m_failure) {
+        throw SshError(*m_failure);
+    }
+    if (m_shutDown) {
+        throw SshError(SshTexts::closed());
+    }
+    if (m_connected) {
+        return;
+    }
+    try {
+        connectAndAuthenticate();
+    } catch (const SshError& error) {
+        m_failure = aborted() ? SshTexts::cancelled() : error.text();
+        qCInfo(lcSsh).noquote() << "connection to" << m_params.host << "failed:" << *m_failure;
+        // A failed attempt holds no TCP connection while it waits to be closed.
+        releaseConnection();
+        throw SshError(*m_failure);
+    }
+}
+
+void SshWorker::connectAndAuthenticate()
+{
+    const QString& host = m_params.host;
+    const quint16 port = m_params.port;
+    qCInfo(lcSsh).noquote() << "connecting to" << QStringLiteral("%1@%2:%3").arg(m_params.user, host).arg(port);
+    KnownHostsFile::prepare(m_params.knownHostsPath);
+    m_socket->connectTo(host, port);
+    Q_EMIT tcpConnected();
+
+    m_session.reset(ssh_new());
+    if (!m_session) {
+        throw SshError(SshTexts::handshakeFailed(host, port, QStringLiteral("sin memoria")));
+    }
+    configure(m_session.get());
+    if (ssh_connect(m_session.get()) != SSH_OK) {
+        throw SshError(SshTexts::handshakeFailed(host, port, QString::fromUtf8(ssh_get_error(m_session.get()))));
+    }
+    verifyHostKey();
+    authenticate();
+    m_connected = true;
+    qCInfo(lcSsh).noquote() << "authenticated on" << QStringLiteral("%1:%2").arg(host).arg(port) << "cipher"
+                            << ssh_get_cipher_in(m_session.get()) << "mac" << ssh_get_hmac_in(m_session.get())
+                            << "kex" << ssh_get_kex_algo(m_session.get());
+
+    m_keepAlive = new QTimer(this);
+    m_keepAlive->setInterval(m_params.keepAliveIntervalMs);
+    connect(m_keepAlive, &QTimer::timeout, this, &SshWorker::sendKeepAlive);
+    m_keepAlive->start();
+}
+
+void SshWorker::configure(ssh_session session)
+{
+    const QByteArray host = m_params.host.toUtf8();
+    const QByteArray user = m_params.user.toUtf8();
+    const QByteArray knownHosts = QFile::encodeName(m_params.knownHostsPath);
+    const int port = m_params.port;
+    const int verbosity = SshLog::libsshVerbosity();
+    const int noDelay = 1;
+    const bool processConfig = false;
+
+    // The user's ~/.ssh/config must not change what this program offers or where it connects.
+    setOption(session, SSH_OPTIONS_PROCESS_CONFIG, &processConfig, "config");
+    setOption(session, SSH_OPTIONS_LOG_VERBOSITY, &verbosity, "log");
+    // Host and port name the entry in known_hosts; the socket itself is ours.
+    setOption(session, SSH_OPTIONS_HOST, host.constData(), "host");
+    setOption(session, SSH_OPTIONS_PORT, &port, "port");
+    setOption(session, SSH_OPTIONS_USER, user.constData(), "user");
+    setOption(session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData(), "known_hosts");
+    // Only our own file decides which keys are trusted.
+    setOption(session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null", "global known_hosts");
+    setOption(session, SSH_OPTIONS_KEY_EXCHANGE, SshAlgorithms::kKeyExchange, "kex");
+    setOption(session, SSH_OPTIONS_HOSTKEYS, SshAlgorithms::kHostKeys, "hostkeys");
+    setOption(session, SSH_OPTIONS_CIPHERS_C_S, SshAlgorithms::kCiphers, "ciphers");
+    setOption(session, SSH_OPTIONS_CIPHERS_S_C, SshAlgorithms::kCiphers, "ciphers");
+    setOption(session, SSH_OPTIONS_HMAC_C_S, SshAlgorithms::kMacs, "macs");
+    setOption(session, SSH_OPTIONS_HMAC_S_C, SshAlgorithms::kMacs, "macs");
+    // Our socket has TCP_NODELAY already; this keeps libssh's view of the session the same.
+    setOption(session, SSH_OPTIONS_NODELAY, &noDelay, "nodelay");
+
+    int fd = m_socket->duplicateForLibssh();
+    if (fd < 0) {
+        throw SshError(SshTexts::cancelled());
+    }
+    if (ssh_options_set(session, SSH_OPTIONS_FD, &fd) < 0) {
+        ::close(fd);
+        throw SshError(SshTexts::handshakeFailed(m_params.host, m_params.port,
+                                                 QString::fromUtf8(ssh_get_error(session))));
+    }
+}
+
+void SshWorker::verifyHostKey()
+{
+    const auto result = KnownHostsFile::check(m_session.get(), m_params.host, m_params.port,
+                                              m_params.knownHostsPath);
+    const HostKeyInfo& info = result.info;
+    switch (result.verdict) {
+    case KnownHostsFile::Verdict::Known:
+        return;
+    case KnownHostsFile::Verdict::Changed:
+        qCWarning(lcSsh).noquote() << "host key of" << info.host << "changed:" << info.keyType << info.fingerprint;
+        throw SshError(SshTexts::hostKeyChanged(info.host, info.port, info.keyType, info.fingerprint,
+                                                m_params.knownHostsPath));
+    case KnownHostsFile::Verdict::TypeChanged:
+        qCWarning(lcSsh).noquote() << "host key type of" << info.host << "changed:" << info.keyType
+                                   << info.fingerprint;
+        throw SshError(SshTexts::hostKeyTypeChanged(info.host, info.port, info.keyType, info.fingerprint,
+                                                    m_params.knownHostsPath));
+    case KnownHostsFile::Verdict::Unknown:
+        break;
+    }
+    m_answer->reset();
+    Q_EMIT hostKeyQuestion(info);
+    const bool accepted = m_answer->wait(*m_socket);
+    if (aborted()) {
+        throw SshError(SshTexts::cancelled());
+    }
+    if (!accepted) {
+        throw SshError(SshTexts::hostKeyRefused(info.host, info.port));
+    }
+    KnownHostsFile::record(m_session.get(), m_params.knownHostsPath);
+    qCInfo(lcSsh).noquote() << "recorded host key of" << info.host << info.keyType << info.fingerprint;
+}
+
+void SshWorker::authenticate()
+{
+    const int rc = ssh_userauth_password(m_session.get(), nullptr, m_params.password.toUtf8().constData());
+    if (rc == SSH_AUTH_SUCCESS) {
+        return;
+    }
+    if (rc == SSH_AUTH_ERROR) {
+        throw SshError(SshTexts::handshakeFailed(m_params.host, m_params.port,
+                                                 QString::fromUtf8(ssh_get_error(m_session.get()))));
+    }
+    throw SshError(SshTexts::authenticationFailed(m_params.user, m_params.host));
+}
+
+void SshWorker::sendKeepAlive()
+{
+    if (!m_connected || !m_session || aborted()) {
+        return;
+    }
+    // keepalive@openssh.com with want-reply; OpenSSH answers with a failure, which is normal.
+    ssh_send_keepalive(m_session.get());
+    qCDebug(lcSsh) << "keep-alive sent";
+    if (m_shell) {
+        m_shell->pump(); // the wait for the reply may have buffered shell output, or found the end
+    }
+}
+
+void SshWorker::openShell(int cols, int rows)
+{
+    ensureConnected();
+    if (m_shell) {
+        throw SshError(SshTexts::shellFailed(QStringLiteral("ya hay una terminal abierta en esta conexión")));
+    }
+    auto shell = std::make_unique<SshShell>(m_session.get(), m_socket->fd(), this);
+    connect(shell.get(), &SshShell::output, this, &SshWorker::shellOutput);
+    connect(shell.get(), &SshShell::finished, this, &SshWorker::shellFinished);
+    shell->open(cols, rows);
+    m_shell = shell.release();
+}
+
+void SshWorker::writeShell(const QByteArray& data)
+{
+    if (m_shell) {
+        m_shell->write(data);
+    }
+}
+
+void SshWorker::resizeShell(int cols, int rows)
+{
+    if (m_shell) {
+        m_shell->resize(cols, rows);
+    }
+}
+
+void SshWorker::acknowledgeOutput(qint64 bytes)
+{
+    if (m_shell) {
+        m_shell->acknowledge(bytes);
+    }
+}
+
+SftpClient& SshWorker::sftp()
+{
+    ensureConnected();
+    if (!m_sftp) {
+        m_sftp = std::make_unique<SftpClient>(m_session.get());
+    }
+    return *m_sftp;
+}
+
+std::function<bool()> SshWorker::cancelCheck(quint64 transfer) const
+{
+    return [this, transfer] {
+        return aborted() || transfer < m_transfersCancelledBelow->load();
+    };
+}
+
+SftpEntryList SshWorker::listDirectory(const QString& path)
+{
+    return sftp().listDirectory(path);
+}
+
+QString SshWorker::readLink(const QString& path)
+{
+    return sftp().readLink(path);
+}
+
+void SshWorker::makeDirectory(const QString& path)
+{
+    sftp().makeDirectory(path);
+}
+
+void SshWorker::removeFile(const QString& path)
+{
+    sftp().removeFile(path);
+}
+
+void SshWorker::createFile(const QString& path)
+{
+    sftp().createFile(path);
+}
+
+void SshWorker::uploadFile(const QString& localPath, const QString& remotePath, quint64 transfer)
+{
+    QFile local(localPath);
+    if (!local.open(QIODevice::ReadOnly)) {
+        throw SshError(SshTexts::localFileUnreadable(localPath, local.errorString()));
+    }
+    auto source = [&local, &localPath](char* buffer, qint64 capacity, QString* error) -> qint64 {
+        const qint64 n = local.read(buffer, capacity);
+        if (n < 0) {
+            *error = SshTexts::localFileUnreadable(localPath, local.errorString());
+        }
+        return n;
+    };
+    auto progress = [this](qint64 done, qint64 total) {
+        Q_EMIT transferProgress(done, total);
+    };
+    sftp().upload(remotePath, local.size(), source, cancelCheck(transfer), progress);
+}
+
+void SshWorker::uploadData(const QByteArray& data, const QString& remotePath, quint64 transfer)
+{
+    qint64 position = 0;
+    auto source = [&data, &position](char* buffer, qint64 capacity, QString*) -> qint64 {
+        const qint64 n = qMin(capacity, data.size() - position);
+        std::memcpy(buffer, data.constData() + position, static_cast<size_t>(n));
+        position += n;
+        return n;
+    };
+    auto progress = [this](qint64 done, qint64 total) {
+        Q_EMIT transferProgress(done, total);
+    };
+    sftp().upload(remotePath, data.size(), source, cancelCheck(transfer), progress);
+}
+
+QByteArray SshWorker::download(const QString& remotePath, quint64 transfer)
+{
+    auto progress = [this](qint64 done, qint64 total) {
+        Q_EMIT transferProgress(done, total);
+    };
+    return sftp().download(remotePath, cancelCheck(transfer), progress);
+}
+
+void SshWorker::releaseConnection()
+{
+    if (m_keepAlive) {
+        m_keepAlive->stop();
+    }
+    if (m_session) {
+        // From here on nothing waits for the server: a hung peer cannot hold the thread.
+        ssh_set_blocking(m_session.get(), 0);
+    }
+    if (m_shell) {
+        m_shell->disconnect(this);
+        m_shell->close();
+        delete m_shell;
+        m_shell = nullptr;
+    }
+    m_sftp.reset();
+    if (m_session) {
+        if (ssh_is_connected(m_session.get())) {
+            ssh_disconnect(m_session.get());
+        }
+        m_session.reset();
+    }
+    m_socket->close();
+    m_connected = false;
+}
+
+void SshWorker::shutdown()
+{
+    if (!m_shutDown) {
+        m_shutDown = true;
+        releaseConnection();
+        delete m_keepAlive;
+        m_keepAlive = nullptr;
+        qCInfo(lcSsh).noquote() << "connection to" << m_params.host << "closed";
+    }
+    thread()->quit();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/ssh/HostKeyInfo.h"
+#include "platform/ssh/SftpEntry.h"
+#include "platform/ssh/SshConnectionParams.h"
+#include "platform/ssh/SshError.h"
+#include "platform/ssh/SshHandles.h"
+#include "platform/ssh/SshTexts.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPromise>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class HostKeyAnswer;
+class QTimer;
+class SftpClient;
+class SshShell;
+class SshSocket;
+
+// One SSH connection, living on its own thread (libssh forbids using a session from two threads).
+// The UI-side SshConnection posts each operation here; they run one after the other in the order
+// asked. Blocking libssh calls are fine on this thread; what ends them early is an abort of the
+// SshSocket from the UI thread. A failure to connect or a lost connection sticks: every later
+// operation fails with the same text.
+class SshWorker : public QObject {
+    Q_OBJECT
+public:
+    SshWorker(SshConnectionParams params, std::shared_ptr<SshSocket> socket, std::shared_ptr<HostKeyAnswer> answer,
+              std::shared_ptr<std::atomic<quint64>> transfersCancelledBelow);
+    ~SshWorker() override;
+
+    // Runs one operation and settles its promise: a result, or an SshError with the reason.
+    template <typename T, typename Fn>
+    void run(QPromise<T>& promise, Fn&& operation)
+    {
+        try {
+            if (aborted()) {
+                throw SshError(SshTexts::cancelled());
+            }
+            if constexpr (std::is_void_v<T>) {
+                operation(*this);
+            } else {
+                promise.addResult(operation(*this));
+            }
+        } catch (const SshError& error) {
+            promise.setException(SshError(settle(error.text())));
+        } catch (const std::exception& error) {
+            promise.setException(SshError(settle(QString::fromLocal8Bit(error.what()))));
+        }
+        promise.finish();
+    }
+
+    // TCP, key exchange, host-key check, password. Does nothing once connected.
+    void ensureConnected();
+    void openShell(int cols, int rows);
+    void writeShell(const QByteArray& data);
+    void resizeShell(int cols, int rows);
+    void acknowledgeOutput(qint64 bytes);
+
+    SftpEntryList listDirectory(const QString& path);
+    QString readLink(const QString& path);
+    void makeDirectory(const QString& path);
+    void removeFile(const QString& path);
+    void createFile(const QString& path);
+    void uploadFile(const QString& localPath, const QString& remotePath, quint64 transfer);
+    void uploadData(const QByteArray& data, const QString& remotePath, quint64 transfer);
+    QByteArray download(const QString& remotePath, quint64 transfer);
+
+    // Closes shell, SFTP channel, session and socket without waiting on the server, then ends
+    // the thread.
+    void shutdown();
+
+Q_SIGNALS:
+    void tcpConnected();
+    void hostKeyQuestion(const HostKeyInfo& info);
+    void shellOutput(const QByteArray& chunk);
+    void shellFinished(const QString& reason);
+    void transferProgress(qint64 done, qint64 total);
+
+private:
+    bool aborted() const;
+    // The text an operation fails with; remembers it when the connection is gone for good.
+    QString settle(const QString& text);
+    void connectAndAuthenticate();
+    void configure(ssh_session session);
+    void verifyHostKey();
+    void authenticate();
+    void sendKeepAlive();
+    void releaseConnection();
+    SftpClient& sftp();
+    std::function<bool()> cancelCheck(quint64 transfer) const;
+
+    SshConnectionParams m_params;
+    std::shared_ptr<SshSocket> m_socket;
+    std::shared_ptr<HostKeyAnswer> m_answer;
+    std::shared_ptr<std::atomic<quint64>> m_transfersCancelledBelow;
+    SessionPtr m_session;
+    std::unique_ptr<SftpClient> m_sftp;
+    SshShell* m_shell = nullptr;
+    QTimer* m_keepAlive = nullptr;
+    std::optional<QString> m_failure;
+    bool m_connected = false;
+    bool m_shutDown = false;
+};

@@ -1,0 +1,215 @@
+#include "platform/terminalview/TerminalPainter.h"
+
+#include "platform/terminal/TerminalEmulator.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Colours {
+    QRgb foreground;
+    QRgb background;
+};
+
+Colours coloursOf(const TerminalCell& cell)
+{
+    if (cell.reverse)
+        return {cell.background, cell.foreground};
+    return {cell.foreground, cell.background};
+}
+
+void appendChars(QString& text, const TerminalCell& cell)
+{
+    if (cell.isBlank()) {
+        text += QLatin1Char(' ');
+        return;
+    }
+    for (char32_t ch : cell.chars) {
+        if (ch == 0)
+            break;
+        if (QChar::requiresSurrogates(ch)) {
+            text += QChar(QChar::highSurrogate(ch));
+            text += QChar(QChar::lowSurrogate(ch));
+        } else {
+            text += QChar(static_cast<char16_t>(ch));
+        }
+    }
+}
+
+} // namespace
+
+TerminalPainter::TerminalPainter()
+{
+    setFont(defaultFont());
+}
+
+QFont TerminalPainter::defaultFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("monospace"), QStringLiteral("Menlo"), QStringLiteral("Monaco"),
+                      QStringLiteral("Consolas"), QStringLiteral("Liberation Mono"), QStringLiteral("Courier New"),
+                      QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans Mono CJK TC"),
+                      QStringLiteral("Noto Sans Mono CJK KR"), QStringLiteral("Noto Sans Mono CJK JP"),
+                      QStringLiteral("Noto Sans Mono CJK HK"), QStringLiteral("Noto Color Emoji"),
+                      QStringLiteral("Noto Sans Symbols"), QStringLiteral("monospace"), QStringLiteral("sans-serif")});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(FontPixelSize);
+    font.setKerning(false);
+    return font;
+}
+
+void TerminalPainter::setFont(const QFont& font)
+{
+    const QFont base = font;
+    const qreal pixelSize = base.pixelSize() > 0 ? base.pixelSize() : QFontMetricsF(base).height();
+    const QFontMetricsF metrics(base);
+    const int width = std::max(1, static_cast<int>(std::ceil(metrics.horizontalAdvance(QLatin1Char('M')) - 0.01)));
+    const int height = std::max(1, static_cast<int>(std::lround(pixelSize * LineHeight)));
+    m_cell = QSize(width, std::max(height, static_cast<int>(std::ceil(metrics.height()))));
+
+    for (int i = 0; i < 4; ++i) {
+        QFont f = base;
+        f.setBold(i & 1);
+        f.setItalic(i & 2);
+        // Stretch each glyph's advance to the whole-pixel cell so runs of text keep to the grid.
+        const qreal advance = QFontMetricsF(f).horizontalAdvance(QLatin1Char('M'));
+        f.setLetterSpacing(QFont::AbsoluteSpacing, m_cell.width() - advance);
+        m_fonts[static_cast<size_t>(i)] = f;
+    }
+    // Centre the font's own line inside the taller cell.
+    m_baseline = (m_cell.height() - metrics.height()) / 2 + metrics.ascent();
+    m_underline = m_baseline + std::max<qreal>(1, metrics.underlinePos());
+    m_strike = m_baseline - metrics.strikeOutPos();
+    m_lineWidth = std::max<qreal>(1, metrics.lineWidth());
+    m_glyphKnown.assign(0x10000, 0);
+}
+
+const QFont& TerminalPainter::fontFor(const TerminalCell& cell) const
+{
+    return m_fonts[static_cast<size_t>((cell.bold ? 1 : 0) | (cell.italic ? 2 : 0))];
+}
+
+bool TerminalPainter::inPrimaryFont(char32_t ch) const
+{
+    if (ch >= 0x10000)
+        return false;
+    quint8& known = m_glyphKnown[ch];
+    if (known == 0)
+        known = QFontMetricsF(m_fonts[0]).inFontUcs4(ch) ? 1 : 2;
+    return known == 1;
+}
+
+void TerminalPainter::paint(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame,
+                            const QRect& exposed) const
+{
+    painter.fillRect(exposed, QColor::fromRgba(emulator.palette().background));
+    const int firstRow = std::max(0, exposed.top() / m_cell.height());
+    const int lastRow = std::min(emulator.rows() - 1, exposed.bottom() / m_cell.height());
+    for (int row = firstRow; row <= lastRow; ++row)
+        paintRow(painter, emulator, frame, row);
+}
+
+void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame,
+                               int row) const
+{
+    const int line = frame.topLine + row;
+    if (line < 0 || line >= emulator.lineCount())
+        return;
+    const TerminalPalette& palette = emulator.palette();
+    const int columns = emulator.columns();
+    const int cw = m_cell.width();
+    const int ch = m_cell.height();
+    const int y = row * ch;
+
+    std::vector<TerminalCell> cells(static_cast<size_t>(columns));
+    for (int column = 0; column < columns; ++column)
+        cells[static_cast<size_t>(column)] = emulator.cell(line, column);
+
+    // Backgrounds, merged into runs; the default one is already there.
+    for (int column = 0; column < columns;) {
+        const QRgb bg = coloursOf(cells[static_cast<size_t>(column)]).background;
+        int end = column + 1;
+        while (end < columns && coloursOf(cells[static_cast<size_t>(end)]).background == bg)
+            ++end;
+        if (bg != palette.background)
+            painter.fillRect(column * cw, y, (end - column) * cw, ch, QColor::fromRgba(bg));
+        column = end;
+    }
+
+    // Selection, under the text so the text stays readable.
+    const QPoint from = frame.selectionStart;
+    const QPoint to = frame.selectionEnd;
+    if (from != to && line >= from.y() && line <= to.y()) {
+        const int start = line == from.y() ? from.x() : 0;
+        const int end = line == to.y() ? to.x() : columns;
+        if (end > start)
+            painter.fillRect(start * cw, y, (end - start) * cw, ch, QColor::fromRgba(palette.selection));
+    }
+
+    // Block cursor; the character under it is drawn in the background colour to stand out.
+    int cursorColumn = -1;
+    const QPoint cursor = emulator.cursorPosition();
+    if (frame.cursorShown && emulator.cursorVisible() && line == emulator.scrollbackLines() + cursor.y()) {
+        cursorColumn = std::clamp(cursor.x(), 0, columns - 1);
+        const int width = cells[static_cast<size_t>(cursorColumn)].width == 2 ? 2 : 1;
+        painter.fillRect(cursorColumn * cw, y, width * cw, ch, QColor::fromRgba(palette.cursor));
+    }
+
+    const auto textColour = [&](int column) {
+        const TerminalCell& c = cells[static_cast<size_t>(column)];
+        return column == cursorColumn ? palette.background : coloursOf(c).foreground;
+    };
+    const auto decorate = [&](const TerminalCell& c, QRgb colour, int x, int width) {
+        if (!c.underline && !c.strike)
+            return;
+        painter.setPen(QPen(QColor::fromRgba(colour), m_lineWidth));
+        if (c.underline)
+            painter.drawLine(QPointF(x, y + m_underline), QPointF(x + width, y + m_underline));
+        if (c.strike)
+            painter.drawLine(QPointF(x, y + m_strike), QPointF(x + width, y + m_strike));
+    };
+    // A cell that must be drawn on its own: wide, outside the primary font, or the cursor's.
+    const auto alone = [&](int column) {
+        const TerminalCell& c = cells[static_cast<size_t>(column)];
+        return column == cursorColumn || c.width != 1 || (!c.isBlank() && (c.chars[1] != 0 || !inPrimaryFont(c.chars[0])));
+    };
+
+    QString run;
+    for (int column = 0; column < columns;) {
+        const TerminalCell& first = cells[static_cast<size_t>(column)];
+        if (first.width == 0) {
+            ++column;
+            continue;
+        }
+        const QRgb colour = textColour(column);
+        int end = column + 1;
+        run.clear();
+        appendChars(run, first);
+        if (!alone(column)) {
+            while (end < columns) {
+                const TerminalCell& next = cells[static_cast<size_t>(end)];
+                if (alone(end) || textColour(end) != colour || next.bold != first.bold ||
+                    next.italic != first.italic || next.underline != first.underline || next.strike != first.strike)
+                    break;
+                appendChars(run, next);
+                ++end;
+            }
+        } else if (first.width == 2) {
+            end = column + 2;
+        }
+        const int x = column * cw;
+        const int width = (end - column) * cw;
+        if (!run.trimmed().isEmpty()) {
+            painter.setFont(fontFor(first));
+            painter.setPen(QColor::fromRgba(colour));
+            painter.drawText(QPointF(x, y + m_baseline), run);
+        }
+        decorate(first, colour, x, width);
+        column = end;
+    }
+}

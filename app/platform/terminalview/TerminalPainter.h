@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <array>
+#include <vector>
+
+class QPainter;
+class TerminalEmulator;
+struct TerminalCell;
+
+// Draws the cells of a TerminalEmulator on a fixed grid: backgrounds, the selection, the block
+// cursor, then the text. Every cell is exactly one cell wide on screen (two for a wide
+// character), whatever the font's own advance, so the text always lines up with its colours.
+class TerminalPainter {
+public:
+    // What one paint shows: which store lines, which part is selected, whether the cursor shows.
+    struct Frame {
+        int topLine = 0; // store line drawn in the first row
+        // Selection on store lines, from `selectionStart` up to but not including `selectionEnd`
+        // (x = column, y = line); nothing is selected when they are equal.
+        QPoint selectionStart;
+        QPoint selectionEnd;
+        bool cursorShown = true;
+    };
+
+    static constexpr int FontPixelSize = 13;
+    static constexpr qreal LineHeight = 1.2;
+
+    TerminalPainter();
+    // Monospace at 13 px with the fallback chain for symbols, CJK and emoji.
+    static QFont defaultFont();
+
+    void setFont(const QFont& font);
+    QFont font() const { return m_fonts[0]; }
+    QSize cellSize() const { return m_cell; }
+
+    void paint(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame, const QRect& exposed) const;
+
+private:
+    void paintRow(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame, int row) const;
+    bool inPrimaryFont(char32_t ch) const;
+    const QFont& fontFor(const TerminalCell& cell) const;
+
+    std::array<QFont, 4> m_fonts; // regular, bold, italic, bold italic
+    QSize m_cell;
+    qreal m_baseline = 0;
+    qreal m_underline = 0;
+    qreal m_strike = 0;
+    qreal m_lineWidth = 1;
+    // Whether the primary font has a glyph, per BMP code point: 0 unknown, 1 yes, 2 no. Glyphs
+    // from fallback fonts have their own advance and are drawn one cell at a time.
+    mutable std::vector<quint8> m_glyphKnown;
+};

@@ -1,0 +1,364 @@
+#include "platform/terminalview/TerminalView.h"
+
+#include "platform/terminal/TerminalEmulator.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+TerminalView::TerminalView(TerminalEmulator* emulator, QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_emulator(emulator)
+{
+    Q_ASSERT(emulator);
+    // A scroll bar that comes and goes would change the width, hence the columns, hence maybe
+    // the scroll bar again; keeping it always there keeps the size stable.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+
+    m_translator = [this](int key, Qt::KeyboardModifiers modifiers) {
+        return m_emulator ? m_emulator->encodeKey(key, modifiers) : QByteArray();
+    };
+    m_repaintTimer.setSingleShot(true);
+    m_repaintTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_repaintTimer, &QTimer::timeout, this, &TerminalView::refresh);
+    connect(emulator, &TerminalEmulator::contentChanged, this, &TerminalView::onContentChanged);
+    m_droppedSeen = emulator->droppedLines();
+    syncScrollBar();
+}
+
+TerminalView::~TerminalView() = default;
+
+void TerminalView::setKeyTranslator(KeyTranslator translator)
+{
+    m_translator = std::move(translator);
+}
+
+void TerminalView::setTerminalFont(const QFont& font)
+{
+    m_painter.setFont(font);
+    fitEmulator();
+    viewport()->update();
+}
+
+int TerminalView::topLine() const
+{
+    if (!m_emulator)
+        return 0;
+    if (m_followOutput)
+        return m_emulator->scrollbackLines();
+    return std::clamp(verticalScrollBar()->value(), 0, m_emulator->scrollbackLines());
+}
+
+// --- output --------------------------------------------------------------------------------
+
+void TerminalView::onContentChanged()
+{
+    if (m_repaintTimer.isActive())
+        return;
+    const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : RepaintIntervalMs;
+    if (since >= RepaintIntervalMs)
+        refresh();
+    else
+        m_repaintTimer.start(static_cast<int>(RepaintIntervalMs - since));
+}
+
+void TerminalView::refresh()
+{
+    m_sinceRefresh.start();
+    syncScrollBar();
+    viewport()->update();
+}
+
+void TerminalView::syncScrollBar()
+{
+    if (!m_emulator)
+        return;
+    const qint64 dropped = m_emulator->droppedLines();
+    const qint64 shift = dropped - m_droppedSeen;
+    m_droppedSeen = dropped;
+
+    // The part of a selection whose lines left the store goes with them.
+    if (hasSelection() && std::min(m_anchor, m_extent).line < dropped) {
+        for (Mark* mark : {&m_anchor, &m_extent}) {
+            if (mark->line < dropped)
+                *mark = Mark{dropped, 0};
+        }
+        emit selectionChanged();
+    }
+
+    QScrollBar* bar = verticalScrollBar();
+    const int value = bar->value();
+    m_syncing = true;
+    bar->setRange(0, m_emulator->scrollbackLines());
+    bar->setPageStep(m_emulator->rows());
+    bar->setSingleStep(1);
+    // Someone reading older lines keeps them in view while new ones arrive below.
+    bar->setValue(m_followOutput ? bar->maximum() : static_cast<int>(std::max<qint64>(0, value - shift)));
+    m_syncing = false;
+}
+
+void TerminalView::scrollContentsBy(int, int)
+{
+    if (!m_syncing)
+        m_followOutput = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    viewport()->update();
+}
+
+void TerminalView::scrollToBottom()
+{
+    m_followOutput = true;
+    syncScrollBar();
+    viewport()->update();
+}
+
+// --- size ----------------------------------------------------------------------------------
+
+void TerminalView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    fitEmulator();
+}
+
+void TerminalView::fitEmulator()
+{
+    if (!m_emulator)
+        return;
+    const QSize cell = m_painter.cellSize();
+    const int columns = std::max(1, viewport()->width() / cell.width());
+    const int rows = std::max(1, viewport()->height() / cell.height());
+    m_emulator->resize(columns, rows);
+    syncScrollBar();
+}
+
+// --- painting ------------------------------------------------------------------------------
+
+void TerminalView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    if (!m_emulator) {
+        painter.fillRect(event->rect(), Qt::black);
+        return;
+    }
+    TerminalPainter::Frame frame;
+    frame.topLine = topLine();
+    if (m_anchor != m_extent) {
+        const auto [from, to] = orderedSelection();
+        const qint64 dropped = m_emulator->droppedLines();
+        frame.selectionStart = QPoint(from.column, static_cast<int>(from.line - dropped));
+        frame.selectionEnd = QPoint(to.column, static_cast<int>(to.line - dropped));
+    }
+    m_painter.paint(painter, *m_emulator, frame, event->rect());
+}
+
+// --- selection -----------------------------------------------------------------------------
+
+TerminalView::Mark TerminalView::markAt(const QPoint& point) const
+{
+    const QSize cell = m_painter.cellSize();
+    const int lineCount = m_emulator->lineCount();
+    const int row = point.y() < 0 ? -1 : point.y() / cell.height();
+    const int line = std::clamp(topLine() + row, 0, lineCount - 1);
+    // Column boundaries, not cells: a press on the right half of a cell starts after it.
+    const int column = std::clamp((point.x() + cell.width() / 2) / cell.width(), 0, m_emulator->columns());
+    return {m_emulator->droppedLines() + line, column};
+}
+
+std::pair<TerminalView::Mark, TerminalView::Mark> TerminalView::orderedSelection() const
+{
+    return m_anchor < m_extent ? std::pair{m_anchor, m_extent} : std::pair{m_extent, m_anchor};
+}
+
+bool TerminalView::hasSelection() const
+{
+    return m_anchor != m_extent;
+}
+
+QString TerminalView::selectedText() const
+{
+    if (!m_emulator || !hasSelection())
+        return {};
+    const auto [from, to] = orderedSelection();
+    const qint64 dropped = m_emulator->droppedLines();
+    return m_emulator->text(static_cast<int>(from.line - dropped), from.column, static_cast<int>(to.line - dropped),
+                            to.column);
+}
+
+void TerminalView::selectAll()
+{
+    if (!m_emulator)
+        return;
+    const qint64 dropped = m_emulator->droppedLines();
+    m_anchor = Mark{dropped, 0};
+    m_extent = Mark{dropped + m_emulator->lineCount() - 1, m_emulator->columns()};
+    emit selectionChanged();
+    viewport()->update();
+}
+
+void TerminalView::clearSelection()
+{
+    if (!hasSelection())
+        return;
+    m_anchor = m_extent = Mark{};
+    emit selectionChanged();
+    viewport()->update();
+}
+
+void TerminalView::copySelection()
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void TerminalView::pasteClipboard()
+{
+    if (!m_emulator)
+        return;
+    const QString text = QGuiApplication::clipboard()->text();
+    clearSelection();
+    if (text.isEmpty())
+        return;
+    m_emulator->paste(text);
+    scrollToBottom();
+}
+
+void TerminalView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_emulator) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const bool had = hasSelection();
+    m_anchor = m_extent = markAt(event->position().toPoint());
+    m_selecting = true;
+    if (had)
+        emit selectionChanged();
+    viewport()->update();
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_selecting || !m_emulator)
+        return;
+    const QPoint point = event->position().toPoint();
+    // Dragging past the top or bottom edge scrolls, so a selection can reach beyond the screen.
+    QScrollBar* bar = verticalScrollBar();
+    if (point.y() < 0)
+        bar->setValue(bar->value() - 1);
+    else if (point.y() >= viewport()->height())
+        bar->setValue(bar->value() + 1);
+    const Mark extent = markAt(point);
+    if (extent == m_extent)
+        return;
+    m_extent = extent;
+    emit selectionChanged();
+    viewport()->update();
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_selecting) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    m_selecting = false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+// --- keys ----------------------------------------------------------------------------------
+
+bool TerminalView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // While the terminal has the focus its keys belong to the shell, not to window shortcuts.
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key); // not a focus move: the shell completes with it
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TerminalView::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (!m_emulator)
+        return;
+    const int key = event->key();
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+
+    if (held == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_C) {
+        copySelection();
+        return;
+    }
+    if (held == Qt::ControlModifier && key == Qt::Key_V) {
+        pasteClipboard();
+        return;
+    }
+    if (held == Qt::ControlModifier && key == Qt::Key_A) {
+        selectAll();
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return; // a modifier on its own is not a key press the shell hears of
+    default:
+        break;
+    }
+
+    const QByteArray translated = m_translator ? m_translator(key, event->modifiers()) : QByteArray();
+    if (!translated.isEmpty())
+        sendTyped(translated);
+    else if (!event->text().isEmpty())
+        sendTyped(event->text().toUtf8());
+}
+
+void TerminalView::sendTyped(const QByteArray& bytes)
+{
+    m_emulator->sendBytes(bytes);
+    scrollToBottom();
+}
+
+void TerminalView::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (m_emulator && !event->commitString().isEmpty())
+        sendTyped(event->commitString().toUtf8());
+    event->accept();
+}
+
+QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle && m_emulator) {
+        const QSize cell = m_painter.cellSize();
+        const QPoint cursor = m_emulator->cursorPosition();
+        const int row = m_emulator->scrollbackLines() + cursor.y() - topLine();
+        return QRect(viewport()->pos() + QPoint(cursor.x() * cell.width(), row * cell.height()), cell);
+    }
+    return QAbstractScrollArea::inputMethodQuery(query);
+}

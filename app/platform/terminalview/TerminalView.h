@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/terminalview/TerminalPainter.h"
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class TerminalEmulator;
+
+// Shows a TerminalEmulator and types into it. The emulator's columns and rows follow the view's
+// size; older lines are reached with the scroll bar or the wheel. The view owns the user's
+// shortcuts (Ctrl+Shift+C copy, Ctrl+V paste, Ctrl+A select all), which never reach the key
+// translation; every other key goes through the key translator (by default the emulator's own
+// key table), and when that has nothing for it, the key's typed text is sent.
+//
+// Host output can arrive much faster than a screen can be drawn, so repaints are batched: the
+// first change after a quiet spell is drawn at once, later ones at most every RepaintIntervalMs.
+class TerminalView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    // Gets the key and the modifiers held; returns the bytes to send, or nothing to let the typed
+    // text through. A page with on-screen modifiers installs its own to merge them in first.
+    using KeyTranslator = std::function<QByteArray(int key, Qt::KeyboardModifiers modifiers)>;
+    static constexpr int RepaintIntervalMs = 10;
+
+    explicit TerminalView(TerminalEmulator* emulator, QWidget* parent = nullptr);
+    ~TerminalView() override;
+
+    TerminalEmulator* emulator() const { return m_emulator; }
+    void setKeyTranslator(KeyTranslator translator);
+    void setTerminalFont(const QFont& font);
+    QFont terminalFont() const { return m_painter.font(); }
+    QSize cellSize() const { return m_painter.cellSize(); }
+    // The store line shown in the view's first row.
+    int topLine() const;
+
+    bool hasSelection() const;
+    QString selectedText() const;
+    void selectAll();
+    void clearSelection();
+    void copySelection();
+    void pasteClipboard();
+    void scrollToBottom();
+
+signals:
+    void selectionChanged();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    // A place in the text: the line counted over all time (store line + dropped lines), so it
+    // stays on its text while old lines leave the store, and a column boundary 0..columns.
+    struct Mark {
+        qint64 line = 0;
+        int column = 0;
+        auto operator<=>(const Mark&) const = default;
+    };
+
+    void onContentChanged();
+    void refresh();
+    void syncScrollBar();
+    void fitEmulator();
+    void sendTyped(const QByteArray& bytes);
+    Mark markAt(const QPoint& point) const;
+    std::pair<Mark, Mark> orderedSelection() const;
+
+    QPointer<TerminalEmulator> m_emulator;
+    TerminalPainter m_painter;
+    KeyTranslator m_translator;
+    QTimer m_repaintTimer;
+    QElapsedTimer m_sinceRefresh;
+    qint64 m_droppedSeen = 0;
+    bool m_followOutput = true;
+    bool m_syncing = false;
+    Mark m_anchor;
+    Mark m_extent;
+    bool m_selecting = false;
+};

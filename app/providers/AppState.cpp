@@ -1,0 +1,26 @@
+#include "providers/AppState.h"
+
+namespace {
+AppState* g_current = nullptr;
+}
+
+AppState::AppState(QObject* parent) : QObject(parent)
+{
+    // The shared objects are created here, in slot order, each with its own line.
+    m_authProvider = std::make_unique<AuthProvider>();
+    m_sideMenuProvider = std::make_unique<SideMenuProvider>();
+    if (g_current)
+        qWarning("A second application root was built; pages now reach the newest one");
+    g_current = this;
+}
+
+AppState::~AppState()
+{
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+AppState* AppState::current()
+{
+    return g_current;
+}

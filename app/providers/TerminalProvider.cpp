@@ -1,0 +1,253 @@
+#include "providers/TerminalProvider.h"
+
+#include "platform/ssh/SshConnection.h"
+#include "platform/ssh/SshError.h"
+#include "platform/terminal/TerminalEmulator.h"
+#include "services/NavigationService.h"
+#include "services/NotificationsService.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QThread>
+
+namespace {
+
+SshConnectionParams& defaultParams()
+{
+    static SshConnectionParams params;
+    return params;
+}
+
+QFuture<void> failedFuture(const QString& text)
+{
+    QPromise<void> promise;
+    QFuture<void> future = promise.future();
+    promise.start();
+    promise.setException(SshError(text));
+    promise.finish();
+    return future;
+}
+
+const QString crlf = QStringLiteral("\r\n");
+
+} // namespace
+
+TerminalProvider::TerminalProvider(QObject* parent) : QObject(parent), m_terminal(std::make_unique<TerminalEmulator>())
+{
+}
+
+TerminalProvider::~TerminalProvider()
+{
+    if (Promise attempt = std::exchange(m_attempt, nullptr)) {
+        attempt->future().cancel();
+        attempt->finish();
+    }
+    // The connection is our child: deleting it aborts it, and its thread and socket go on their own.
+}
+
+std::shared_ptr<TerminalProvider> TerminalProvider::create()
+{
+    return std::shared_ptr<TerminalProvider>(new TerminalProvider, [](TerminalProvider* session) {
+        if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
+            session->deleteLater();
+        else
+            delete session;
+    });
+}
+
+void TerminalProvider::setSshDefaults(SshConnectionParams defaults)
+{
+    defaultParams() = std::move(defaults);
+}
+
+const SshConnectionParams& TerminalProvider::sshDefaults()
+{
+    return defaultParams();
+}
+
+void TerminalProvider::setConnected(bool connected)
+{
+    m_isConnected = connected;
+}
+
+QFuture<void> TerminalProvider::initTerminal(const QString& host, const QString& password, qint64 port,
+                                             const QString& user)
+{
+    // Two attempts on one session would race for the one emulator and leave a connection behind.
+    if (m_attempt || m_hasShell)
+        return failedFuture(refusedText());
+
+    const quint64 attempt = ++m_attemptNumber;
+    m_attempt = std::make_shared<QPromise<void>>();
+    m_attempt->start();
+    QFuture<void> result = m_attempt->future();
+    m_earlyOutput.clear();
+    m_endedEarly = false;
+
+    m_isClosed = false;
+    m_terminal->write(QStringLiteral("Connecting...") + crlf);
+
+    // A port outside the TCP range would silently become another port further down.
+    if (port < 1 || port > 65535) {
+        attemptFailed(attempt, QStringLiteral("Puerto fuera de rango: %1").arg(port));
+        return result;
+    }
+
+    SshConnectionParams params = sshDefaults();
+    params.host = host;
+    params.port = quint16(port);
+    params.user = user;
+    params.password = password;
+    m_client = new SshConnection(std::move(params), this);
+    connect(m_client, &SshConnection::tcpConnected, this, [this, attempt] {
+        if (attempt == m_attemptNumber && m_attempt)
+            m_terminal->write(QStringLiteral("Connected") + crlf);
+    });
+    connect(m_client, &SshConnection::shellOutput, this, [this](const QByteArray& data) {
+        if (m_hasShell)
+            m_terminal->feed(data);
+        else
+            m_earlyOutput += data;
+    });
+    connect(m_client, &SshConnection::shellClosed, this, [this] {
+        if (m_hasShell)
+            shellEnded();
+        else
+            m_endedEarly = true;
+    });
+
+    // The first operation connects: TCP, key exchange, host-key check, password; then the
+    // pseudo-terminal at the emulator's present size, and the shell.
+    m_client->openShell(m_terminal->columns(), m_terminal->rows())
+        .then(this, [this, attempt] { shellReady(attempt); })
+        .onFailed(this, [this, attempt](const SshError& error) { attemptFailed(attempt, error.text()); })
+        .onFailed(this, [this, attempt] { attemptFailed(attempt, QStringLiteral("Error desconocido")); });
+    return result;
+}
+
+void TerminalProvider::shellReady(quint64 attempt)
+{
+    if (attempt != m_attemptNumber || !m_attempt)
+        return;
+    m_hasShell = true;
+    // The "Connecting..." and "Connected" lines are gone once the shell speaks.
+    m_terminal->reset();
+    wireShell();
+    flushEarlyOutput();
+    m_isConnected = true;
+    notifyListeners();
+    finishAttempt(attempt, {});
+    if (m_endedEarly)
+        shellEnded();
+}
+
+void TerminalProvider::attemptFailed(quint64 attempt, const QString& text)
+{
+    if (attempt != m_attemptNumber || !m_attempt)
+        return;
+    unwireShell();
+    m_hasShell = false;
+    releaseClient().then(this, [this, attempt, text] {
+        // closeConnection took over meanwhile: it says what happened, not us.
+        if (attempt != m_attemptNumber || !m_attempt)
+            return;
+        m_terminal->write(QStringLiteral("Error: ") + text + crlf);
+        m_isConnected = false;
+        NavigationService::navigateTo(QStringLiteral("/dashboard"));
+        NotificationsService::showSnackbarError(text);
+        notifyListeners();
+        finishAttempt(attempt, text);
+    });
+}
+
+void TerminalProvider::finishAttempt(quint64 attempt, const QString& failure)
+{
+    Q_UNUSED(attempt);
+    // Whatever happened, leave nothing half-open behind.
+    if (!m_client || !m_hasShell || !m_isConnected) {
+        unwireShell();
+        m_hasShell = false;
+        releaseClient();
+        m_isConnected = false;
+        notifyListeners();
+    }
+    const Promise promise = std::exchange(m_attempt, nullptr);
+    if (!failure.isEmpty())
+        promise->setException(SshError(failure));
+    promise->finish();
+}
+
+void TerminalProvider::shellEnded()
+{
+    if (!m_hasShell)
+        return;
+    unwireShell();
+    m_hasShell = false;
+    // Without its shell the connection carries nothing any more; keeping it would leave a
+    // connection open for as long as anybody holds the session.
+    releaseClient();
+    m_isConnected = false;
+    m_isClosed = true;
+    notifyListeners();
+}
+
+QFuture<void> TerminalProvider::closeConnection()
+{
+    ++m_attemptNumber;
+    if (Promise attempt = std::exchange(m_attempt, nullptr)) {
+        // Whoever waits for the attempt learns it was called off; none of its failure steps run.
+        attempt->future().cancel();
+        attempt->finish();
+    }
+    unwireShell();
+    m_hasShell = false;
+    const auto closed = [this] {
+        m_isConnected = false;
+        m_isClosed = true;
+        notifyListeners();
+    };
+    QFuture<void> socketClosed = releaseClient();
+    if (socketClosed.isFinished()) {
+        closed();
+        return socketClosed;
+    }
+    return socketClosed.then(this, closed);
+}
+
+void TerminalProvider::wireShell()
+{
+    m_typed = connect(m_terminal.get(), &TerminalEmulator::outputReady, this, [this](const QByteArray& bytes) {
+        if (m_client)
+            m_client->writeToShell(bytes);
+    });
+    m_resized = connect(m_terminal.get(), &TerminalEmulator::sizeChanged, this, [this](int columns, int rows) {
+        if (m_client)
+            m_client->resizeShell(columns, rows);
+    });
+    // The view may have resized the emulator while the pseudo-terminal was being requested.
+    m_client->resizeShell(m_terminal->columns(), m_terminal->rows());
+}
+
+void TerminalProvider::unwireShell()
+{
+    disconnect(m_typed);
+    disconnect(m_resized);
+}
+
+void TerminalProvider::flushEarlyOutput()
+{
+    if (!m_earlyOutput.isEmpty())
+        m_terminal->feed(std::exchange(m_earlyOutput, {}));
+}
+
+QFuture<void> TerminalProvider::releaseClient()
+{
+    SshConnection* client = std::exchange(m_client, nullptr);
+    if (!client)
+        return QtFuture::makeReadyFuture();
+    client->disconnect(this);
+    client->abort();
+    QFuture<void> closed = client->close();
+    client->deleteLater();
+    return closed;
+}

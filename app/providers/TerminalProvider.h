@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/ssh/SshConnectionParams.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class SshConnection;
+class TerminalEmulator;
+template <typename T>
+class QPromise;
+
+// One interactive SSH shell bound to one terminal emulator: the emulator shows the shell's
+// output and sends what the user types (already translated to bytes) to the shell.
+//
+// States: New (neither flag), Connecting (an attempt runs), Connected (isConnected), Failed
+// (neither flag, after an attempt failed), Closed (isClosed: the shell ended or closeConnection
+// ran). A failed or closed session may be started again. The connection is the session's own:
+// dropping the last reference to the session ends it.
+//
+// Beyond the plain wiring, the remote pseudo-terminal follows the emulator's size: whenever the
+// view resizes the emulator, the new size goes to the server (a full-screen program drawn for
+// 80x24 inside a bigger view would otherwise stay small). A session whose emulator was never
+// shown asks for 80x24.
+class TerminalProvider : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminalProvider(QObject* parent = nullptr);
+    ~TerminalProvider() override;
+
+    // A new session, owned by whoever holds the reference. It is deleted from the event loop
+    // when one runs, so the last holder may let go from inside one of the session's own signals.
+    static std::shared_ptr<TerminalProvider> create();
+
+    // What every connection starts from (known_hosts file, host-key prompt, keep-alive period);
+    // host, port, user and password are filled in per attempt. The window installs its host-key
+    // dialog here; tests install a prompt that answers by itself.
+    static void setSshDefaults(SshConnectionParams defaults);
+    static const SshConnectionParams& sshDefaults();
+
+    TerminalEmulator& terminal() const { return *m_terminal; }
+    bool isConnected() const { return m_isConnected; }
+    bool isClosed() const { return m_isClosed; }
+    // An attempt started by initTerminal has not ended yet.
+    bool isConnecting() const { return m_attempt != nullptr; }
+    // The tab page marks a session it gave up on.
+    void setConnected(bool connected);
+    // The SSH connection (TCP and SSH session), while there is one.
+    SshConnection* client() const { return m_client; }
+    // Whether the shell channel is open.
+    bool hasShell() const { return m_hasShell; }
+
+    // Connects to `host`:`port` as `user` with `password` and starts the shell. Completes when
+    // the shell runs. On failure: the connection is closed, "Error: <text>" is written into the
+    // terminal, the hosts page is put on top, an error notice shows the text, observers are told
+    // and the returned future fails with SshError(text). Refused (the future fails at once,
+    // nothing else happens) while an attempt runs or the shell is up.
+    QFuture<void> initTerminal(const QString& host, const QString& password, qint64 port, const QString& user);
+    // Ends the session: closes the shell and the connection (an attempt under way is cancelled
+    // without any of its failure steps), then sets isConnected false and isClosed true and tells
+    // observers. Completes once the socket is closed.
+    QFuture<void> closeConnection();
+
+    void notifyListeners() { Q_EMIT changed(); }
+
+    static QString refusedText() { return QStringLiteral("La sesión ya tiene una conexión en curso"); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    using Promise = std::shared_ptr<QPromise<void>>;
+
+    void shellReady(quint64 attempt);
+    void attemptFailed(quint64 attempt, const QString& text);
+    void finishAttempt(quint64 attempt, const QString& failure);
+    void shellEnded();
+    void wireShell();
+    void unwireShell();
+    // Starts closing the connection (if any) and forgets it; the future ends when its socket is closed.
+    QFuture<void> releaseClient();
+    void flushEarlyOutput();
+
+    std::unique_ptr<TerminalEmulator> m_terminal;
+    SshConnection* m_client = nullptr;
+    bool m_hasShell = false;
+    bool m_isConnected = false;
+    bool m_isClosed = false;
+
+    // The attempt under way; its number tells a late answer of an older attempt from a current one.
+    Promise m_attempt;
+    quint64 m_attemptNumber = 0;
+    // Output and the end of the shell can arrive before the attempt has wired the shell up.
+    QByteArray m_earlyOutput;
+    bool m_endedEarly = false;
+    QMetaObject::Connection m_typed;
+    QMetaObject::Connection m_resized;
+};

@@ -1,0 +1,140 @@
+#include "providers/sshConexionProvider.h"
+
+#include "api/restApi.h"
+#include "models/AppError.h"
+#include "models/http/HostResponse.h"
+#include "providers/TerminalProvider.h"
+#include "services/NotificationsService.h"
+
+#include <QJsonObject>
+
+sshConexionProvider::sshConexionProvider(QObject* parent) : QObject(parent) {}
+
+sshConexionProvider::~sshConexionProvider()
+{
+    // Sessions that nobody else holds close with their last reference; say nothing to anybody.
+    for (const TerminalProviderRef& session : std::as_const(m_terminalProviders))
+        QObject::disconnect(session.get(), &TerminalProvider::changed, nullptr, nullptr);
+}
+
+QFuture<void> sshConexionProvider::getconexionesHost(const QString& userId)
+{
+    return restApi::httpGet(QStringLiteral("/host/listar/") + userId).then(this, [this](const QJsonValue& answer) {
+        m_conexiones = HostResponse::fromMap(answer).conexiones;
+        notifyListeners();
+    });
+}
+
+QFuture<void> sshConexionProvider::postConexion(const QString& nombre, const QString& usuario, const QString& owner,
+                                                const QString& direccionip, qint64 port, const QString& password,
+                                                const QString& img)
+{
+    const QJsonObject body{
+        {QStringLiteral("nombre"), nombre},
+        {QStringLiteral("usuario"), usuario},
+        {QStringLiteral("owner"), owner},
+        {QStringLiteral("direccionip"), direccionip},
+        {QStringLiteral("port"), port},
+        {QStringLiteral("password"), password},
+        {QStringLiteral("img"), img},
+    };
+    return mutate(restApi::post(QStringLiteral("/host"), body), owner, true);
+}
+
+QFuture<void> sshConexionProvider::actualizarConexion(const QString& nombre, const QString& usuario,
+                                                      const QString& id, const QString& direccionip,
+                                                      const QString& password, qint64 port, const QString& owner,
+                                                      const QString& img)
+{
+    const QJsonObject body{
+        {QStringLiteral("nombre"), nombre},
+        {QStringLiteral("usuario"), usuario},
+        {QStringLiteral("direccionip"), direccionip},
+        {QStringLiteral("password"), password},
+        {QStringLiteral("port"), port},
+        {QStringLiteral("img"), img},
+    };
+    return mutate(restApi::put(QStringLiteral("/host/") + id, body), owner, false);
+}
+
+QFuture<void> sshConexionProvider::eliminarHost(const QString& id, const QString& owner)
+{
+    return mutate(restApi::httpDelete(QStringLiteral("/host/") + id), owner, false);
+}
+
+QFuture<void> sshConexionProvider::mutate(QFuture<QJsonValue> request, const QString& owner, bool readHostAnswer)
+{
+    return request
+        .then(this,
+              [this, owner, readHostAnswer](const QJsonValue& answer) {
+                  // The created host is not used, but an answer that is not a host means the create
+                  // cannot be trusted: it fails like a refused request.
+                  if (readHostAnswer)
+                      Conexiones::fromMap(answer);
+                  // Nobody waits for the reload: its failure is not shown (the list stays as it was).
+                  getconexionesHost(owner);
+                  notifyListeners();
+              })
+        .onFailed(this, [](const AppError& error) {
+            NotificationsService::showSnackbarError(error.text());
+            error.raise();
+        });
+}
+
+QFuture<Conexiones> sshConexionProvider::getinformacionHost(const QString& id)
+{
+    return restApi::httpGet(QStringLiteral("/host/hostpersonal/") + id).then(this, [this](const QJsonValue& answer) {
+        m_conexion = Conexiones::fromMap(answer);
+        notifyListeners();
+        return m_conexion;
+    });
+}
+
+void sshConexionProvider::newConexion(const QString& id)
+{
+    if (m_openHostIds.contains(id))
+        return;
+    m_openHostIds.append(id);
+    notifyListeners();
+}
+
+void sshConexionProvider::removeConexion(const QString& id)
+{
+    if (m_openHostIds.removeAll(id) > 0)
+        notifyListeners();
+}
+
+TerminalProviderRef sshConexionProvider::getTerminalProviderForHostId(const QString& id)
+{
+    auto found = m_terminalProviders.find(id);
+    if (found == m_terminalProviders.end())
+        found = m_terminalProviders.insert(id, TerminalProvider::create());
+    return found.value();
+}
+
+void sshConexionProvider::removeTerminalProviderById(const QString& id)
+{
+    const TerminalProviderRef session = m_terminalProviders.take(id);
+    if (session)
+        closeQuietly(session);
+    notifyListeners();
+}
+
+void sshConexionProvider::resetConexiones()
+{
+    const QMap<QString, TerminalProviderRef> sessions = std::exchange(m_terminalProviders, {});
+    for (const TerminalProviderRef& session : sessions)
+        closeQuietly(session);
+    m_openHostIds.clear();
+    m_conexiones.clear();
+    notifyListeners();
+}
+
+void sshConexionProvider::closeQuietly(const TerminalProviderRef& session)
+{
+    // A tab page still showing the session would read the end of the connection as "the shell
+    // ended" and send the user to the hosts page; the catalogue has already forgotten the host.
+    QObject::disconnect(session.get(), &TerminalProvider::changed, nullptr, nullptr);
+    if (session->isConnected() || session->isConnecting())
+        session->closeConnection();
+}

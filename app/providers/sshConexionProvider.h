@@ -1,0 +1,90 @@
+#pragma once
+
+#include "models/Conexiones.h"
+
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TerminalProvider;
+
+// A terminal session is shared between the catalogue and the tab page that shows it; it lives as
+// long as either holds it, and closes its connection when it goes.
+using TerminalProviderRef = std::shared_ptr<TerminalProvider>;
+
+// The host catalogue: the signed-in user's saved hosts as last loaded, the host record loaded for
+// a terminal tab, the hosts that have a tab open and one terminal session per open host. One per
+// process, owned by the application root.
+//
+// Create, change and delete share one pattern: wait for the backend; on success start reloading
+// the list (without waiting for it) and announce at once, the reload announcing again when its
+// answer is in; on failure show the failure's text in an error notice and pass the failure on,
+// reloading and announcing nothing. Futures fail with AppError (text() is what the user reads).
+//
+// Loads may overlap; each replaces the whole list, so the answer that arrives last wins.
+class sshConexionProvider : public QObject {
+    Q_OBJECT
+public:
+    explicit sshConexionProvider(QObject* parent = nullptr);
+    ~sshConexionProvider() override;
+
+    const QList<Conexiones>& conexiones() const { return m_conexiones; }
+    // The very list the workspace shows as tabs and edits in place: hand out this object, never
+    // a copy. No id occurs twice; the order is the order of the tabs.
+    QStringList& openHostIds() { return m_openHostIds; }
+    const QStringList& openHostIds() const { return m_openHostIds; }
+    const QMap<QString, TerminalProviderRef>& terminalProviders() const { return m_terminalProviders; }
+    // The host loaded last by getinformacionHost; a placeholder until then.
+    const Conexiones& conexion() const { return m_conexion; }
+
+    // GET "/host/listar/<userId>": the list becomes the answer's hosts, then announces. A failed
+    // load (request or unreadable answer) changes nothing, announces nothing, and is passed on.
+    QFuture<void> getconexionesHost(const QString& userId);
+    // POST "/host". The reload asks for `owner`'s hosts.
+    QFuture<void> postConexion(const QString& nombre, const QString& usuario, const QString& owner,
+                               const QString& direccionip, qint64 port, const QString& password, const QString& img);
+    // PUT "/host/<id>" (the owner is not sent; it only says whose list to reload).
+    QFuture<void> actualizarConexion(const QString& nombre, const QString& usuario, const QString& id,
+                                     const QString& direccionip, const QString& password, qint64 port,
+                                     const QString& owner, const QString& img);
+    // DELETE "/host/<id>", then reloads `owner`'s hosts.
+    QFuture<void> eliminarHost(const QString& id, const QString& owner);
+    // GET "/host/hostpersonal/<id>": stores the record in conexion(), announces and yields it. A
+    // failure leaves conexion() as it was and is passed on without a notice.
+    QFuture<Conexiones> getinformacionHost(const QString& id);
+
+    // Appends the id to the open hosts unless it is there; announces only when it was appended.
+    void newConexion(const QString& id);
+    // Takes the id out of the open hosts if it is there; announces only when it was removed.
+    void removeConexion(const QString& id);
+    // The host's session, made (new and unconnected, without an announcement) on first request.
+    TerminalProviderRef getTerminalProviderForHostId(const QString& id);
+    // Forgets the host's session and always announces. A session still running is closed here,
+    // quietly: whoever watched it is no longer told about it, so a tab being closed cannot send
+    // the user anywhere, and no connection outlives its tab.
+    void removeTerminalProviderById(const QString& id);
+    // Sign-out: closes every session (quietly, as above, so that the closing does not send the
+    // user to the hosts page while sign-out heads for the sign-in page), then forgets the
+    // sessions, the open hosts and the list. Announces once, at the end.
+    void resetConexiones();
+
+    void notifyListeners() { Q_EMIT changed(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    // The create/change/delete pattern around one request.
+    QFuture<void> mutate(QFuture<QJsonValue> request, const QString& owner, bool readHostAnswer);
+    static void closeQuietly(const TerminalProviderRef& session);
+
+    QList<Conexiones> m_conexiones;
+    QStringList m_openHostIds;
+    QMap<QString, TerminalProviderRef> m_terminalProviders;
+    Conexiones m_conexion = Conexiones::initial();
+};

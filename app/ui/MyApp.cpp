@@ -1,0 +1,102 @@
+#include "ui/MyApp.h"
+
+#include "platform/navigator/PageNavigator.h"
+#include "platform/notices/NoticeArea.h"
+#include "providers/AppState.h"
+#include "services/NavigationService.h"
+#include "services/NotificationsService.h"
+#include "ui/layouts/auth/AuthLayout.h"
+#include "ui/layouts/dashboard/DashboardLayout.h"
+#include "ui/layouts/splash/SplashLayout.h"
+#include "ui/router/RouteResolverBridge.h"
+
+#include <QVBoxLayout>
+
+MyApp::MyApp(AppState& state, QWidget* parent) : QMainWindow(parent), m_state(state)
+{
+    setWindowTitle(windowTitleText());
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    resize(1280, 800);
+
+    m_root = new QWidget(this);
+    m_root->setObjectName(QStringLiteral("appRoot"));
+    auto* rootLayout = new QVBoxLayout(m_root);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->setSpacing(0);
+    setCentralWidget(m_root);
+
+    // Holds the navigator while no layout shows it (and during a swap), so it is never deleted
+    // with an outgoing layout.
+    m_parking = new QWidget(this);
+    m_parking->hide();
+
+    m_navigator = new PageNavigator(m_parking);
+    m_navigator->setObjectName(QStringLiteral("navigator"));
+    m_navigator->setRouteResolver(routes());
+
+    m_notices = new NoticeArea(m_root);
+
+    NavigationService::setNavigatorKey(m_navigator);
+    NotificationsService::setMessengerKey(m_notices);
+
+    chooseLayout();
+    // The layout follows the authentication status for as long as the window lives.
+    connect(&m_state.authProvider(), &AuthProvider::changed, this, &MyApp::chooseLayout);
+    m_navigator->setInitialRoute(initialRoute());
+}
+
+MyApp::~MyApp()
+{
+    // Nothing may navigate or notify into a window that is gone.
+    if (NavigationService::navigatorKey() == m_navigator)
+        NavigationService::setNavigatorKey(nullptr);
+    if (NotificationsService::messengerKey() == m_notices)
+        NotificationsService::setMessengerKey(nullptr);
+}
+
+void MyApp::wrapNavigator(const LayoutBuilder& build)
+{
+    m_navigator->setParent(m_parking);
+    QWidget* old = m_layout;
+    m_layout = build(m_navigator);
+    if (m_layout) {
+        m_root->layout()->addWidget(m_layout);
+        m_layout->show();
+    }
+    if (m_navigator->parentWidget() != m_parking)
+        m_navigator->show();
+    if (old) {
+        m_root->layout()->removeWidget(old);
+        old->hide();
+        // Later: the swap may be triggered from inside the outgoing layout (its sign-out entry).
+        old->deleteLater();
+    }
+    m_notices->raise();
+}
+
+void MyApp::chooseLayout()
+{
+    // checking: the splash alone; authenticated: the dashboard frame; anything else: the sign-in
+    // frame. An announcement that leaves the choice as it is keeps the layout (and its scroll
+    // position, its open drawer) as it is.
+    const AuthStatus status = m_state.authProvider().authStatus();
+    const QString wanted = status == AuthStatus::checking        ? QStringLiteral("SplashLayout")
+                           : status == AuthStatus::authenticated ? QStringLiteral("DashboardLayout")
+                                                                 : QStringLiteral("AuthLayout");
+    if (m_layout && m_layout->objectName() == wanted)
+        return;
+    if (status == AuthStatus::checking) {
+        wrapNavigator([](PageNavigator*) { return new SplashLayout; });
+    } else if (status == AuthStatus::authenticated) {
+        wrapNavigator([this](PageNavigator* navigator) {
+            return new DashboardLayout(navigator, m_frameKey, m_state.authProvider(), m_state.sideMenuProvider());
+        });
+    } else {
+        wrapNavigator([](PageNavigator* navigator) { return new AuthLayout(navigator); });
+    }
+}
+
+RouteResolver MyApp::routes()
+{
+    return RouteResolverBridge::resolver(m_state.authProvider(), m_state.sideMenuProvider());
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "models/Conexiones.h"
+
+#include <QFrame>
+
+#include <functional>
+
+class AuthProvider;
+class QLabel;
+class QToolButton;
+class sshConexionProvider;
+
+// The card of one saved host: its icon in the accent blue, name and address, and buttons to edit
+// and delete it. The page that shows the card decides what opening it means (the hosts page
+// opens a terminal tab, the file page browses the host); a double click anywhere on the card
+// opens it, a single click does nothing. The card shows nothing else of the record: never the
+// user name, the port or the password.
+class HostCard : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int cardWidth = 350;
+    static constexpr int radius = 4;
+    static constexpr int iconSize = 60;
+
+    // `auth` gives the signed-in user to the editor; the catalogue saves and deletes.
+    HostCard(const Conexiones& host, sshConexionProvider& catalogue, const AuthProvider& auth,
+             std::function<void()> onOpen, QWidget* parent = nullptr);
+
+    const Conexiones& host() const { return m_host; }
+    bool isHovered() const { return m_hovered; }
+    QColor backgroundColor() const;
+
+    QToolButton* editButton() const { return m_editButton; }
+    QToolButton* deleteButton() const { return m_deleteButton; }
+
+    // The host icon, `img` drawn at `size` in `color`. An unknown path gives a transparent
+    // square, so a bad record still lays out like the others.
+    static QPixmap hostIcon(const QString& img, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+
+    static QColor hoverBackground() { return QColor(0xE6, 0xF2, 0xFF); }
+    static QColor idleBackground() { return QColor(0xF1, 0xF7, 0xFF); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void setHovered(bool hovered);
+    void openEditor();
+    void confirmDelete();
+
+    Conexiones m_host;
+    sshConexionProvider& m_catalogue;
+    const AuthProvider& m_auth;
+    std::function<void()> m_onOpen;
+    QToolButton* m_editButton;
+    QToolButton* m_deleteButton;
+    bool m_hovered = false;
+};

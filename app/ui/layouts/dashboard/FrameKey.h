@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QPointer>
+
+class DashboardLayout;
+
+// The handle of the dashboard frame, made by the window and handed to the frame and to its side
+// menu. The menu closes the drawer through it without holding the frame itself; while no
+// dashboard frame is shown (signed out) it leads nowhere.
+class FrameKey {
+public:
+    DashboardLayout* currentState() const { return m_frame; }
+    void attach(DashboardLayout* frame) { m_frame = frame; }
+
+private:
+    QPointer<DashboardLayout> m_frame;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "models/Conexiones.h"
+#include "ui/layouts/BoxShadow.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class AuthProvider;
+class CustomFilledButton;
+class CustomInputField;
+class PasswordToggle;
+class QComboBox;
+class QToolButton;
+class sshConexionProvider;
+
+// The host editor: a white panel standing at the right edge of the window, over a dimmed
+// barrier that covers the rest. Given no host it creates one; given a host (with an "_id") it
+// changes that host. Values live only while the panel is open: the X button, Escape or a click
+// on the barrier close it without saving anything. "Guardar" checks that the port is a whole
+// number (nothing else is checked: empty texts are sent as they are) and saves through the
+// catalogue; the panel closes on success and also on a failure, whose text is then shown.
+class ConexionModal : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 350;
+    // From this window width up the panel keeps its width; below it fills the window.
+    static constexpr int wideFromWidth = 700;
+
+    enum class Field { Nombre, Direccionip, Port, Usuario, Password };
+
+    ConexionModal(sshConexionProvider& catalogue, const AuthProvider& auth, const std::optional<Conexiones>& host,
+                  QWidget* window);
+
+    // Shows the editor over `window`'s top-level window.
+    static ConexionModal* open(QWidget* window, sshConexionProvider& catalogue, const AuthProvider& auth,
+                               const std::optional<Conexiones>& host = std::nullopt);
+
+    // The five host icons, in the order the selector lists them.
+    static const QStringList& iconPaths();
+    static QString defaultIcon() { return QStringLiteral("assets/icons/server.svg"); }
+
+    bool isEditMode() const { return m_id.has_value(); }
+    QString value(Field field) const;
+    QString owner() const { return m_owner; }
+    QString img() const { return m_img; }
+    bool passwordVisible() const { return m_passwordVisible; }
+
+    QWidget* panel() const { return m_panel; }
+    CustomInputField* field(Field field) const;
+    QComboBox* iconSelector() const { return m_iconSelector; }
+    QToolButton* closeButton() const { return m_closeButton; }
+    PasswordToggle* eyeButton() const { return m_eye; }
+    CustomFilledButton* saveButton() const { return m_save; }
+
+    // Closes without saving.
+    void dismiss();
+    void save();
+
+Q_SIGNALS:
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    CustomInputField* addField(Field field, const QString& label, const QString& hint, char32_t icon,
+                               const QString& initial);
+    void setPasswordVisible(bool visible);
+    void followWindow();
+    QRect panelRect() const;
+
+    sshConexionProvider& m_catalogue;
+    const AuthProvider& m_auth;
+    // State values, written on every edit.
+    QString m_values[5];
+    QString m_owner;
+    std::optional<QString> m_id;
+    QString m_img;
+    bool m_passwordVisible = false;
+    bool m_dismissed = false;
+    BoxShadow m_shadow;
+
+    QWidget* m_panel = nullptr;
+    CustomInputField* m_fields[5] = {};
+    QComboBox* m_iconSelector = nullptr;
+    QToolButton* m_closeButton = nullptr;
+    PasswordToggle* m_eye = nullptr;
+    CustomFilledButton* m_save = nullptr;
+};

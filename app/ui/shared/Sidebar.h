@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AuthProvider;
+class FrameKey;
+class QVBoxLayout;
+class SideMenuProvider;
+
+// The side menu of a signed-in user: the logo, the pages the user's role may open (the open one
+// highlighted), who is signed in, and the sign-out entry. It watches the authentication state and
+// the recorded page, and rebuilds its entries when either announces.
+class Sidebar : public QWidget {
+    Q_OBJECT
+public:
+    // The standard width of a side drawer.
+    static constexpr int drawerWidth = 304;
+
+    Sidebar(FrameKey& frameKey, AuthProvider& auth, SideMenuProvider& sideMenu, QWidget* parent = nullptr);
+
+    // Replaces the current page by `route`; on a narrow window the drawer then closes.
+    void navigateTo(const QString& route);
+
+    // The role as the menu shows it: "Developer", "Usuario", or "null" for any other role.
+    static QString roleLabel(const QString& rol);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Rebuilds the entries below the logo.
+    void buildMenuItems();
+    QWidget* userRow(QWidget* parent) const;
+
+    FrameKey& m_frameKey;
+    AuthProvider& m_auth;
+    SideMenuProvider& m_sideMenu;
+    QVBoxLayout* m_entries;
+    QPointer<QWidget> m_entriesBox;
+};

@@ -1,0 +1,106 @@
+#include "ui/views/DashboardView.h"
+
+#include "models/AppError.h"
+#include "providers/AuthProvider.h"
+#include "providers/sshConexionProvider.h"
+#include "services/NavigationService.h"
+#include "ui/buttons/CustomIconButton.h"
+#include "ui/cards/HostCard.h"
+#include "ui/cards/WhiteCard.h"
+#include "ui/labels/CustomLabels.h"
+#include "ui/modals/ConexionModal.h"
+#include "ui/theme/IconFont.h"
+#include "ui/theme/WindowWidthWatcher.h"
+#include "ui/views/CenteredFlowLayout.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+DashboardView::DashboardView(sshConexionProvider& catalogue, AuthProvider& auth, QWidget* parent)
+    : QScrollArea(parent), m_catalogue(catalogue), m_auth(auth)
+{
+    setObjectName(QStringLiteral("DashboardView"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+
+    m_page = new QWidget;
+    m_page->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(m_page);
+    column->setSpacing(10);
+
+    auto* title = new QLabel(QStringLiteral("Host View"), m_page);
+    CustomLabels::h1().applyTo(title);
+    column->addWidget(title);
+
+    auto* content = new QWidget;
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(20);
+    m_newHost = new CustomIconButton(QStringLiteral("Nuevo Host"), FaGlyph::plus, content);
+    m_newHost->setOnPressed([this] { ConexionModal::open(window(), m_catalogue, m_auth); });
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_newHost);
+    buttonRow->addStretch();
+    contentColumn->addLayout(buttonRow);
+
+    m_cardArea = new QWidget(content);
+    m_flow = new CenteredFlowLayout(m_cardArea, cardGap);
+    contentColumn->addWidget(m_cardArea);
+
+    m_card = new WhiteCard(content, QString(), QMargins(), m_page);
+    column->addWidget(m_card);
+    column->addStretch();
+    setWidget(m_page);
+
+    m_width = new WindowWidthWatcher(this);
+    connect(m_width, &WindowWidthWatcher::windowWidthChanged, this, &DashboardView::followWindowWidth);
+    followWindowWidth();
+
+    connect(&m_catalogue, &sshConexionProvider::changed, this, &DashboardView::redraw);
+    connect(&m_auth, &AuthProvider::changed, this, &DashboardView::redraw);
+    redraw();
+
+    if (m_auth.user()) {
+        // A failed load leaves the page as it is; there is nothing to tell the user here.
+        m_catalogue.getconexionesHost(m_auth.user()->_id).onFailed(this, [](const AppError& error) {
+            qDebug("The host list did not load: %s", qPrintable(error.text()));
+        });
+    }
+}
+
+void DashboardView::openHost(sshConexionProvider& catalogue, const Conexiones& host)
+{
+    catalogue.newConexion(host._id);
+    catalogue.getTerminalProviderForHostId(host._id);
+    NavigationService::replaceTo(QStringLiteral("/dashboard/host/") + host._id + QStringLiteral("/owner/") +
+                                 host.owner);
+}
+
+int DashboardView::pageMargin() const
+{
+    return m_width->windowWidth() > wideWindowWidth ? wideMargin : 0;
+}
+
+void DashboardView::followWindowWidth()
+{
+    const int margin = pageMargin();
+    m_page->layout()->setContentsMargins(margin, margin, margin, margin);
+}
+
+void DashboardView::redraw()
+{
+    for (HostCard* card : std::exchange(m_cards, {})) {
+        m_flow->removeWidget(card);
+        card->hide();
+        // A card may be the sender of what led here (its dialog's reload): let it finish first.
+        card->deleteLater();
+    }
+    for (const Conexiones& host : m_catalogue.conexiones()) {
+        auto* card = new HostCard(host, m_catalogue, m_auth, [this, host] { openHost(m_catalogue, host); }, m_cardArea);
+        m_flow->addWidget(card);
+        m_cards.append(card);
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "models/Conexiones.h"
+
+#include <QList>
+#include <QScrollArea>
+
+class AuthProvider;
+class CenteredFlowLayout;
+class CustomIconButton;
+class HostCard;
+class WhiteCard;
+class WindowWidthWatcher;
+class sshConexionProvider;
+
+// The hosts page: the signed-in user's saved hosts as cards in centred, wrapping rows, with the
+// button that opens the host editor. It keeps no data of its own: it draws the catalogue and is
+// redrawn whenever the catalogue or the authentication state announces. Being shown asks the
+// catalogue to load the user's hosts.
+class DashboardView : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int cardGap = 10;
+    // Windows wider than this get a margin of `wideMargin` on every side of the page.
+    static constexpr int wideWindowWidth = 1300;
+    static constexpr int wideMargin = 50;
+
+    DashboardView(sshConexionProvider& catalogue, AuthProvider& auth, QWidget* parent = nullptr);
+
+    // Opening a host from this page: it joins the open hosts, gets its terminal session, and the
+    // workspace replaces this page.
+    static void openHost(sshConexionProvider& catalogue, const Conexiones& host);
+
+    CustomIconButton* newHostButton() const { return m_newHost; }
+    const QList<HostCard*>& cards() const { return m_cards; }
+    WhiteCard* card() const { return m_card; }
+    // The margin kept around the page for the current window width.
+    int pageMargin() const;
+
+private:
+    void redraw();
+    void followWindowWidth();
+
+    sshConexionProvider& m_catalogue;
+    AuthProvider& m_auth;
+    QWidget* m_page;
+    WhiteCard* m_card;
+    CustomIconButton* m_newHost;
+    QWidget* m_cardArea;
+    CenteredFlowLayout* m_flow;
+    QList<HostCard*> m_cards;
+    WindowWidthWatcher* m_width;
+};

@@ -1,0 +1,96 @@
+#include "ui/views/RegisterView.h"
+
+#include "providers/AuthProvider.h"
+#include "providers/AuthValidators.h"
+#include "router/AppRouter.h"
+#include "services/NavigationService.h"
+#include "ui/buttons/CustomFilledButton.h"
+#include "ui/inputs/CustomInputField.h"
+#include "ui/inputs/CustomInputs.h"
+#include "ui/theme/IconFont.h"
+#include "ui/views/AuthLink.h"
+#include "ui/views/AuthPageStyle.h"
+#include "ui/views/PasswordToggle.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// A person in a circle; not among the shared glyph names because only this field uses it.
+constexpr char32_t circleUserGlyph = 0xF2BD;
+
+CustomInputField::Validator messageOf(std::optional<QString> (*rule)(const QString&))
+{
+    return [rule](const QString& text) { return rule(text).value_or(QString()); };
+}
+
+} // namespace
+
+RegisterView::RegisterView(AuthProvider& auth, QWidget* parent)
+    : QWidget(parent), m_auth(auth), m_form(new RegisterFormProvider(this))
+{
+    setObjectName(QStringLiteral("RegisterView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 10, 0, 10);
+    column->setSpacing(12);
+    column->addStretch(1);
+    column->addWidget(AuthPageStyle::title(QStringLiteral("Crear cuenta"), this));
+    column->addSpacing(6);
+
+    m_name = new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su usuario"),
+                                                                     circleUserGlyph, QStringLiteral("Usuario")),
+                                  this);
+    m_name->setObjectName(QStringLiteral("nameField"));
+    m_name->setValidator(messageOf(&AuthValidators::name));
+    column->addWidget(m_name);
+
+    m_email = new CustomInputField(
+        CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su correo"), FaGlyph::envelope, QStringLiteral("Email")),
+        this);
+    m_email->setObjectName(QStringLiteral("emailField"));
+    m_email->setValidator(messageOf(&AuthValidators::email));
+    column->addWidget(m_email);
+
+    m_password = new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su contraseña"),
+                                                                         FaGlyph::lock, QStringLiteral("Contraseña")),
+                                      this);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setValidator(messageOf(&AuthValidators::registerPassword));
+    m_password->lineEdit()->setEchoMode(QLineEdit::Password);
+    m_toggle = new PasswordToggle;
+    connect(m_toggle, &QToolButton::clicked, this, &RegisterView::togglePasswordVisible);
+    m_password->setTrailingWidget(m_toggle);
+    column->addWidget(m_password);
+
+    for (CustomInputField* field : {m_name, m_email, m_password})
+        m_form->formKey().addField([field] { return field->validate(); });
+    connect(m_name, &CustomInputField::textChanged, m_form, &RegisterFormProvider::setName);
+    connect(m_email, &CustomInputField::textChanged, m_form, &RegisterFormProvider::setEmail);
+    connect(m_password, &CustomInputField::textChanged, m_form, &RegisterFormProvider::setPassword);
+
+    column->addSpacing(6);
+    m_submit = new CustomFilledButton(QStringLiteral("Registrar"), FaGlyph::rightToBracket, this);
+    m_submit->setObjectName(QStringLiteral("submitButton"));
+    m_submit->setOnPressed([this] { onFormSubmit(); });
+    column->addWidget(m_submit);
+
+    m_loginLink = new AuthLink(QStringLiteral("Iniciar sesión"),
+                               [] { NavigationService::navigateTo(AppRouter::loginRoute); });
+    column->addLayout(AuthPageStyle::linkLine(QStringLiteral("¿Ya tienes una cuenta?"), m_loginLink, this));
+    column->addStretch(1);
+}
+
+void RegisterView::togglePasswordVisible()
+{
+    m_passwordVisible = !m_passwordVisible;
+    m_password->lineEdit()->setEchoMode(m_passwordVisible ? QLineEdit::Normal : QLineEdit::Password);
+    m_toggle->showState(m_passwordVisible);
+}
+
+void RegisterView::onFormSubmit()
+{
+    if (!m_form->validateForm())
+        return;
+    m_auth.registerUser(m_form->email(), m_form->password(), m_form->name());
+}

@@ -1,0 +1,154 @@
+#include "ServerOptions.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace server {
+
+namespace {
+
+std::int64_t number(const std::string& flag, const std::string& text, std::int64_t min, std::int64_t max)
+{
+    std::size_t used = 0;
+    long long value = 0;
+    try {
+        value = std::stoll(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || text.empty() || value < min || value > max) {
+        throw std::invalid_argument(flag + " needs a whole number from " + std::to_string(min) + " to " +
+                                    std::to_string(max) + ", not \"" + text + "\"");
+    }
+    return value;
+}
+
+} // namespace
+
+std::string ServerOptions::defaultDataFolder()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) {
+        return std::string(xdg) + "/sshdesk";
+    }
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/sshdesk";
+}
+
+std::string ServerOptions::usage()
+{
+    return "usage: sshdesk-server [flags]\n"
+           "       sshdesk-server grant-dev [--db PATH] EMAIL\n"
+           "\n"
+           "flags:\n"
+           "  --listen ADDR            address to listen on (default 127.0.0.1)\n"
+           "  --port N                 port (default 8787; 0 picks a free one and prints it)\n"
+           "  --db PATH                SQLite database (default DATA/server.db)\n"
+           "  --outbox DIR             folder for mail when no SMTP URL is given (default next to the db)\n"
+           "  --key-file PATH          server key, created 0600 on first start (default next to the db)\n"
+           "  --smtp-url URL           send mail through smtp://[user:pass@]host:port or smtps://...\n"
+           "                           (also read from SSHDESK_SMTP_URL, which keeps a password out of ps)\n"
+           "  --mail-from ADDR         sender of verification mail\n"
+           "  --token-ttl SECONDS      session lifetime (default 604800 = 7 days)\n"
+           "  --code-ttl SECONDS       verification code lifetime (default 900)\n"
+           "  --resend-cooldown SECONDS  minimum time between two codes for one account (default 60)\n"
+           "  --threads N              request worker threads (default 64)\n"
+           "  --max-body BYTES         largest request body accepted (default 65536)\n"
+           "\n"
+           "DATA is ${XDG_DATA_HOME:-$HOME/.local/share}/sshdesk.\n";
+}
+
+ServerOptions ServerOptions::parse(const std::vector<std::string>& args)
+{
+    ServerOptions options;
+    std::vector<std::string> positional;
+    std::size_t i = 0;
+    if (!args.empty() && args[0] == "grant-dev") {
+        options.command = Command::GrantDev;
+        i = 1;
+    }
+    for (; i < args.size(); ++i) {
+        std::string flag = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (flag.rfind("--", 0) == 0) {
+            const auto eq = flag.find('=');
+            if (eq != std::string::npos) {
+                value = flag.substr(eq + 1);
+                flag = flag.substr(0, eq);
+                inlineValue = true;
+            }
+        }
+        if (flag == "-h" || flag == "--help") {
+            options.command = Command::Help;
+            return options;
+        }
+        if (flag.rfind("--", 0) != 0) {
+            positional.push_back(flag);
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) {
+                throw std::invalid_argument(flag + " needs a value");
+            }
+            value = args[++i];
+        }
+        if (flag == "--listen") {
+            options.listen = value;
+        } else if (flag == "--port") {
+            options.port = static_cast<int>(number(flag, value, 0, 65535));
+        } else if (flag == "--db") {
+            options.db = value;
+        } else if (flag == "--outbox") {
+            options.outbox = value;
+        } else if (flag == "--key-file") {
+            options.keyFile = value;
+        } else if (flag == "--smtp-url") {
+            options.smtpUrl = value;
+        } else if (flag == "--mail-from") {
+            options.mailFrom = value;
+        } else if (flag == "--token-ttl") {
+            options.tokenTtlSeconds = number(flag, value, 1, 10LL * 365 * 24 * 3600);
+        } else if (flag == "--code-ttl") {
+            options.codeTtlSeconds = number(flag, value, 1, 7LL * 24 * 3600);
+        } else if (flag == "--resend-cooldown") {
+            options.resendCooldownSeconds = number(flag, value, 0, 24 * 3600);
+        } else if (flag == "--threads") {
+            options.threads = static_cast<int>(number(flag, value, 1, 1024));
+        } else if (flag == "--max-body") {
+            options.maxBodyBytes = static_cast<std::size_t>(number(flag, value, 1024, 64LL * 1024 * 1024));
+        } else {
+            throw std::invalid_argument("unknown flag " + flag);
+        }
+    }
+
+    if (options.command == Command::GrantDev) {
+        if (positional.size() != 1) {
+            throw std::invalid_argument("grant-dev needs exactly one e-mail address");
+        }
+        options.grantEmail = positional[0];
+    } else if (!positional.empty()) {
+        throw std::invalid_argument("unexpected argument " + positional[0]);
+    }
+
+    if (options.smtpUrl.empty()) {
+        const char* fromEnv = std::getenv("SSHDESK_SMTP_URL");
+        if (fromEnv) {
+            options.smtpUrl = fromEnv;
+        }
+    }
+    if (options.db.empty()) {
+        options.db = defaultDataFolder() + "/server.db";
+    }
+    const std::filesystem::path dbFolder = std::filesystem::path(options.db).parent_path();
+    if (options.outbox.empty()) {
+        options.outbox = (dbFolder / "outbox").string();
+    }
+    if (options.keyFile.empty()) {
+        options.keyFile = (dbFolder / "server.key").string();
+    }
+    return options;
+}
+
+} // namespace server

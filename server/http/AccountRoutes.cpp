@@ -1,0 +1,62 @@
+#include "AccountRoutes.h"
+
+#include "ApiRouter.h"
+#include "FieldLimits.h"
+#include "JsonBody.h"
+#include "JsonShapes.h"
+#include "RequestUser.h"
+#include "service/AccountService.h"
+
+#include <httplib.h>
+
+namespace server {
+
+namespace {
+
+Reply authResponse(const Session& session, int status = 200)
+{
+    Reply reply{status, {}};
+    reply.body["usuario"] = JsonShapes::usuario(session.user);
+    reply.body["token"] = session.token;
+    return reply;
+}
+
+} // namespace
+
+void AccountRoutes::install(ApiRouter& router, AccountService& accounts)
+{
+    router.get("/auth", [&accounts](const httplib::Request& request) {
+        return authResponse(accounts.renew(RequestUser::require(request, accounts)));
+    });
+
+    router.post("/auth/login", [&accounts](const httplib::Request& request) {
+        const JsonBody body = JsonBody::parse(request.body);
+        const std::string correo = body.text("correo", FieldLimits::correo);
+        const std::string password = body.text("password", FieldLimits::password);
+        return authResponse(accounts.signIn(correo, password));
+    });
+
+    router.post("/usuarios", [&accounts](const httplib::Request& request) {
+        const JsonBody body = JsonBody::parse(request.body);
+        const std::string nombre = body.text("nombre", FieldLimits::nombre);
+        const std::string correo = body.text("correo", FieldLimits::correo);
+        const std::string password = body.text("password", FieldLimits::password);
+        return authResponse(accounts.registerAccount(nombre, correo, password), 201);
+    });
+
+    router.post("/usuarios/verify", [&accounts](const httplib::Request& request) {
+        const JsonBody body = JsonBody::parse(request.body);
+        const std::string code = body.text("codigoVerificacion", FieldLimits::code);
+        const auto correo = body.optionalText("correo", FieldLimits::correo);
+        const auto signedIn = correo ? std::nullopt : RequestUser::optional(request, accounts);
+        return authResponse(accounts.verify(correo, code, signedIn));
+    });
+
+    router.post("/usuarios/resend", [&accounts](const httplib::Request& request) {
+        const JsonBody body = JsonBody::parse(request.body);
+        accounts.resend(body.text("correo", FieldLimits::correo));
+        return Reply{200, JsonShapes::message("Código enviado")};
+    });
+}
+
+} // namespace server

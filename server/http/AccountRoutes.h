@@ -1,0 +1,14 @@
+#pragma once
+
+namespace server {
+
+class AccountService;
+class ApiRouter;
+
+// "/auth", "/auth/login", "/usuarios" (registration), "/usuarios/verify", "/usuarios/resend".
+class AccountRoutes {
+public:
+    static void install(ApiRouter& router, AccountService& accounts);
+};
+
+} // namespace server

@@ -1,0 +1,77 @@
+#include "HostRoutes.h"
+
+#include "ApiRouter.h"
+#include "FieldLimits.h"
+#include "FormBody.h"
+#include "JsonBody.h"
+#include "JsonShapes.h"
+#include "RequestUser.h"
+#include "service/HostService.h"
+
+#include <httplib.h>
+
+namespace server {
+
+namespace {
+
+// The same fields arrive as JSON (create) or as form text (change); one reader for both shapes.
+template <typename Body>
+HostInput readHost(const Body& body)
+{
+    HostInput input;
+    input.nombre = body.text("nombre", FieldLimits::hostText);
+    input.usuario = body.text("usuario", FieldLimits::hostText);
+    input.direccionip = body.text("direccionip", FieldLimits::hostText);
+    input.port = body.integer("port");
+    input.password = body.text("password", FieldLimits::hostPassword);
+    input.img = body.text("img", FieldLimits::hostText);
+    return input;
+}
+
+} // namespace
+
+void HostRoutes::install(ApiRouter& router, AccountService& accounts, HostService& hosts)
+{
+    router.post("/host", [&accounts, &hosts](const httplib::Request& request) {
+        const UserRecord user = RequestUser::require(request, accounts);
+        const JsonBody body = JsonBody::parse(request.body);
+        const HostInput input = readHost(body);
+        const HostView view = hosts.create(user, body.text("owner", FieldLimits::hostText), input);
+        return Reply{201, JsonShapes::conexion(view.record, view.password)};
+    });
+
+    router.get("/host/listar/([^/]+)", [&accounts, &hosts](const httplib::Request& request) {
+        const UserRecord user = RequestUser::require(request, accounts);
+        const auto views = hosts.list(user, request.matches[1].str());
+        Reply reply;
+        reply.body["total"] = views.size();
+        reply.body["conexiones"] = nlohmann::ordered_json::array();
+        for (const HostView& view : views) {
+            reply.body["conexiones"].push_back(JsonShapes::conexion(view.record, view.password));
+        }
+        return reply;
+    });
+
+    router.get("/host/hostpersonal/([^/]+)", [&accounts, &hosts](const httplib::Request& request) {
+        const UserRecord user = RequestUser::require(request, accounts);
+        const HostView view = hosts.get(user, request.matches[1].str());
+        return Reply{200, JsonShapes::conexion(view.record, view.password)};
+    });
+
+    router.put("/host/([^/]+)", [&accounts, &hosts](const httplib::Request& request) {
+        const UserRecord user = RequestUser::require(request, accounts);
+        const HostInput input = readHost(FormBody::from(request));
+        const HostView view = hosts.update(user, request.matches[1].str(), input);
+        Reply reply{200, JsonShapes::message("Host actualizado")};
+        reply.body["conexion"] = JsonShapes::conexion(view.record, view.password);
+        return reply;
+    });
+
+    router.remove("/host/([^/]+)", [&accounts, &hosts](const httplib::Request& request) {
+        const UserRecord user = RequestUser::require(request, accounts);
+        hosts.remove(user, request.matches[1].str());
+        return Reply{200, JsonShapes::message("Host eliminado")};
+    });
+}
+
+} // namespace server

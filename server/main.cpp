@@ -1,0 +1,163 @@
+// sshdesk-server: the reference backend of the SSHDesk desktop client.
+
+#include "Log.h"
+#include "ServerOptions.h"
+#include "crypto/PasswordHasher.h"
+#include "crypto/ServerKey.h"
+#include "http/ApiServer.h"
+#include "mail/OutboxMailer.h"
+#include "mail/SmtpMailer.h"
+#include "service/AccountService.h"
+#include "service/AdminService.h"
+#include "service/HostService.h"
+#include "sqlite/SqliteStore.h"
+
+#include <curl/curl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sodium.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+using namespace server;
+
+namespace {
+
+constexpr const char* keyCheckSetting = "server_key_fingerprint";
+
+void makeParentFolder(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+        std::filesystem::create_directories(parent);
+    }
+}
+
+int grantDeveloper(const ServerOptions& options)
+{
+    SqliteStore store(options.db);
+    const std::string correo = AccountService::normalisedCorreo(options.grantEmail);
+    if (!store.grantRoleByCorreo(correo, AdminService::developerRole)) {
+        std::cerr << "no account with the e-mail address " << correo << " in " << options.db << "\n";
+        return 1;
+    }
+    std::cout << "DEV_ROLE granted to " << correo << "\n";
+    return 0;
+}
+
+// A key file that does not match the database would seal new host passwords with one key while
+// the stored ones need another: refuse to start instead of mixing them.
+void checkKeyMatchesDatabase(Store& store, const ServerKey& key, const std::string& keyFile)
+{
+    const std::string fingerprint = key.fingerprint();
+    const auto stored = store.setting(keyCheckSetting);
+    if (!stored) {
+        store.putSetting(keyCheckSetting, fingerprint);
+    } else if (*stored != fingerprint) {
+        throw std::runtime_error("key file " + keyFile +
+                                 " is not the key this database was used with; restore the original key file");
+    }
+}
+
+int serve(const ServerOptions& options)
+{
+    makeParentFolder(options.db);
+    SqliteStore store(options.db);
+    const ServerKey key = ServerKey::loadOrCreate(options.keyFile);
+    checkKeyMatchesDatabase(store, key, options.keyFile);
+
+    std::unique_ptr<Mailer> mailer;
+    if (options.smtpUrl.empty()) {
+        mailer = std::make_unique<OutboxMailer>(options.outbox, options.mailFrom);
+    } else {
+        mailer = std::make_unique<SmtpMailer>(options.smtpUrl, options.mailFrom);
+    }
+
+    AccountSettings settings;
+    settings.tokenTtlMs = options.tokenTtlSeconds * 1000;
+    settings.codeTtlMs = options.codeTtlSeconds * 1000;
+    settings.resendCooldownMs = options.resendCooldownSeconds * 1000;
+
+    PasswordHasher hasher;
+    AccountService accounts(store, key, hasher, *mailer, settings);
+    HostService hosts(store, key);
+    AdminService admin(store);
+    ApiServer api(accounts, hosts, admin, ApiServer::Limits{options.threads, options.maxBodyBytes});
+
+    // SIGINT and SIGTERM are taken by one thread with sigwait (blocked everywhere else, so they
+    // are never delivered in the middle of a request); it asks the server to stop, which lets
+    // running requests, and so their transactions, finish.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::atomic<bool> serving{true};
+    std::thread signalWaiter([&] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        if (serving.load()) {
+            Log::info(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+        }
+        api.stop();
+    });
+
+    const int port = api.bind(options.listen, options.port);
+    bool ok = port > 0;
+    if (ok) {
+        const bool v6 = options.listen.find(':') != std::string::npos;
+        const std::string host = v6 ? "[" + options.listen + "]" : options.listen;
+        Log::info("database " + options.db + ", mail to " + mailer->description());
+        std::printf("listening on http://%s:%d\n", host.c_str(), port);
+        std::fflush(stdout);
+        ok = api.run();
+    } else {
+        Log::error("cannot listen on " + options.listen + ":" + std::to_string(options.port));
+    }
+    serving = false;
+    // Wake the waiter if the server ended by itself (e.g. it could not bind).
+    kill(getpid(), SIGTERM);
+    signalWaiter.join();
+    Log::info("stopped");
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ServerOptions options;
+    try {
+        options = ServerOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "sshdesk-server: " << e.what() << "\n\n" << ServerOptions::usage();
+        return 2;
+    }
+    if (options.command == ServerOptions::Command::Help) {
+        std::cout << ServerOptions::usage();
+        return 0;
+    }
+    if (sodium_init() < 0) {
+        std::cerr << "sshdesk-server: libsodium could not start\n";
+        return 1;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    // The data folder holds password hashes, sealed host passwords and mail with codes in it.
+    umask(077);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    int status = 1;
+    try {
+        status = options.command == ServerOptions::Command::GrantDev ? grantDeveloper(options) : serve(options);
+    } catch (const std::exception& e) {
+        Log::error(e.what());
+        status = 1;
+    }
+    curl_global_cleanup();
+    return status;
+}

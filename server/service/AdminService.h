@@ -1,0 +1,34 @@
+#pragma once
+
+#include "store/Records.h"
+
+#include <string>
+#include <vector>
+
+namespace server {
+
+class Store;
+
+// Account administration, for accounts with the developer role only (403 for everyone else).
+class AdminService {
+public:
+    explicit AdminService(Store& store);
+
+    std::vector<UserRecord> withoutRole(const UserRecord& caller);
+    UserRecord setRole(const UserRecord& caller, const std::string& userId, const std::string& rol);
+    UserRecord rename(const UserRecord& caller, const std::string& userId, const std::string& nombre);
+    // Switches the account between active and inactive; it deletes nothing.
+    UserRecord toggleActive(const UserRecord& caller, const std::string& userId);
+
+    // Public so routes can refuse a caller before reading the body.
+    static void requireDeveloper(const UserRecord& caller);
+
+    static constexpr const char* developerRole = "DEV_ROLE";
+    static constexpr const char* userRole = "USER_ROLE";
+
+private:
+
+    Store& m_store;
+};
+
+} // namespace server

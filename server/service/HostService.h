@@ -1,0 +1,50 @@
+#pragma once
+
+#include "store/Records.h"
+
+#include <string>
+#include <vector>
+
+namespace server {
+
+class ServerKey;
+class Store;
+
+// What a caller sends for a host: the password in clear, as the desktop client carries it.
+struct HostInput {
+    std::string nombre;
+    std::string usuario;
+    std::string direccionip;
+    std::int64_t port = 22;
+    std::string password;
+    std::string img;
+};
+
+// A stored host with its password opened again for the answer.
+struct HostView {
+    HostRecord record;
+    std::string password;
+};
+
+// The saved hosts of each account. Every operation takes the signed-in account and refuses (403)
+// anything that is not its own; passwords are sealed with the server key before they are stored.
+class HostService {
+public:
+    HostService(Store& store, const ServerKey& key);
+
+    HostView create(const UserRecord& user, const std::string& owner, const HostInput& input);
+    std::vector<HostView> list(const UserRecord& user, const std::string& ownerId);
+    HostView get(const UserRecord& user, const std::string& hostId);
+    HostView update(const UserRecord& user, const std::string& hostId, const HostInput& input);
+    void remove(const UserRecord& user, const std::string& hostId);
+
+private:
+    HostRecord owned(const UserRecord& user, const std::string& hostId);
+    HostFields sealed(const HostInput& input) const;
+    HostView opened(const HostRecord& record) const;
+
+    Store& m_store;
+    const ServerKey& m_key;
+};
+
+} // namespace server

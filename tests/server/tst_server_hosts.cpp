@@ -1,0 +1,319 @@
+// Saved hosts over real HTTP: the whole life of a host, refusals for hosts of other accounts,
+// passwords sealed at rest, SQL-looking text kept literally, and many clients creating at once.
+
+#include "ApiClient.h"
+#include "BackendProcess.h"
+#include "ServerDatabase.h"
+#include "TestAccount.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QJsonObject hostBody(const QString& owner, const QString& nombre, const QString& password, int port = 22)
+{
+    return {{QStringLiteral("nombre"), nombre},
+            {QStringLiteral("usuario"), QStringLiteral("deploy")},
+            {QStringLiteral("owner"), owner},
+            {QStringLiteral("direccionip"), QStringLiteral("192.0.2.10")},
+            {QStringLiteral("port"), port},
+            {QStringLiteral("password"), password},
+            {QStringLiteral("img"), QStringLiteral("assets/icons/ubuntu.svg")}};
+}
+
+ApiClient::Fields hostForm(const QString& nombre, const QString& password, const QString& port)
+{
+    return {{QStringLiteral("nombre"), nombre},
+            {QStringLiteral("usuario"), QStringLiteral("admin")},
+            {QStringLiteral("direccionip"), QStringLiteral("host.example.org")},
+            {QStringLiteral("password"), password},
+            {QStringLiteral("port"), port},
+            {QStringLiteral("img"), QStringLiteral("assets/icons/windows.svg")}};
+}
+
+QSet<QString> keysOf(const QJsonObject& object)
+{
+    const QStringList keys = object.keys();
+    return QSet<QString>(keys.begin(), keys.end());
+}
+
+} // namespace
+
+class ServerHostsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void hostLifecycle();
+    void otherAccountsAreRefused_data();
+    void otherAccountsAreRefused();
+    void passwordsAreSealedAtRest();
+    void sqlLookingTextIsKeptLiterally();
+    void fiftyClientsCreateAtOnce();
+
+private:
+    TestAccount account(const QString& nombre);
+
+    BackendProcess m_backend;
+    std::unique_ptr<ApiClient> m_api;
+};
+
+void ServerHostsTest::initTestCase()
+{
+    QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+    m_api = std::make_unique<ApiClient>(m_backend.baseUrl());
+}
+
+TestAccount ServerHostsTest::account(const QString& nombre)
+{
+    static int serial = 0;
+    m_api->setToken(QString());
+    const QString correo = QStringLiteral("%1.%2@example.com").arg(nombre.toLower()).arg(++serial);
+    QString problem;
+    TestAccount made = TestAccount::create(*m_api, m_backend, nombre, correo, true, &problem);
+    if (made.id.isEmpty()) {
+        qWarning("%s", qPrintable(problem));
+    }
+    return made;
+}
+
+void ServerHostsTest::hostLifecycle()
+{
+    const TestAccount owner = account(QStringLiteral("Hugo"));
+    QVERIFY(!owner.id.isEmpty());
+    m_api->setToken(owner.token);
+
+    const ApiReply created = m_api->post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("web"), QStringLiteral("pw1"), 2200));
+    QCOMPARE(created.status, 201);
+    const QJsonObject host = created.json();
+    QCOMPARE(keysOf(host), (QSet<QString>{QStringLiteral("estado"), QStringLiteral("_id"), QStringLiteral("nombre"),
+                                          QStringLiteral("owner"), QStringLiteral("usuario"),
+                                          QStringLiteral("direccionip"), QStringLiteral("img"), QStringLiteral("port"),
+                                          QStringLiteral("password"), QStringLiteral("__v"),
+                                          QStringLiteral("fechaCreacion")}));
+    QCOMPARE(host.value(QStringLiteral("port")).toInt(), 2200);
+    QCOMPARE(host.value(QStringLiteral("password")).toString(), QStringLiteral("pw1"));
+    QCOMPARE(host.value(QStringLiteral("owner")).toString(), owner.id);
+    QCOMPARE(host.value(QStringLiteral("estado")).toBool(), true);
+    const QString id = host.value(QStringLiteral("_id")).toString();
+    QVERIFY(!id.isEmpty());
+
+    const ApiReply listed = m_api->get(QStringLiteral("/host/listar/") + owner.id);
+    QCOMPARE(listed.status, 200);
+    QCOMPARE(listed.json().value(QStringLiteral("total")).toInt(), 1);
+    const QJsonArray conexiones = listed.json().value(QStringLiteral("conexiones")).toArray();
+    QCOMPARE(conexiones.size(), 1);
+    QCOMPARE(conexiones.first().toObject(), host);
+
+    const ApiReply one = m_api->get(QStringLiteral("/host/hostpersonal/") + id);
+    QCOMPARE(one.status, 200);
+    QCOMPARE(one.json(), host);
+
+    // A change arrives as form fields, the port as decimal text.
+    QCOMPARE(m_api->put(QStringLiteral("/host/") + id, hostForm(QStringLiteral("web-2"), QStringLiteral("pw2"), QStringLiteral("2222"))).status,
+             200);
+    const QJsonObject changed = m_api->get(QStringLiteral("/host/hostpersonal/") + id).json();
+    QCOMPARE(changed.value(QStringLiteral("nombre")).toString(), QStringLiteral("web-2"));
+    QCOMPARE(changed.value(QStringLiteral("usuario")).toString(), QStringLiteral("admin"));
+    QCOMPARE(changed.value(QStringLiteral("direccionip")).toString(), QStringLiteral("host.example.org"));
+    QCOMPARE(changed.value(QStringLiteral("password")).toString(), QStringLiteral("pw2"));
+    QCOMPARE(changed.value(QStringLiteral("port")).toInt(), 2222);
+    QCOMPARE(changed.value(QStringLiteral("img")).toString(), QStringLiteral("assets/icons/windows.svg"));
+    QCOMPARE(changed.value(QStringLiteral("__v")).toInt(), host.value(QStringLiteral("__v")).toInt() + 1);
+    QCOMPARE(changed.value(QStringLiteral("fechaCreacion")), host.value(QStringLiteral("fechaCreacion")));
+
+    QCOMPARE(m_api->remove(QStringLiteral("/host/") + id).status, 200);
+    const ApiReply empty = m_api->get(QStringLiteral("/host/listar/") + owner.id);
+    QCOMPARE(empty.json().value(QStringLiteral("total")).toInt(), 0);
+    QCOMPARE(empty.json().value(QStringLiteral("conexiones")).toArray().size(), 0);
+    const ApiReply gone = m_api->get(QStringLiteral("/host/hostpersonal/") + id);
+    QCOMPARE(gone.status, 404);
+    QVERIFY(!gone.msg().isEmpty());
+    QCOMPARE(m_api->remove(QStringLiteral("/host/") + id).status, 404);
+}
+
+void ServerHostsTest::otherAccountsAreRefused_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<int>("status");
+
+    // OWNER and HOST stand for the other account's id and its host's id.
+    QTest::newRow("list another's hosts") << "GET" << "/host/listar/OWNER" << true << 403;
+    QTest::newRow("read another's host") << "GET" << "/host/hostpersonal/HOST" << true << 403;
+    QTest::newRow("change another's host") << "PUT" << "/host/HOST" << true << 403;
+    QTest::newRow("delete another's host") << "DELETE" << "/host/HOST" << true << 403;
+    QTest::newRow("create in another's name") << "POST" << "/host" << true << 403;
+    QTest::newRow("list without a token") << "GET" << "/host/listar/OWNER" << false << 401;
+    QTest::newRow("read without a token") << "GET" << "/host/hostpersonal/HOST" << false << 401;
+    QTest::newRow("change without a token") << "PUT" << "/host/HOST" << false << 401;
+    QTest::newRow("delete without a token") << "DELETE" << "/host/HOST" << false << 401;
+    QTest::newRow("create without a token") << "POST" << "/host" << false << 401;
+}
+
+void ServerHostsTest::otherAccountsAreRefused()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(bool, signedIn);
+    QFETCH(int, status);
+
+    const TestAccount owner = account(QStringLiteral("Ines"));
+    const TestAccount intruder = account(QStringLiteral("Juan"));
+    QVERIFY(!owner.id.isEmpty() && !intruder.id.isEmpty());
+    m_api->setToken(owner.token);
+    const ApiReply created = m_api->post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("db"), QStringLiteral("secret")));
+    QCOMPARE(created.status, 201);
+    const QJsonObject before = created.json();
+    path.replace(QStringLiteral("OWNER"), owner.id).replace(QStringLiteral("HOST"), before.value(QStringLiteral("_id")).toString());
+
+    m_api->setToken(signedIn ? intruder.token : QString());
+    ApiReply refused;
+    if (method == QStringLiteral("GET")) {
+        refused = m_api->get(path);
+    } else if (method == QStringLiteral("PUT")) {
+        refused = m_api->put(path, hostForm(QStringLiteral("taken"), QStringLiteral("mine"), QStringLiteral("23")));
+    } else if (method == QStringLiteral("DELETE")) {
+        refused = m_api->remove(path);
+    } else {
+        refused = m_api->post(path, hostBody(owner.id, QStringLiteral("planted"), QStringLiteral("x")));
+    }
+    QCOMPARE(refused.status, status);
+    QVERIFY(!refused.msg().isEmpty());
+    QVERIFY(!refused.body.contains("secret"));
+
+    // The owner's hosts are exactly as before.
+    m_api->setToken(owner.token);
+    const QJsonArray after = m_api->get(QStringLiteral("/host/listar/") + owner.id).json().value(QStringLiteral("conexiones")).toArray();
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.first().toObject(), before);
+}
+
+void ServerHostsTest::passwordsAreSealedAtRest()
+{
+    const TestAccount owner = account(QStringLiteral("Karla"));
+    QVERIFY(!owner.id.isEmpty());
+    m_api->setToken(owner.token);
+    const QString password = QStringLiteral("Distinctive-Host-Password-0451");
+    const ApiReply created = m_api->post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("vault"), password));
+    QCOMPARE(created.status, 201);
+    QCOMPARE(m_api->get(QStringLiteral("/host/hostpersonal/") + created.json().value(QStringLiteral("_id")).toString())
+                 .json()
+                 .value(QStringLiteral("password"))
+                 .toString(),
+             password);
+
+    // Neither the database nor its write-ahead log holds the password in any readable form.
+    const QDir folder(m_backend.folder());
+    const QStringList files = folder.entryList({QStringLiteral("server.db*")}, QDir::Files);
+    QVERIFY(!files.isEmpty());
+    QByteArray stored;
+    for (const QString& name : files) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        stored += file.readAll();
+    }
+    QVERIFY(stored.contains(QByteArrayLiteral("vault")));
+    QVERIFY(!stored.contains(password.toUtf8()));
+    QVERIFY(!stored.contains(password.toUtf8().toBase64()));
+    QVERIFY(!stored.contains(password.toUtf8().toHex()));
+
+    // The key that opens them lives outside the database, readable by its owner alone.
+    QFile key(m_backend.keyFilePath());
+    QVERIFY(key.exists());
+    QCOMPARE(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+}
+
+void ServerHostsTest::sqlLookingTextIsKeptLiterally()
+{
+    const TestAccount owner = account(QStringLiteral("Lalo"));
+    QVERIFY(!owner.id.isEmpty());
+    m_api->setToken(owner.token);
+    const QStringList texts{QStringLiteral("x'); DROP TABLE hosts; --"), QStringLiteral("\" OR 1=1 --"),
+                            QStringLiteral("'; DELETE FROM users WHERE '1'='1"), QStringLiteral("%_\\'\"`;")};
+    QStringList ids;
+    for (const QString& text : texts) {
+        QJsonObject body = hostBody(owner.id, text, text);
+        body[QStringLiteral("usuario")] = text;
+        const ApiReply created = m_api->post(QStringLiteral("/host"), body);
+        QCOMPARE(created.status, 201);
+        ids << created.json().value(QStringLiteral("_id")).toString();
+    }
+    for (int i = 0; i < texts.size(); ++i) {
+        const QJsonObject host = m_api->get(QStringLiteral("/host/hostpersonal/") + ids[i]).json();
+        QCOMPARE(host.value(QStringLiteral("nombre")).toString(), texts[i]);
+        QCOMPARE(host.value(QStringLiteral("usuario")).toString(), texts[i]);
+        QCOMPARE(host.value(QStringLiteral("password")).toString(), texts[i]);
+    }
+    // Ids that look like SQL find nothing and widen nothing.
+    QCOMPARE(m_api->get(QStringLiteral("/host/hostpersonal/x'%20OR%20'1'='1")).status, 404);
+    QCOMPARE(m_api->get(QStringLiteral("/host/listar/") + owner.id + QStringLiteral("'%20OR%20'1'='1")).status, 403);
+    QCOMPARE(m_api->remove(QStringLiteral("/host/1'%20OR%20'1'='1")).status, 404);
+
+    const ApiReply listed = m_api->get(QStringLiteral("/host/listar/") + owner.id);
+    QCOMPARE(listed.json().value(QStringLiteral("total")).toInt(), texts.size());
+    ServerDatabase db(m_backend.databasePath());
+    QVERIFY(db.count("users") > 0);
+    QVERIFY(db.count("hosts") >= texts.size());
+}
+
+void ServerHostsTest::fiftyClientsCreateAtOnce()
+{
+    const TestAccount owner = account(QStringLiteral("Mara"));
+    QVERIFY(!owner.id.isEmpty());
+    constexpr int clients = 50;
+
+    // One network stack per client, so the requests really arrive side by side on their own
+    // connections rather than queued on a shared one.
+    std::vector<std::unique_ptr<ApiClient>> apis;
+    std::vector<QNetworkReply*> replies;
+    for (int i = 0; i < clients; ++i) {
+        apis.push_back(std::make_unique<ApiClient>(m_backend.baseUrl()));
+        apis.back()->setToken(owner.token);
+    }
+    for (int i = 0; i < clients; ++i) {
+        replies.push_back(apis[i]->startPost(
+            QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("node-%1").arg(i, 2, 10, QLatin1Char('0')),
+                                              QStringLiteral("pw-%1").arg(i))));
+    }
+    QSet<QString> createdIds;
+    for (QNetworkReply* reply : replies) {
+        const ApiReply answer = ApiClient::wait(reply);
+        QCOMPARE(answer.status, 201);
+        createdIds.insert(answer.json().value(QStringLiteral("_id")).toString());
+    }
+    QCOMPARE(createdIds.size(), clients);
+
+    m_api->setToken(owner.token);
+    const ApiReply listed = m_api->get(QStringLiteral("/host/listar/") + owner.id);
+    QCOMPARE(listed.json().value(QStringLiteral("total")).toInt(), clients);
+    QMap<QString, int> names;
+    QSet<QString> listedIds;
+    for (const QJsonValue& value : listed.json().value(QStringLiteral("conexiones")).toArray()) {
+        const QJsonObject host = value.toObject();
+        ++names[host.value(QStringLiteral("nombre")).toString()];
+        listedIds.insert(host.value(QStringLiteral("_id")).toString());
+        const int n = host.value(QStringLiteral("nombre")).toString().mid(5).toInt();
+        QCOMPARE(host.value(QStringLiteral("password")).toString(), QStringLiteral("pw-%1").arg(n));
+    }
+    QCOMPARE(listedIds, createdIds);
+    QCOMPARE(names.size(), clients);
+    for (int i = 0; i < clients; ++i) {
+        QCOMPARE(names.value(QStringLiteral("node-%1").arg(i, 2, 10, QLatin1Char('0'))), 1);
+    }
+}
+
+QTEST_GUILESS_MAIN(ServerHostsTest)
+#include "tst_server_hosts.moc"
