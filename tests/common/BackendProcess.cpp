@@ -61,27 +61,26 @@ bool BackendProcess::start()
         m_process.reset();
         return false;
     }
+    const auto printedSinceStart = [this, logOffset] {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) && file.seek(logOffset) ? QString::fromUtf8(file.readAll()) : QString();
+    };
     static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
-        QString text;
-        QFile file(logPath());
-        if (file.open(QIODevice::ReadOnly) && file.seek(logOffset)) {
-            text = QString::fromUtf8(file.readAll());
-        }
-        const auto match = listening.match(text);
+        const auto match = listening.match(printedSinceStart());
         if (match.hasMatch()) {
             m_port = static_cast<quint16>(match.captured(1).toUInt());
             m_error.clear();
             return true;
         }
         if (m_process->waitForFinished(20)) {
-            m_error = QStringLiteral("server exited with %1:\n%2").arg(m_process->exitCode()).arg(text);
+            m_error = QStringLiteral("server exited with %1:\n%2").arg(m_process->exitCode()).arg(printedSinceStart());
             m_process.reset();
             return false;
         }
     }
-    m_error = QStringLiteral("server did not report its port in time:\n%1").arg(log());
+    m_error = QStringLiteral("server did not report its port in time:\n%1").arg(printedSinceStart());
     stop();
     return false;
 }

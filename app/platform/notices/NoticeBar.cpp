@@ -41,7 +41,9 @@ NoticeBar::NoticeBar(NoticeKind kind, const QString& text, QWidget* parent) : QW
     m_text->setWordWrap(true);
     m_text->setFont(noticeFont(18));
     m_text->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy textPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    textPolicy.setHeightForWidth(true); // long texts wrap: the bar grows downwards
+    m_text->setSizePolicy(textPolicy);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     row->addSpacing(8);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalPainter.h"
 
 #include <QAbstractScrollArea>
@@ -9,7 +10,6 @@
 
 #include <functional>
 
-class TerminalEmulator;
 
 // Shows a TerminalEmulator and types into it. The emulator's columns and rows follow the view's
 // size; older lines are reached with the scroll bar or the wheel. The view owns the user's

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/ssh/HostKeyPrompt.h"
+
+#include <QList>
+#include <QPromise>
+
+#include <memory>
+
+// Answers host-key questions the way a test wants (accept, refuse, or never) and keeps what it
+// was asked, so tests can look at the host, port, key type and fingerprint shown to the user.
+class TestHostKeyPrompt : public HostKeyPrompt {
+public:
+    enum class Answer { Accept, Refuse, Never };
+
+    explicit TestHostKeyPrompt(Answer answer) : m_answer(answer) {}
+    ~TestHostKeyPrompt() override;
+
+    QFuture<bool> confirmUnknownHostKey(const HostKeyInfo& info) override;
+
+    const QList<HostKeyInfo>& questions() const { return m_questions; }
+
+private:
+    Answer m_answer;
+    QList<HostKeyInfo> m_questions;
+    QList<std::shared_ptr<QPromise<bool>>> m_unanswered; // Answer::Never keeps them pending
+};

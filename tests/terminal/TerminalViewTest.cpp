@@ -1,0 +1,429 @@
+#include "platform/terminal/TerminalEmulator.h"
+#include "platform/terminalview/TerminalView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// One emulator and its view in a window of a known size, the host side recorded.
+struct Rig {
+    TerminalEmulator emulator;
+    std::unique_ptr<TerminalView> view;
+    QByteArray sent;
+
+    explicit Rig(QSize size = QSize(640, 400))
+    {
+        view = std::make_unique<TerminalView>(&emulator);
+        QObject::connect(&emulator, &TerminalEmulator::outputReady, [this](const QByteArray& b) { sent += b; });
+        view->resize(size);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    QWidget* viewport() const { return view->viewport(); }
+
+    // The middle of a cell of the view's grid, or its left edge for a selection boundary.
+    QPoint cellCentre(int column, int row) const
+    {
+        const QSize c = view->cellSize();
+        return {column * c.width() + c.width() / 2, row * c.height() + c.height() / 2};
+    }
+    QPoint boundary(int column, int row) const
+    {
+        const QSize c = view->cellSize();
+        return {column * c.width(), row * c.height() + c.height() / 2};
+    }
+
+    void drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(viewport(), to);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    }
+
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = QString())
+    {
+        QKeyEvent press(QEvent::KeyPress, k, m, text);
+        QApplication::sendEvent(view.get(), &press);
+    }
+
+    void settle() { QTest::qWait(3 * TerminalView::RepaintIntervalMs); }
+};
+
+QByteArray numberedLines(int from, int to)
+{
+    QByteArray out;
+    for (int i = from; i <= to; ++i)
+        out += "line " + QByteArray::number(i) + "\r\n";
+    return out;
+}
+
+int channelDistance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+QRgb over(QRgb top, QRgb bottom)
+{
+    const double a = qAlpha(top) / 255.0;
+    const auto mix = [a](int t, int b) { return int(t * a + b * (1 - a) + 0.5); };
+    return qRgb(mix(qRed(top), qRed(bottom)), mix(qGreen(top), qGreen(bottom)), mix(qBlue(top), qBlue(bottom)));
+}
+
+} // namespace
+
+class TerminalViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emulatorFollowsTheViewSize();
+    void hiddenViewLeavesTheInitialSize();
+    void ctrlShiftCCopiesTheSelection();
+    void ctrlVPastes_data();
+    void ctrlVPastes();
+    void ctrlASelectsAll();
+    void keysGoThroughTheTranslatorThenTypedText_data();
+    void keysGoThroughTheTranslatorThenTypedText();
+    void keyOutputScrollsToBottomAndReadersKeepTheirPlace();
+    void clickTakesFocus();
+    void paintsWithThePalette();
+    void floodKeepsInputResponsive();
+};
+
+void TerminalViewTest::emulatorFollowsTheViewSize()
+{
+    Rig rig;
+    const QSize cell = rig.view->cellSize();
+    QVERIFY(cell.width() > 0 && cell.height() >= 15); // 13 px text on a 1.2 line height
+    QCOMPARE(rig.emulator.columns(), rig.viewport()->width() / cell.width());
+    QCOMPARE(rig.emulator.rows(), rig.viewport()->height() / cell.height());
+
+    QSignalSpy sizes(&rig.emulator, &TerminalEmulator::sizeChanged);
+    rig.view->resize(1000, 700);
+    QTRY_VERIFY(!sizes.isEmpty());
+    const int columns = rig.viewport()->width() / cell.width();
+    const int rows = rig.viewport()->height() / cell.height();
+    QCOMPARE(sizes.last(), (QVariantList{columns, rows}));
+    QCOMPARE(rig.emulator.columns(), columns);
+    QCOMPARE(rig.emulator.rows(), rows);
+
+    // A bigger font means fewer cells in the same area.
+    QFont bigger = rig.view->terminalFont();
+    bigger.setPixelSize(26);
+    rig.view->setTerminalFont(bigger);
+    QVERIFY(rig.view->cellSize().width() > cell.width());
+    QCOMPARE(rig.emulator.columns(), rig.viewport()->width() / rig.view->cellSize().width());
+}
+
+void TerminalViewTest::hiddenViewLeavesTheInitialSize()
+{
+    // A session whose terminal was never shown must still report 80x24 to the host.
+    TerminalEmulator emulator;
+    TerminalView view(&emulator);
+    view.resize(1000, 700);
+    QCoreApplication::processEvents();
+    QCOMPARE(emulator.columns(), 80);
+    QCOMPARE(emulator.rows(), 24);
+}
+
+void TerminalViewTest::ctrlShiftCCopiesTheSelection()
+{
+    Rig rig;
+    rig.emulator.feed("hello world\r\nsecond line");
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    rig.drag(rig.boundary(0, 0), rig.boundary(5, 0));
+    QVERIFY(rig.view->hasSelection());
+    QCOMPARE(rig.view->selectedText(), QStringLiteral("hello"));
+    rig.key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x03"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("hello"));
+
+    // Across lines, dragged backwards.
+    rig.drag(rig.boundary(6, 1), rig.boundary(6, 0));
+    rig.key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x03"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("world\nsecond"));
+    QCOMPARE(rig.sent, QByteArray()); // the shortcut is the view's, nothing went to the host
+
+    // A click without a drag selects nothing, and copying nothing leaves the clipboard alone.
+    rig.drag(rig.cellCentre(2, 0), rig.cellCentre(2, 0));
+    QVERIFY(!rig.view->hasSelection());
+    rig.key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x03"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("world\nsecond"));
+}
+
+void TerminalViewTest::ctrlVPastes_data()
+{
+    QTest::addColumn<QByteArray>("hostModes");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("plain") << QByteArray() << QByteArray("echo a\recho b");
+    QTest::newRow("bracketed") << QByteArray("\x1b[?2004h") << QByteArray("\x1b[200~echo a\recho b\x1b[201~");
+}
+
+void TerminalViewTest::ctrlVPastes()
+{
+    QFETCH(QByteArray, hostModes);
+    QFETCH(QByteArray, sent);
+
+    Rig rig;
+    int translated = 0;
+    rig.view->setKeyTranslator([&translated](int, Qt::KeyboardModifiers) {
+        ++translated;
+        return QByteArray("T");
+    });
+    rig.emulator.feed(hostModes + "some text");
+    rig.drag(rig.boundary(0, 0), rig.boundary(4, 0));
+    QVERIFY(rig.view->hasSelection());
+    QGuiApplication::clipboard()->setText(QStringLiteral("echo a\necho b"));
+
+    rig.key(Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    QCOMPARE(rig.sent, sent);
+    QVERIFY(!rig.view->hasSelection());
+    QCOMPARE(translated, 0); // never seen by the key translation
+}
+
+void TerminalViewTest::ctrlASelectsAll()
+{
+    Rig rig;
+    rig.emulator.feed(numberedLines(1, 60));
+    QSignalSpy selection(rig.view.get(), &TerminalView::selectionChanged);
+    rig.key(Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    QCOMPARE(selection.size(), 1);
+    QCOMPARE(rig.sent, QByteArray());
+
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    while (lines.size() < rig.emulator.lineCount())
+        lines << QString(); // the rows below the last output
+    QCOMPARE(rig.view->selectedText(), lines.join('\n'));
+
+    rig.key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), lines.join('\n'));
+}
+
+void TerminalViewTest::keysGoThroughTheTranslatorThenTypedText_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("customTranslator"); // maps Key_F1 to "<F1>", nothing else
+    QTest::addColumn<QByteArray>("sent");
+
+    const auto none = Qt::NoModifier;
+    QTest::newRow("ctrl+c") << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x03" << false
+                            << QByteArray("\x03");
+    QTest::newRow("enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(none) << "\r" << false << QByteArray("\r");
+    QTest::newRow("tab stays in the terminal") << int(Qt::Key_Tab) << Qt::KeyboardModifiers(none) << "\t" << false
+                                               << QByteArray("\t");
+    QTest::newRow("arrow") << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::ShiftModifier) << "" << false
+                           << QByteArray("\x1b[1;2D");
+    QTest::newRow("typed letter") << int(Qt::Key_A) << Qt::KeyboardModifiers(none) << "a" << false << QByteArray("a");
+    QTest::newRow("shifted letter") << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::ShiftModifier) << "A" << false
+                                    << QByteArray("A");
+    QTest::newRow("typed accent") << int(Qt::Key_Eacute) << Qt::KeyboardModifiers(none) << QStringLiteral("é")
+                                  << false << QByteArray("\xc3\xa9");
+    QTest::newRow("modifier alone") << int(Qt::Key_Control) << Qt::KeyboardModifiers(Qt::ControlModifier) << ""
+                                    << true << QByteArray();
+    QTest::newRow("custom translation wins") << int(Qt::Key_F1) << Qt::KeyboardModifiers(none) << "" << true
+                                             << QByteArray("<F1>");
+    QTest::newRow("no translation, typed text") << int(Qt::Key_Up) << Qt::KeyboardModifiers(none) << "" << true
+                                                << QByteArray();
+    QTest::newRow("no translation, letter typed") << int(Qt::Key_B) << Qt::KeyboardModifiers(none) << "b" << true
+                                                  << QByteArray("b");
+}
+
+void TerminalViewTest::keysGoThroughTheTranslatorThenTypedText()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, customTranslator);
+    QFETCH(QByteArray, sent);
+
+    Rig rig;
+    QList<int> seen;
+    if (customTranslator) {
+        rig.view->setKeyTranslator([&seen](int k, Qt::KeyboardModifiers) {
+            seen << k;
+            return k == Qt::Key_F1 ? QByteArray("<F1>") : QByteArray();
+        });
+    }
+    rig.view->setFocus();
+    rig.key(key, modifiers, text);
+    QCOMPARE(rig.sent, sent);
+    if (customTranslator && key != Qt::Key_Control)
+        QCOMPARE(seen, QList<int>{key});
+    if (customTranslator && key == Qt::Key_Control)
+        QVERIFY(seen.isEmpty());
+}
+
+void TerminalViewTest::keyOutputScrollsToBottomAndReadersKeepTheirPlace()
+{
+    Rig rig;
+    rig.emulator.feed(numberedLines(1, 200));
+    rig.settle();
+    QScrollBar* bar = rig.view->verticalScrollBar();
+    QCOMPARE(bar->maximum(), rig.emulator.scrollbackLines());
+    QCOMPARE(rig.view->topLine(), rig.emulator.scrollbackLines());
+
+    // Reading older lines: new output, even when it pushes the oldest lines out, leaves the
+    // reader on the same text.
+    bar->setValue(50);
+    QCOMPARE(rig.emulator.lineText(rig.view->topLine()), QStringLiteral("line 51"));
+    rig.emulator.feed(numberedLines(201, 400));
+    rig.settle();
+    QCOMPARE(rig.emulator.lineText(rig.view->topLine()), QStringLiteral("line 51"));
+    // Once the store is full the oldest lines go, and the reader stays on the oldest one left.
+    rig.emulator.feed(numberedLines(401, 1100));
+    rig.settle();
+    QVERIFY(rig.emulator.droppedLines() > 50);
+    QCOMPARE(rig.view->topLine(), 0);
+    QCOMPARE(rig.emulator.lineText(0), QStringLiteral("line %1").arg(rig.emulator.droppedLines() + 1));
+
+    // A key that sends something brings the newest lines back.
+    rig.key(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCOMPARE(rig.view->topLine(), rig.emulator.scrollbackLines());
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // One that sends nothing does not move the view.
+    bar->setValue(10);
+    rig.key(Qt::Key_Shift, Qt::ShiftModifier);
+    QCOMPARE(bar->value(), 10);
+}
+
+void TerminalViewTest::clickTakesFocus()
+{
+    Rig rig;
+    QVERIFY(!rig.view->hasFocus()); // not by itself
+    QVERIFY(rig.view->focusPolicy() == Qt::ClickFocus);
+    rig.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+    QTest::mouseClick(rig.viewport(), Qt::LeftButton, Qt::NoModifier, rig.cellCentre(3, 3));
+    QTRY_VERIFY(rig.view->hasFocus());
+    QCOMPARE(rig.viewport()->cursor().shape(), Qt::IBeamCursor);
+}
+
+void TerminalViewTest::paintsWithThePalette()
+{
+    Rig rig;
+    // Red background cells, a blank, a reversed green cell, then the cursor on a blank cell.
+    rig.emulator.feed("\x1b[41m  \x1b[m \x1b[32;7m \x1b[m ");
+    rig.drag(rig.boundary(0, 1), rig.boundary(3, 1)); // selects three empty cells of row 1
+    rig.settle();
+    const QImage image = rig.viewport()->grab().toImage();
+    const auto at = [&](int column, int row) { return image.pixel(rig.cellCentre(column, row)); };
+
+    const TerminalPalette& p = rig.emulator.palette();
+    QCOMPARE(channelDistance(at(0, 0), 0xFFCD3131), 0);
+    QCOMPARE(channelDistance(at(1, 0), 0xFFCD3131), 0);
+    QCOMPARE(channelDistance(at(2, 0), p.background), 0);
+    QCOMPARE(channelDistance(at(3, 0), 0xFF0DBC79), 0); // reverse: the green foreground is the fill
+    QCOMPARE(rig.emulator.cursorPosition(), QPoint(5, 0));
+    QVERIFY(channelDistance(at(5, 0), over(p.cursor, p.background)) <= 2);
+    QVERIFY(channelDistance(at(1, 1), over(p.selection, p.background)) <= 2);
+    QCOMPARE(channelDistance(at(4, 1), p.background), 0);
+
+    // The cursor disappears when the host hides it.
+    rig.emulator.feed("\x1b[?25l");
+    rig.settle();
+    const QImage hidden = rig.viewport()->grab().toImage();
+    QCOMPARE(channelDistance(hidden.pixel(rig.cellCentre(5, 0)), p.background), 0);
+}
+
+void TerminalViewTest::floodKeepsInputResponsive()
+{
+    Rig rig(QSize(800, 600));
+    rig.view->setFocus();
+
+    // Coloured output like a busy build log, handed over in 16 KiB chunks as a session would.
+    QByteArray block;
+    for (int i = 0; block.size() < 256 * 1024; ++i)
+        block += "\x1b[3" + QByteArray::number(i % 8) + "m[" + QByteArray::number(i) +
+                 "]\x1b[m compiling src/module_" + QByteArray::number(i % 97) + ".cpp \xe2\x9c\x93 ok\r\n";
+    const qint64 total = 50LL * 1024 * 1024;
+    const qsizetype chunk = 16 * 1024;
+    qint64 fed = 0;
+    qsizetype offset = 0;
+
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    rig.viewport()->installEventFilter(&counter);
+
+    // Input: a key press posted every 25 ms like a real one; its latency is the time until the
+    // host-bound bytes come out.
+    QList<qint64> latencies;
+    QElapsedTimer clock;
+    qint64 keyPostedAt = -1;
+    QObject::connect(&rig.emulator, &TerminalEmulator::outputReady, [&](const QByteArray& b) {
+        if (b == "k" && keyPostedAt >= 0) {
+            latencies << clock.elapsed() - keyPostedAt;
+            keyPostedAt = -1;
+        }
+    });
+    QTimer typist;
+    typist.setInterval(25);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (keyPostedAt >= 0)
+            return; // the previous one is still waiting
+        keyPostedAt = clock.elapsed();
+        QCoreApplication::postEvent(rig.view.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k"));
+    });
+
+    QTimer feeder;
+    feeder.setInterval(0);
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        QByteArray piece = block.mid(offset, chunk);
+        offset = (offset + piece.size()) % block.size();
+        rig.emulator.feed(piece);
+        fed += piece.size();
+        if (fed >= total)
+            feeder.stop();
+    });
+
+    clock.start();
+    typist.start();
+    feeder.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!feeder.isActive(), 240000);
+    const qint64 elapsed = clock.elapsed();
+    typist.stop();
+    rig.settle();
+
+    std::sort(latencies.begin(), latencies.end());
+    const auto percentile = [&](double p) {
+        return latencies.isEmpty() ? -1 : latencies[std::min<qsizetype>(latencies.size() - 1, qsizetype(p * latencies.size()))];
+    };
+    qInfo("flood: %.1f MB in %lld ms (%.1f MB/s), %d paints (%.1f/s), %lld keys answered; key latency "
+          "median %lld ms, p95 %lld ms, max %lld ms",
+          fed / 1048576.0, elapsed, fed / 1048576.0 / (elapsed / 1000.0), paints, paints / (elapsed / 1000.0),
+          qint64(latencies.size()), percentile(0.5), percentile(0.95), percentile(1.0));
+
+    // Every key typed during the flood reached the host while the flood went on.
+    QVERIFY(latencies.size() >= 10);
+    // The batching lets through at most one repaint per interval (plus the few the window
+    // system asks for), however fast the output comes.
+    QVERIFY2(paints <= elapsed / TerminalView::RepaintIntervalMs + 10, qPrintable(QString::number(paints)));
+    // What is on screen is the end of the flood.
+    QVERIFY(rig.emulator.lineText(rig.emulator.lineCount() - 2).endsWith(QStringLiteral(".cpp \u2713 ok")));
+    QCOMPARE(rig.view->topLine(), rig.emulator.scrollbackLines());
+}
+
+QTEST_MAIN(TerminalViewTest)
+#include "TerminalViewTest.moc"
