@@ -1,12 +1,12 @@
 // sshdesk-server: the reference backend of the SSHDesk desktop client.
 
-#include "Log.h"
-#include "ServerOptions.h"
 #include "crypto/PasswordHasher.h"
 #include "crypto/ServerKey.h"
 #include "http/ApiServer.h"
+#include "Log.h"
 #include "mail/OutboxMailer.h"
 #include "mail/SmtpMailer.h"
+#include "ServerOptions.h"
 #include "service/AccountService.h"
 #include "service/AdminService.h"
 #include "service/HostService.h"
@@ -14,8 +14,8 @@
 
 #include <curl/curl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -98,6 +98,10 @@ int serve(const ServerOptions& options)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A shell starting us in the background may have set these to "ignore", which would discard
+    // them before sigwait could see them.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     std::atomic<bool> serving{true};
     std::thread signalWaiter([&] {
         int received = 0;

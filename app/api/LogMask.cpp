@@ -4,6 +4,50 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <optional>
+
+namespace {
+
+// The masked copy of `value`, or std::nullopt when nothing in it needs masking. Containers are
+// rebuilt by appending, never by assigning into a copy: assigning a value in place makes Qt
+// reshuffle the container's storage each time, which turns a large answer into minutes of work.
+std::optional<QJsonValue> maskedCopy(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        bool changed = false;
+        QJsonObject result;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            std::optional<QJsonValue> item;
+            if (LogMask::isSecretKey(it.key()))
+                item = QJsonValue(QString::fromLatin1(LogMask::kMask));
+            else
+                item = maskedCopy(it.value());
+            changed = changed || item.has_value();
+            result.insert(it.key(), item.value_or(it.value()));
+        }
+        return changed ? std::optional<QJsonValue>(result) : std::nullopt;
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        std::optional<QJsonArray> result;
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            const std::optional<QJsonValue> item = maskedCopy(array.at(i));
+            if (item && !result) {
+                result = QJsonArray();
+                for (qsizetype j = 0; j < i; ++j)
+                    result->append(array.at(j));
+            }
+            if (result)
+                result->append(item.value_or(array.at(i)));
+        }
+        return result ? std::optional<QJsonValue>(*result) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool LogMask::isSecretKey(const QString& key)
 {
     return key == QLatin1String("password") || key == QLatin1String("token")
@@ -12,19 +56,7 @@ bool LogMask::isSecretKey(const QString& key)
 
 QJsonValue LogMask::masked(const QJsonValue& value)
 {
-    if (value.isObject()) {
-        QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            it.value() = isSecretKey(it.key()) ? QJsonValue(QString::fromLatin1(kMask)) : masked(it.value());
-        return object;
-    }
-    if (value.isArray()) {
-        QJsonArray array = value.toArray();
-        for (qsizetype i = 0; i < array.size(); ++i)
-            array[i] = masked(array.at(i));
-        return array;
-    }
-    return value;
+    return maskedCopy(value).value_or(value);
 }
 
 QString LogMask::maskedText(const QJsonValue& value)

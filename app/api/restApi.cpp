@@ -38,7 +38,7 @@ Client& client()
 }
 
 constexpr int kMaxRedirects = 5;
-constexpr qsizetype kMaxLoggedChars = 4000;
+constexpr qsizetype kMaxLoggedChars = 2000;
 const char* const kOversizeProperty = "sshdesk_oversize";
 
 QString noAnswerText(Method method)

@@ -2,6 +2,7 @@
 
 #include "platform/navigator/PageNavigator.h"
 #include "platform/notices/NoticeArea.h"
+#include "platform/notices/NoticeBar.h"
 #include "providers/AppState.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"

@@ -95,10 +95,10 @@ ServerKey ServerKey::loadOrCreate(const std::string& path)
         text.pop_back();
     }
     std::size_t used = 0;
-    const bool ok = text.size() == hexLength &&
-                    sodium_hex2bin(master.data(), master.size(), text.data(), text.size(), nullptr, &used, nullptr) ==
-                        0 &&
-                    used == master.size();
+    const bool ok =
+        text.size() == hexLength &&
+        sodium_hex2bin(master.data(), master.size(), text.data(), text.size(), nullptr, &used, nullptr) == 0 &&
+        used == master.size();
     sodium_memzero(text.data(), text.size());
     if (!ok) {
         throw std::runtime_error("key file " + path + " does not hold a key of " + std::to_string(hexLength) +
@@ -118,8 +118,7 @@ ServerKey::ServerKey(const Key& master)
 }
 
 ServerKey::ServerKey(ServerKey&& other) noexcept
-    : m_sealKey(other.m_sealKey), m_tokenKey(other.m_tokenKey), m_codeKey(other.m_codeKey),
-      m_checkKey(other.m_checkKey)
+    : m_sealKey(other.m_sealKey), m_tokenKey(other.m_tokenKey), m_codeKey(other.m_codeKey), m_checkKey(other.m_checkKey)
 {
 }
 

@@ -45,8 +45,7 @@ ApiServer::ApiServer(AccountService& accounts, HostService& hosts, AdminService&
     m_http->set_write_timeout(10);
 
     // Routes answer their own refusals; this fills in the body of the library's (404, 413, 400).
-    const httplib::Server::HandlerWithResponse fillRefusal = [](const httplib::Request&,
-                                                                 httplib::Response& response) {
+    const httplib::Server::HandlerWithResponse fillRefusal = [](const httplib::Request&, httplib::Response& response) {
         if (!response.body.empty()) {
             return httplib::Server::HandlerResponse::Unhandled;
         }

@@ -15,8 +15,7 @@ namespace server {
 namespace {
 
 // The same fields arrive as JSON (create) or as form text (change); one reader for both shapes.
-template <typename Body>
-HostInput readHost(const Body& body)
+template <typename Body> HostInput readHost(const Body& body)
 {
     HostInput input;
     input.nombre = body.text("nombre", FieldLimits::hostText);

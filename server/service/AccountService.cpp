@@ -1,14 +1,14 @@
 #include "AccountService.h"
 
-#include "Log.h"
-#include "TimeText.h"
 #include "crypto/PasswordHasher.h"
 #include "crypto/RandomText.h"
 #include "crypto/ServerKey.h"
 #include "http/ApiError.h"
 #include "http/FieldCheck.h"
+#include "Log.h"
 #include "mail/Mailer.h"
 #include "store/Store.h"
+#include "TimeText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,8 +53,8 @@ bool AccountService::plausibleCorreo(const std::string& correo)
         return false;
     }
     for (const unsigned char c : correo) {
-        if (c <= 0x20 || c >= 0x7f || std::string_view("<>()[]\\,;:\"").find(static_cast<char>(c)) !=
-                                          std::string_view::npos) {
+        if (c <= 0x20 || c >= 0x7f ||
+            std::string_view("<>()[]\\,;:\"").find(static_cast<char>(c)) != std::string_view::npos) {
             return false;
         }
     }
@@ -74,7 +74,8 @@ Session AccountService::openSession(const UserRecord& user)
 
 void AccountService::mailCode(const UserRecord& user, const std::string& code)
 {
-    m_mailer.send(MailMessage{user.correo, "Código de verificación de SSHDesk", codeMailBody(code, m_settings.codeTtlMs)});
+    m_mailer.send(
+        MailMessage{user.correo, "Código de verificación de SSHDesk", codeMailBody(code, m_settings.codeTtlMs)});
 }
 
 Session AccountService::registerAccount(const std::string& nombre, const std::string& correo,
@@ -97,8 +98,7 @@ Session AccountService::registerAccount(const std::string& nombre, const std::st
     user.createdAtMs = TimeText::nowMs();
 
     const std::string code = RandomText::sixDigitCode();
-    const PendingCode pending{m_key.codeHash(user.id, code), user.createdAtMs,
-                              user.createdAtMs + m_settings.codeTtlMs};
+    const PendingCode pending{m_key.codeHash(user.id, code), user.createdAtMs, user.createdAtMs + m_settings.codeTtlMs};
     if (!m_store.createUser(user, pending)) {
         throw ApiError(409, "El correo ya está registrado");
     }
@@ -163,8 +163,7 @@ Session AccountService::verify(const std::optional<std::string>& correo, const s
     if (user.verificado) {
         throw ApiError(400, "La cuenta ya está verificada");
     }
-    switch (m_store.checkCode(user.id, m_key.codeHash(user.id, code), TimeText::nowMs(),
-                              m_settings.maxCodeAttempts)) {
+    switch (m_store.checkCode(user.id, m_key.codeHash(user.id, code), TimeText::nowMs(), m_settings.maxCodeAttempts)) {
     case CodeCheck::Verified:
         break;
     case CodeCheck::NoCode:

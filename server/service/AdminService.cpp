@@ -1,8 +1,8 @@
 #include "AdminService.h"
 
-#include "Log.h"
 #include "http/ApiError.h"
 #include "http/FieldCheck.h"
+#include "Log.h"
 #include "store/Store.h"
 
 namespace server {

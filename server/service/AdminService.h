@@ -27,7 +27,6 @@ public:
     static constexpr const char* userRole = "USER_ROLE";
 
 private:
-
     Store& m_store;
 };
 

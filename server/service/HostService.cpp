@@ -1,10 +1,10 @@
 #include "HostService.h"
 
-#include "TimeText.h"
 #include "crypto/RandomText.h"
 #include "crypto/ServerKey.h"
 #include "http/ApiError.h"
 #include "store/Store.h"
+#include "TimeText.h"
 
 #include <stdexcept>
 

@@ -19,8 +19,8 @@ void check(sqlite3* db, int rc)
 
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : m_db(db)
 {
-    check(m_db, sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                   &m_stmt, nullptr));
+    check(m_db, sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt,
+                                   nullptr));
 }
 
 SqliteStatement::~SqliteStatement()

@@ -27,9 +27,17 @@ QString BackendProcess::serverBinary() const
 
 QStringList BackendProcess::arguments() const
 {
-    QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                     QStringLiteral("0"), QStringLiteral("--db"), databasePath(), QStringLiteral("--outbox"),
-                     outboxPath(), QStringLiteral("--key-file"), keyFilePath(), QStringLiteral("--resend-cooldown"),
+    QStringList args{QStringLiteral("--listen"),
+                     QStringLiteral("127.0.0.1"),
+                     QStringLiteral("--port"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--db"),
+                     databasePath(),
+                     QStringLiteral("--outbox"),
+                     outboxPath(),
+                     QStringLiteral("--key-file"),
+                     keyFilePath(),
+                     QStringLiteral("--resend-cooldown"),
                      QString::number(m_options.resendCooldownSeconds)};
     if (m_options.tokenTtlSeconds > 0) {
         args << QStringLiteral("--token-ttl") << QString::number(m_options.tokenTtlSeconds);

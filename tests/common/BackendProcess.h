@@ -47,6 +47,7 @@ public:
     quint16 port() const { return m_port; }
 
     // The six-digit code of the newest message to `email` in the outbox; empty when there is none.
+    // Each new code (registration, resend) replaces the previous one, so the newest is the one that works.
     QString latestCode(const QString& email) const;
     // Number of messages to `email` in the outbox.
     int messageCount(const QString& email) const;

@@ -236,9 +236,12 @@ void RestApiTest::failuresWithoutAnAnswer()
         closed.close();
         useBase(QStringLiteral("http://127.0.0.1:%1").arg(port));
     } else if (how == "dropped") {
-        HttpStub::Answer drop;
-        drop.dropConnection = true;
-        m_stub->enqueue(drop);
+        // Every attempt is dropped: the client may retry an idempotent request on its own.
+        m_stub->setHandler([](const HttpStub::Request&) {
+            HttpStub::Answer drop;
+            drop.dropConnection = true;
+            return drop;
+        });
     } else {
         useBase(QString()); // "API_URL=" present but empty: start-up goes on, requests fail
     }
@@ -481,13 +484,23 @@ void RestApiTest::atMostFiveRedirects()
     const Outcome five = await(restApi::httpGet("/hop/5"));
     QVERIFY2(five.ok, qPrintable(five.error));
     QCOMPARE(five.value.toObject().value("llegó"), QJsonValue(true));
-    QCOMPARE(m_stub->requests().size(), 6);
+    // The client may send a request twice when the stub's closed connection races its reuse;
+    // what counts is the path it followed.
+    const auto followed = [this] {
+        QByteArrayList targets;
+        for (const HttpStub::Request& request : m_stub->requests()) {
+            if (targets.isEmpty() || targets.last() != request.target)
+                targets.append(request.target);
+        }
+        return targets.join(" ");
+    };
+    QCOMPARE(followed(), QByteArray("/hop/5 /hop/4 /hop/3 /hop/2 /hop/1 /hop/0"));
 
     m_stub->clearRequests();
     const Outcome six = await(restApi::httpGet("/hop/6"));
     QVERIFY(!six.ok);
     QCOMPARE(six.error, QString("Error en el GET"));
-    QVERIFY(m_stub->requests().size() <= 6);
+    QCOMPARE(followed(), QByteArray("/hop/6 /hop/5 /hop/4 /hop/3 /hop/2 /hop/1")); // the sixth hop is refused
 
     const Outcome deleteSix = await(restApi::httpDelete("/hop/6"));
     QCOMPARE(deleteSix.error, QString("Error en el DELETE"));

@@ -21,9 +21,9 @@ TestAccount TestAccount::create(ApiClient& api, const BackendProcess& backend, c
     account.usuario = registered.json().value(QStringLiteral("usuario")).toObject();
     account.token = registered.json().value(QStringLiteral("token")).toString();
     if (verified) {
-        const ApiReply answer = api.post(QStringLiteral("/usuarios/verify"),
-                                         {{QStringLiteral("codigoVerificacion"), backend.latestCode(correo)},
-                                          {QStringLiteral("correo"), correo}});
+        const ApiReply answer = api.post(
+            QStringLiteral("/usuarios/verify"),
+            {{QStringLiteral("codigoVerificacion"), backend.latestCode(correo)}, {QStringLiteral("correo"), correo}});
         if (answer.status != 200) {
             if (problem) {
                 *problem = QStringLiteral("verification answered %1: %2").arg(answer.status).arg(answer.body);

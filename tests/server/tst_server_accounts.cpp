@@ -64,10 +64,10 @@ void ServerAccountsTest::wholeAccountFlow()
                                                {QStringLiteral("password"), password}});
     QCOMPARE(registered.status, 201);
     const QJsonObject usuario = registered.json().value(QStringLiteral("usuario")).toObject();
-    QCOMPARE(keysOf(usuario), (QSet<QString>{QStringLiteral("rol"), QStringLiteral("estado"), QStringLiteral("_id"),
-                                             QStringLiteral("nombre"), QStringLiteral("verificado"),
-                                             QStringLiteral("correo"), QStringLiteral("fechaCreacion"),
-                                             QStringLiteral("__v")}));
+    QCOMPARE(keysOf(usuario),
+             (QSet<QString>{QStringLiteral("rol"), QStringLiteral("estado"), QStringLiteral("_id"),
+                            QStringLiteral("nombre"), QStringLiteral("verificado"), QStringLiteral("correo"),
+                            QStringLiteral("fechaCreacion"), QStringLiteral("__v")}));
     QCOMPARE(usuario.value(QStringLiteral("rol")).toString(), QString());
     QCOMPARE(usuario.value(QStringLiteral("estado")).toBool(), true);
     QCOMPARE(usuario.value(QStringLiteral("verificado")).toBool(), false);
@@ -107,21 +107,24 @@ void ServerAccountsTest::wholeAccountFlow()
 
     // Sign-in of the unverified account answers with "verificado" false.
     api.setToken(QString());
-    const ApiReply unverified = api.post(QStringLiteral("/auth/login"), loginBody(QStringLiteral("ana@example.com"), password));
+    const ApiReply unverified =
+        api.post(QStringLiteral("/auth/login"), loginBody(QStringLiteral("ana@example.com"), password));
     QCOMPARE(unverified.status, 200);
     QCOMPARE(unverified.json().value(QStringLiteral("usuario")).toObject().value(QStringLiteral("verificado")).toBool(),
              false);
     secrets << unverified.json().value(QStringLiteral("token")).toString();
 
     // A new code replaces the first one.
-    QCOMPARE(api.post(QStringLiteral("/usuarios/resend"), {{QStringLiteral("correo"), QStringLiteral("ana@example.com")}})
-                 .status,
-             200);
+    QCOMPARE(
+        api.post(QStringLiteral("/usuarios/resend"), {{QStringLiteral("correo"), QStringLiteral("ana@example.com")}})
+            .status,
+        200);
     QCOMPARE(backend.messageCount(QStringLiteral("ana@example.com")), 2);
     const QString secondCode = backend.latestCode(QStringLiteral("ana@example.com"));
     secrets << secondCode;
     if (secondCode != code) {
-        const ApiReply stale = api.post(QStringLiteral("/usuarios/verify"), verifyBody(code, QStringLiteral("ana@example.com")));
+        const ApiReply stale =
+            api.post(QStringLiteral("/usuarios/verify"), verifyBody(code, QStringLiteral("ana@example.com")));
         QCOMPARE(stale.status, 400);
         QVERIFY(!stale.msg().isEmpty());
     }
@@ -137,10 +140,12 @@ void ServerAccountsTest::wholeAccountFlow()
     secrets << verifiedToken;
 
     // A used code does not work twice.
-    QCOMPARE(api.post(QStringLiteral("/usuarios/verify"), verifyBody(secondCode, QStringLiteral("ana@example.com"))).status,
-             400);
+    QCOMPARE(
+        api.post(QStringLiteral("/usuarios/verify"), verifyBody(secondCode, QStringLiteral("ana@example.com"))).status,
+        400);
 
-    const ApiReply signedIn = api.post(QStringLiteral("/auth/login"), loginBody(QStringLiteral("ANA@example.com"), password));
+    const ApiReply signedIn =
+        api.post(QStringLiteral("/auth/login"), loginBody(QStringLiteral("ANA@example.com"), password));
     QCOMPARE(signedIn.status, 200);
     QCOMPARE(signedIn.json().value(QStringLiteral("usuario")).toObject().value(QStringLiteral("verificado")).toBool(),
              true);
@@ -148,9 +153,10 @@ void ServerAccountsTest::wholeAccountFlow()
     secrets << sessionToken;
 
     // Wrong password and unknown address are refused alike.
-    const ApiReply wrongPassword =
-        api.post(QStringLiteral("/auth/login"), loginBody(QStringLiteral("ana@example.com"), password + QStringLiteral("x")));
-    const ApiReply unknown = api.post(QStringLiteral("/auth/login"), loginBody(QStringLiteral("nadie@example.com"), password));
+    const ApiReply wrongPassword = api.post(
+        QStringLiteral("/auth/login"), loginBody(QStringLiteral("ana@example.com"), password + QStringLiteral("x")));
+    const ApiReply unknown =
+        api.post(QStringLiteral("/auth/login"), loginBody(QStringLiteral("nadie@example.com"), password));
     QCOMPARE(wrongPassword.status, 400);
     QCOMPARE(unknown.status, 400);
     QVERIFY(!wrongPassword.msg().isEmpty());
@@ -168,13 +174,14 @@ void ServerAccountsTest::wholeAccountFlow()
     api.setToken(sessionToken);
     const QString hostPassword = QStringLiteral("host-pw-!7734");
     secrets << hostPassword;
-    const ApiReply host = api.post(QStringLiteral("/host"), {{QStringLiteral("nombre"), QStringLiteral("web")},
-                                                             {QStringLiteral("usuario"), QStringLiteral("deploy")},
-                                                             {QStringLiteral("owner"), id},
-                                                             {QStringLiteral("direccionip"), QStringLiteral("10.1.2.3")},
-                                                             {QStringLiteral("port"), 22},
-                                                             {QStringLiteral("password"), hostPassword},
-                                                             {QStringLiteral("img"), QStringLiteral("assets/icons/server.svg")}});
+    const ApiReply host =
+        api.post(QStringLiteral("/host"), {{QStringLiteral("nombre"), QStringLiteral("web")},
+                                           {QStringLiteral("usuario"), QStringLiteral("deploy")},
+                                           {QStringLiteral("owner"), id},
+                                           {QStringLiteral("direccionip"), QStringLiteral("10.1.2.3")},
+                                           {QStringLiteral("port"), 22},
+                                           {QStringLiteral("password"), hostPassword},
+                                           {QStringLiteral("img"), QStringLiteral("assets/icons/server.svg")}});
     QCOMPARE(host.status, 201);
     const QString changedPassword = QStringLiteral("changed-pw-5521");
     secrets << changedPassword;
@@ -246,15 +253,14 @@ void ServerAccountsTest::verificationRefusals_data()
     QTest::newRow("code as a number") << QByteArray("/usuarios/verify")
                                       << QByteArray(R"({"codigoVerificacion":123456,"correo":"MAIL"})") << 400;
     QTest::newRow("no code") << QByteArray("/usuarios/verify") << QByteArray(R"({"correo":"MAIL"})") << 400;
-    QTest::newRow("null address, no session") << QByteArray("/usuarios/verify")
-                                              << QByteArray(R"({"codigoVerificacion":"CODE","correo":null})") << 400;
+    QTest::newRow("null address, no session")
+        << QByteArray("/usuarios/verify") << QByteArray(R"({"codigoVerificacion":"CODE","correo":null})") << 400;
     QTest::newRow("unknown address") << QByteArray("/usuarios/verify")
                                      << QByteArray(R"({"codigoVerificacion":"CODE","correo":"otro@example.com"})")
                                      << 404;
-    QTest::newRow("resend, unknown address") << QByteArray("/usuarios/resend")
-                                             << QByteArray(R"({"correo":"otro@example.com"})") << 404;
-    QTest::newRow("resend, address not text") << QByteArray("/usuarios/resend") << QByteArray(R"({"correo":7})")
-                                              << 400;
+    QTest::newRow("resend, unknown address")
+        << QByteArray("/usuarios/resend") << QByteArray(R"({"correo":"otro@example.com"})") << 404;
+    QTest::newRow("resend, address not text") << QByteArray("/usuarios/resend") << QByteArray(R"({"correo":7})") << 400;
 }
 
 void ServerAccountsTest::verificationRefusals()
@@ -340,9 +346,10 @@ void ServerAccountsTest::resendHasACooldown()
     QVERIFY(!tooSoon.msg().isEmpty());
     QCOMPARE(backend.messageCount(account.correo), 1);
     // The refused resend left the first code in force.
-    QCOMPARE(api.post(QStringLiteral("/usuarios/verify"), verifyBody(backend.latestCode(account.correo), account.correo))
-                 .status,
-             200);
+    QCOMPARE(
+        api.post(QStringLiteral("/usuarios/verify"), verifyBody(backend.latestCode(account.correo), account.correo))
+            .status,
+        200);
 }
 
 void ServerAccountsTest::tokensExpire()

@@ -94,34 +94,38 @@ void ServerAdminTest::administrationFlow()
     QVERIFY(!users.contains(m_developer.id));
     const QJsonObject row = users.value(second.id);
     const QStringList keys = row.keys();
-    QCOMPARE(QSet<QString>(keys.begin(), keys.end()),
-             (QSet<QString>{QStringLiteral("rol"), QStringLiteral("estado"), QStringLiteral("_id"),
-                            QStringLiteral("nombre"), QStringLiteral("correo"), QStringLiteral("fechaCreacion"),
-                            QStringLiteral("__v")}));
+    QCOMPARE(
+        QSet<QString>(keys.begin(), keys.end()),
+        (QSet<QString>{QStringLiteral("rol"), QStringLiteral("estado"), QStringLiteral("_id"), QStringLiteral("nombre"),
+                       QStringLiteral("correo"), QStringLiteral("fechaCreacion"), QStringLiteral("__v")}));
     QCOMPARE(row.value(QStringLiteral("rol")).toString(), QString());
     QCOMPARE(row.value(QStringLiteral("estado")).toBool(), true);
     QCOMPARE(row.value(QStringLiteral("correo")).toString(), second.correo);
 
     // Rename.
-    QCOMPARE(m_api->put(QStringLiteral("/usuarios/") + first.id, {{QStringLiteral("nombre"), QStringLiteral("Nora Díaz")}})
-                 .status,
-             200);
+    QCOMPARE(
+        m_api->put(QStringLiteral("/usuarios/") + first.id, {{QStringLiteral("nombre"), QStringLiteral("Nora Díaz")}})
+            .status,
+        200);
     users = listed(m_api->get(QStringLiteral("/usuarios/user")));
     QCOMPARE(users.value(first.id).value(QStringLiteral("nombre")).toString(), QStringLiteral("Nora Díaz"));
 
     // A role outside the two known ones is refused and changes nothing.
-    const ApiReply badRole = m_api->put(QStringLiteral("/usuarios/pri/") + third.id, {{QStringLiteral("rol"), QStringLiteral("ADMIN_ROLE")}});
+    const ApiReply badRole = m_api->put(QStringLiteral("/usuarios/pri/") + third.id,
+                                        {{QStringLiteral("rol"), QStringLiteral("ADMIN_ROLE")}});
     QCOMPARE(badRole.status, 400);
     QVERIFY(!badRole.msg().isEmpty());
     QVERIFY(listed(m_api->get(QStringLiteral("/usuarios/user"))).contains(third.id));
 
     // Either role takes the account off the list.
-    QCOMPARE(m_api->put(QStringLiteral("/usuarios/pri/") + third.id, {{QStringLiteral("rol"), QStringLiteral("USER_ROLE")}})
-                 .status,
-             200);
-    QCOMPARE(m_api->put(QStringLiteral("/usuarios/pri/") + second.id, {{QStringLiteral("rol"), QStringLiteral("DEV_ROLE")}})
-                 .status,
-             200);
+    QCOMPARE(
+        m_api->put(QStringLiteral("/usuarios/pri/") + third.id, {{QStringLiteral("rol"), QStringLiteral("USER_ROLE")}})
+            .status,
+        200);
+    QCOMPARE(
+        m_api->put(QStringLiteral("/usuarios/pri/") + second.id, {{QStringLiteral("rol"), QStringLiteral("DEV_ROLE")}})
+            .status,
+        200);
     users = listed(m_api->get(QStringLiteral("/usuarios/user")));
     QVERIFY(!users.contains(third.id));
     QVERIFY(!users.contains(second.id));
@@ -135,10 +139,15 @@ void ServerAdminTest::administrationFlow()
 
     // Unknown ids.
     m_api->setToken(m_developer.token);
-    QCOMPARE(m_api->put(QStringLiteral("/usuarios/0123456789abcdef01234567"), {{QStringLiteral("nombre"), QStringLiteral("x")}}).status,
+    QCOMPARE(m_api
+                 ->put(QStringLiteral("/usuarios/0123456789abcdef01234567"),
+                       {{QStringLiteral("nombre"), QStringLiteral("x")}})
+                 .status,
              404);
     QCOMPARE(m_api->remove(QStringLiteral("/usuarios/0123456789abcdef01234567")).status, 404);
-    QCOMPARE(m_api->put(QStringLiteral("/usuarios/pri/0123456789abcdef01234567"), {{QStringLiteral("rol"), QStringLiteral("USER_ROLE")}})
+    QCOMPARE(m_api
+                 ->put(QStringLiteral("/usuarios/pri/0123456789abcdef01234567"),
+                       {{QStringLiteral("rol"), QStringLiteral("USER_ROLE")}})
                  .status,
              404);
 }
@@ -151,8 +160,9 @@ void ServerAdminTest::switchedOffAccountsAreLockedOut()
 
     const ApiReply off = m_api->remove(QStringLiteral("/usuarios/") + user.id);
     QCOMPARE(off.status, 200);
-    QCOMPARE(listed(m_api->get(QStringLiteral("/usuarios/user"))).value(user.id).value(QStringLiteral("estado")).toBool(),
-             false);
+    QCOMPARE(
+        listed(m_api->get(QStringLiteral("/usuarios/user"))).value(user.id).value(QStringLiteral("estado")).toBool(),
+        false);
 
     // Signed out everywhere, and no way back in.
     m_api->setToken(user.token);
@@ -166,8 +176,9 @@ void ServerAdminTest::switchedOffAccountsAreLockedOut()
     // Switching it on again lets the account sign in; the old session stays ended.
     m_api->setToken(m_developer.token);
     QCOMPARE(m_api->remove(QStringLiteral("/usuarios/") + user.id).status, 200);
-    QCOMPARE(listed(m_api->get(QStringLiteral("/usuarios/user"))).value(user.id).value(QStringLiteral("estado")).toBool(),
-             true);
+    QCOMPARE(
+        listed(m_api->get(QStringLiteral("/usuarios/user"))).value(user.id).value(QStringLiteral("estado")).toBool(),
+        true);
     m_api->setToken(user.token);
     QCOMPARE(m_api->get(QStringLiteral("/auth")).status, 401);
     m_api->setToken(QString());
@@ -202,7 +213,9 @@ void ServerAdminTest::nonDevelopersAreRefused()
     QVERIFY(!target.id.isEmpty() && !self.id.isEmpty());
     if (caller == QStringLiteral("USER_ROLE")) {
         m_api->setToken(m_developer.token);
-        QCOMPARE(m_api->put(QStringLiteral("/usuarios/pri/") + self.id, {{QStringLiteral("rol"), QStringLiteral("USER_ROLE")}})
+        QCOMPARE(m_api
+                     ->put(QStringLiteral("/usuarios/pri/") + self.id,
+                           {{QStringLiteral("rol"), QStringLiteral("USER_ROLE")}})
                      .status,
                  200);
     }
@@ -215,9 +228,11 @@ void ServerAdminTest::nonDevelopersAreRefused()
     if (route == QStringLiteral("list")) {
         refused = m_api->get(QStringLiteral("/usuarios/user"));
     } else if (route == QStringLiteral("rename")) {
-        refused = m_api->put(QStringLiteral("/usuarios/") + target.id, {{QStringLiteral("nombre"), QStringLiteral("Pwned")}});
+        refused =
+            m_api->put(QStringLiteral("/usuarios/") + target.id, {{QStringLiteral("nombre"), QStringLiteral("Pwned")}});
     } else if (route == QStringLiteral("role")) {
-        refused = m_api->put(QStringLiteral("/usuarios/pri/") + target.id, {{QStringLiteral("rol"), QStringLiteral("DEV_ROLE")}});
+        refused = m_api->put(QStringLiteral("/usuarios/pri/") + target.id,
+                             {{QStringLiteral("rol"), QStringLiteral("DEV_ROLE")}});
     } else {
         refused = m_api->remove(QStringLiteral("/usuarios/") + target.id);
     }

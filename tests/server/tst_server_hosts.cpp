@@ -93,14 +93,15 @@ void ServerHostsTest::hostLifecycle()
     QVERIFY(!owner.id.isEmpty());
     m_api->setToken(owner.token);
 
-    const ApiReply created = m_api->post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("web"), QStringLiteral("pw1"), 2200));
+    const ApiReply created =
+        m_api->post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("web"), QStringLiteral("pw1"), 2200));
     QCOMPARE(created.status, 201);
     const QJsonObject host = created.json();
-    QCOMPARE(keysOf(host), (QSet<QString>{QStringLiteral("estado"), QStringLiteral("_id"), QStringLiteral("nombre"),
-                                          QStringLiteral("owner"), QStringLiteral("usuario"),
-                                          QStringLiteral("direccionip"), QStringLiteral("img"), QStringLiteral("port"),
-                                          QStringLiteral("password"), QStringLiteral("__v"),
-                                          QStringLiteral("fechaCreacion")}));
+    QCOMPARE(keysOf(host),
+             (QSet<QString>{QStringLiteral("estado"), QStringLiteral("_id"), QStringLiteral("nombre"),
+                            QStringLiteral("owner"), QStringLiteral("usuario"), QStringLiteral("direccionip"),
+                            QStringLiteral("img"), QStringLiteral("port"), QStringLiteral("password"),
+                            QStringLiteral("__v"), QStringLiteral("fechaCreacion")}));
     QCOMPARE(host.value(QStringLiteral("port")).toInt(), 2200);
     QCOMPARE(host.value(QStringLiteral("password")).toString(), QStringLiteral("pw1"));
     QCOMPARE(host.value(QStringLiteral("owner")).toString(), owner.id);
@@ -120,7 +121,10 @@ void ServerHostsTest::hostLifecycle()
     QCOMPARE(one.json(), host);
 
     // A change arrives as form fields, the port as decimal text.
-    QCOMPARE(m_api->put(QStringLiteral("/host/") + id, hostForm(QStringLiteral("web-2"), QStringLiteral("pw2"), QStringLiteral("2222"))).status,
+    QCOMPARE(m_api
+                 ->put(QStringLiteral("/host/") + id,
+                       hostForm(QStringLiteral("web-2"), QStringLiteral("pw2"), QStringLiteral("2222")))
+                 .status,
              200);
     const QJsonObject changed = m_api->get(QStringLiteral("/host/hostpersonal/") + id).json();
     QCOMPARE(changed.value(QStringLiteral("nombre")).toString(), QStringLiteral("web-2"));
@@ -150,16 +154,26 @@ void ServerHostsTest::otherAccountsAreRefused_data()
     QTest::addColumn<int>("status");
 
     // OWNER and HOST stand for the other account's id and its host's id.
-    QTest::newRow("list another's hosts") << "GET" << "/host/listar/OWNER" << true << 403;
-    QTest::newRow("read another's host") << "GET" << "/host/hostpersonal/HOST" << true << 403;
-    QTest::newRow("change another's host") << "PUT" << "/host/HOST" << true << 403;
-    QTest::newRow("delete another's host") << "DELETE" << "/host/HOST" << true << 403;
-    QTest::newRow("create in another's name") << "POST" << "/host" << true << 403;
-    QTest::newRow("list without a token") << "GET" << "/host/listar/OWNER" << false << 401;
-    QTest::newRow("read without a token") << "GET" << "/host/hostpersonal/HOST" << false << 401;
-    QTest::newRow("change without a token") << "PUT" << "/host/HOST" << false << 401;
-    QTest::newRow("delete without a token") << "DELETE" << "/host/HOST" << false << 401;
-    QTest::newRow("create without a token") << "POST" << "/host" << false << 401;
+    QTest::newRow("list another's hosts") << "GET"
+                                          << "/host/listar/OWNER" << true << 403;
+    QTest::newRow("read another's host") << "GET"
+                                         << "/host/hostpersonal/HOST" << true << 403;
+    QTest::newRow("change another's host") << "PUT"
+                                           << "/host/HOST" << true << 403;
+    QTest::newRow("delete another's host") << "DELETE"
+                                           << "/host/HOST" << true << 403;
+    QTest::newRow("create in another's name") << "POST"
+                                              << "/host" << true << 403;
+    QTest::newRow("list without a token") << "GET"
+                                          << "/host/listar/OWNER" << false << 401;
+    QTest::newRow("read without a token") << "GET"
+                                          << "/host/hostpersonal/HOST" << false << 401;
+    QTest::newRow("change without a token") << "PUT"
+                                            << "/host/HOST" << false << 401;
+    QTest::newRow("delete without a token") << "DELETE"
+                                            << "/host/HOST" << false << 401;
+    QTest::newRow("create without a token") << "POST"
+                                            << "/host" << false << 401;
 }
 
 void ServerHostsTest::otherAccountsAreRefused()
@@ -173,10 +187,12 @@ void ServerHostsTest::otherAccountsAreRefused()
     const TestAccount intruder = account(QStringLiteral("Juan"));
     QVERIFY(!owner.id.isEmpty() && !intruder.id.isEmpty());
     m_api->setToken(owner.token);
-    const ApiReply created = m_api->post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("db"), QStringLiteral("secret")));
+    const ApiReply created =
+        m_api->post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("db"), QStringLiteral("secret")));
     QCOMPARE(created.status, 201);
     const QJsonObject before = created.json();
-    path.replace(QStringLiteral("OWNER"), owner.id).replace(QStringLiteral("HOST"), before.value(QStringLiteral("_id")).toString());
+    path.replace(QStringLiteral("OWNER"), owner.id)
+        .replace(QStringLiteral("HOST"), before.value(QStringLiteral("_id")).toString());
 
     m_api->setToken(signedIn ? intruder.token : QString());
     ApiReply refused;
@@ -195,7 +211,8 @@ void ServerHostsTest::otherAccountsAreRefused()
 
     // The owner's hosts are exactly as before.
     m_api->setToken(owner.token);
-    const QJsonArray after = m_api->get(QStringLiteral("/host/listar/") + owner.id).json().value(QStringLiteral("conexiones")).toArray();
+    const QJsonArray after =
+        m_api->get(QStringLiteral("/host/listar/") + owner.id).json().value(QStringLiteral("conexiones")).toArray();
     QCOMPARE(after.size(), 1);
     QCOMPARE(after.first().toObject(), before);
 }
@@ -206,7 +223,8 @@ void ServerHostsTest::passwordsAreSealedAtRest()
     QVERIFY(!owner.id.isEmpty());
     m_api->setToken(owner.token);
     const QString password = QStringLiteral("Distinctive-Host-Password-0451");
-    const ApiReply created = m_api->post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("vault"), password));
+    const ApiReply created =
+        m_api->post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("vault"), password));
     QCOMPARE(created.status, 201);
     QCOMPARE(m_api->get(QStringLiteral("/host/hostpersonal/") + created.json().value(QStringLiteral("_id")).toString())
                  .json()

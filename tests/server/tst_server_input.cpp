@@ -41,12 +41,12 @@ void ServerInputTest::initTestCase()
     QVERIFY(m_backend.grantDev(m_owner.correo));
     m_api->setToken(m_owner.token);
     const ApiReply created = m_api->post(QStringLiteral("/host"), {{QStringLiteral("nombre"), QStringLiteral("base")},
-                                                                  {QStringLiteral("usuario"), QStringLiteral("u")},
-                                                                  {QStringLiteral("owner"), m_owner.id},
-                                                                  {QStringLiteral("direccionip"), QStringLiteral("h")},
-                                                                  {QStringLiteral("port"), 22},
-                                                                  {QStringLiteral("password"), QStringLiteral("p")},
-                                                                  {QStringLiteral("img"), QStringLiteral("i")}});
+                                                                   {QStringLiteral("usuario"), QStringLiteral("u")},
+                                                                   {QStringLiteral("owner"), m_owner.id},
+                                                                   {QStringLiteral("direccionip"), QStringLiteral("h")},
+                                                                   {QStringLiteral("port"), 22},
+                                                                   {QStringLiteral("password"), QStringLiteral("p")},
+                                                                   {QStringLiteral("img"), QStringLiteral("i")}});
     QCOMPARE(created.status, 201);
     m_host = created.json();
     ServerDatabase db(m_backend.databasePath());
@@ -67,77 +67,99 @@ void ServerInputTest::badRequests_data()
     const QByteArray json("application/json");
     const QByteArray form("application/x-www-form-urlencoded");
     // OWNER and HOST are replaced by the test account's id and its host's id.
-    const QByteArray goodHost(R"({"nombre":"n","usuario":"u","owner":"OWNER","direccionip":"d","port":22,"password":"p","img":"i")");
+    const QByteArray goodHost(
+        R"({"nombre":"n","usuario":"u","owner":"OWNER","direccionip":"d","port":22,"password":"p","img":"i")");
     const QByteArray hostForm("nombre=n&usuario=u&direccionip=d&password=p&img=i");
 
-    QTest::newRow("register, not JSON") << "POST" << "/usuarios" << json << QByteArray("{nombre:") << 400;
-    QTest::newRow("register, JSON list") << "POST" << "/usuarios" << json << QByteArray(R"(["a","b"])") << 400;
-    QTest::newRow("register, empty body") << "POST" << "/usuarios" << json << QByteArray() << 400;
-    QTest::newRow("register, no password") << "POST" << "/usuarios" << json
-                                           << QByteArray(R"({"nombre":"a","correo":"a@example.com"})") << 400;
-    QTest::newRow("register, name a number") << "POST" << "/usuarios" << json
-                                             << QByteArray(R"({"nombre":5,"correo":"a@example.com","password":"x"})")
-                                             << 400;
-    QTest::newRow("register, blank name") << "POST" << "/usuarios" << json
-                                          << QByteArray(R"({"nombre":"  ","correo":"a@example.com","password":"x"})")
-                                          << 400;
-    QTest::newRow("register, not an address") << "POST" << "/usuarios" << json
-                                              << QByteArray(R"({"nombre":"a","correo":"a.example.com","password":"x"})")
-                                              << 400;
+    QTest::newRow("register, not JSON") << "POST"
+                                        << "/usuarios" << json << QByteArray("{nombre:") << 400;
+    QTest::newRow("register, JSON list") << "POST"
+                                         << "/usuarios" << json << QByteArray(R"(["a","b"])") << 400;
+    QTest::newRow("register, empty body") << "POST"
+                                          << "/usuarios" << json << QByteArray() << 400;
+    QTest::newRow("register, no password")
+        << "POST"
+        << "/usuarios" << json << QByteArray(R"({"nombre":"a","correo":"a@example.com"})") << 400;
+    QTest::newRow("register, name a number")
+        << "POST"
+        << "/usuarios" << json << QByteArray(R"({"nombre":5,"correo":"a@example.com","password":"x"})") << 400;
+    QTest::newRow("register, blank name")
+        << "POST"
+        << "/usuarios" << json << QByteArray(R"({"nombre":"  ","correo":"a@example.com","password":"x"})") << 400;
+    QTest::newRow("register, not an address")
+        << "POST"
+        << "/usuarios" << json << QByteArray(R"({"nombre":"a","correo":"a.example.com","password":"x"})") << 400;
     QTest::newRow("register, address with space")
-        << "POST" << "/usuarios" << json << QByteArray(R"({"nombre":"a","correo":"a b@example.com","password":"x"})")
-        << 400;
+        << "POST"
+        << "/usuarios" << json << QByteArray(R"({"nombre":"a","correo":"a b@example.com","password":"x"})") << 400;
     QTest::newRow("register, empty password")
-        << "POST" << "/usuarios" << json << QByteArray(R"({"nombre":"a","correo":"a@example.com","password":""})")
-        << 400;
+        << "POST"
+        << "/usuarios" << json << QByteArray(R"({"nombre":"a","correo":"a@example.com","password":""})") << 400;
     QTest::newRow("register, password null")
-        << "POST" << "/usuarios" << json << QByteArray(R"({"nombre":"a","correo":"a@example.com","password":null})")
-        << 400;
-    QTest::newRow("register, oversized") << "POST" << "/usuarios" << json
+        << "POST"
+        << "/usuarios" << json << QByteArray(R"({"nombre":"a","correo":"a@example.com","password":null})") << 400;
+    QTest::newRow("register, oversized") << "POST"
+                                         << "/usuarios" << json
                                          << QByteArray(R"({"nombre":")") + QByteArray(200 * 1024, 'a') +
                                                 QByteArray(R"(","correo":"big@example.com","password":"x"})")
                                          << 413;
-    QTest::newRow("register, deeply nested") << "POST" << "/usuarios" << json
-                                             << QByteArray(20000, '[') + QByteArray(20000, ']') << 400;
-    QTest::newRow("login, no address") << "POST" << "/auth/login" << json << QByteArray(R"({"password":"x"})") << 400;
-    QTest::newRow("host, port as text") << "POST" << "/host" << json << QByteArray(goodHost).replace("22", "\"22\"") + "}"
-                                        << 400;
-    QTest::newRow("host, port with fraction") << "POST" << "/host" << json
-                                              << QByteArray(goodHost).replace("22", "22.5") + "}" << 400;
-    QTest::newRow("host, port out of range") << "POST" << "/host" << json
-                                             << QByteArray(goodHost).replace("22", "70000") + "}" << 400;
-    QTest::newRow("host, no icon") << "POST" << "/host" << json
-                                   << QByteArray(goodHost).replace(R"(,"img":"i")", "") + "}" << 400;
-    QTest::newRow("host, no owner") << "POST" << "/host" << json
-                                    << QByteArray(goodHost).replace(R"("owner":"OWNER",)", "") + "}" << 400;
-    QTest::newRow("host, password a list") << "POST" << "/host" << json
-                                           << QByteArray(goodHost).replace(R"("p")", "[1]") + "}" << 400;
-    QTest::newRow("host, name too long") << "POST" << "/host" << json
+    QTest::newRow("register, deeply nested")
+        << "POST"
+        << "/usuarios" << json << QByteArray(20000, '[') + QByteArray(20000, ']') << 400;
+    QTest::newRow("login, no address") << "POST"
+                                       << "/auth/login" << json << QByteArray(R"({"password":"x"})") << 400;
+    QTest::newRow("host, port as text") << "POST"
+                                        << "/host" << json << QByteArray(goodHost).replace("22", "\"22\"") + "}" << 400;
+    QTest::newRow("host, port with fraction")
+        << "POST"
+        << "/host" << json << QByteArray(goodHost).replace("22", "22.5") + "}" << 400;
+    QTest::newRow("host, port out of range")
+        << "POST"
+        << "/host" << json << QByteArray(goodHost).replace("22", "70000") + "}" << 400;
+    QTest::newRow("host, no icon") << "POST"
+                                   << "/host" << json << QByteArray(goodHost).replace(R"(,"img":"i")", "") + "}" << 400;
+    QTest::newRow("host, no owner") << "POST"
+                                    << "/host" << json << QByteArray(goodHost).replace(R"("owner":"OWNER",)", "") + "}"
+                                    << 400;
+    QTest::newRow("host, password a list")
+        << "POST"
+        << "/host" << json << QByteArray(goodHost).replace(R"("p")", "[1]") + "}" << 400;
+    QTest::newRow("host, name too long") << "POST"
+                                         << "/host" << json
                                          << QByteArray(goodHost).replace(R"("n")", '"' + QByteArray(300, 'n') + '"') +
                                                 "}"
                                          << 400;
-    QTest::newRow("host, oversized") << "POST" << "/host" << json
+    QTest::newRow("host, oversized") << "POST"
+                                     << "/host" << json
                                      << QByteArray(goodHost) + R"(,"x":")" + QByteArray(100 * 1024, 'x') + "\"}" << 413;
-    QTest::newRow("change, port not a number") << "PUT" << "/host/HOST" << QByteArray("multipart")
-                                               << QByteArray("port=abc") << 400;
-    QTest::newRow("change, port empty") << "PUT" << "/host/HOST" << QByteArray("multipart") << QByteArray("port=")
-                                        << 400;
-    QTest::newRow("change, port with a space") << "PUT" << "/host/HOST" << QByteArray("multipart")
-                                               << QByteArray("port=22 ") << 400;
-    QTest::newRow("change, no name") << "PUT" << "/host/HOST" << QByteArray("multipart") << QByteArray("port=22;-nombre")
-                                     << 400;
-    QTest::newRow("change, text not UTF-8") << "PUT" << "/host/HOST" << QByteArray("multipart")
-                                            << QByteArray("port=22;nombre=\xff\xfe") << 400;
-    QTest::newRow("change, JSON instead of a form") << "PUT" << "/host/HOST" << json
-                                                    << QByteArray(goodHost).replace(R"("owner":"OWNER",)", "") + "}"
-                                                    << 400;
-    QTest::newRow("change, URL-encoded port not a number") << "PUT" << "/host/HOST" << form
-                                                           << hostForm + "&port=twenty" << 400;
-    QTest::newRow("role, unknown value") << "PUT" << "/usuarios/pri/OWNER" << form << QByteArray("rol=ROOT") << 400;
-    QTest::newRow("rename, blank") << "PUT" << "/usuarios/OWNER" << form << QByteArray("nombre=%20%20") << 400;
-    QTest::newRow("unknown route") << "GET" << "/nada" << QByteArray() << QByteArray() << 404;
-    QTest::newRow("unknown route under /host") << "POST" << "/host/listar/OWNER" << json << QByteArray("{}") << 404;
-    QTest::newRow("list with an empty id") << "GET" << "/host/listar/" << QByteArray() << QByteArray() << 404;
+    QTest::newRow("change, port not a number")
+        << "PUT"
+        << "/host/HOST" << QByteArray("multipart") << QByteArray("port=abc") << 400;
+    QTest::newRow("change, port empty") << "PUT"
+                                        << "/host/HOST" << QByteArray("multipart") << QByteArray("port=") << 400;
+    QTest::newRow("change, port with a space")
+        << "PUT"
+        << "/host/HOST" << QByteArray("multipart") << QByteArray("port=22 ") << 400;
+    QTest::newRow("change, no name") << "PUT"
+                                     << "/host/HOST" << QByteArray("multipart") << QByteArray("port=22;-nombre") << 400;
+    QTest::newRow("change, text not UTF-8")
+        << "PUT"
+        << "/host/HOST" << QByteArray("multipart") << QByteArray("port=22;nombre=\xff\xfe") << 400;
+    QTest::newRow("change, JSON instead of a form")
+        << "PUT"
+        << "/host/HOST" << json << QByteArray(goodHost).replace(R"("owner":"OWNER",)", "") + "}" << 400;
+    QTest::newRow("change, URL-encoded port not a number") << "PUT"
+                                                           << "/host/HOST" << form << hostForm + "&port=twenty" << 400;
+    QTest::newRow("role, unknown value") << "PUT"
+                                         << "/usuarios/pri/OWNER" << form << QByteArray("rol=ROOT") << 400;
+    QTest::newRow("rename, blank") << "PUT"
+                                   << "/usuarios/OWNER" << form << QByteArray("nombre=%20%20") << 400;
+    QTest::newRow("unknown route") << "GET"
+                                   << "/nada" << QByteArray() << QByteArray() << 404;
+    QTest::newRow("unknown route under /host") << "POST"
+                                               << "/host/listar/OWNER" << json << QByteArray("{}") << 404;
+    QTest::newRow("list with an empty id") << "GET"
+                                           << "/host/listar/" << QByteArray() << QByteArray() << 404;
 }
 
 void ServerInputTest::badRequests()
@@ -148,7 +170,8 @@ void ServerInputTest::badRequests()
     QFETCH(QByteArray, body);
     QFETCH(int, status);
 
-    path.replace(QStringLiteral("OWNER"), m_owner.id).replace(QStringLiteral("HOST"), m_host.value(QStringLiteral("_id")).toString());
+    path.replace(QStringLiteral("OWNER"), m_owner.id)
+        .replace(QStringLiteral("HOST"), m_host.value(QStringLiteral("_id")).toString());
     body.replace("OWNER", m_owner.id.toUtf8());
     m_api->setToken(m_owner.token);
 
@@ -161,7 +184,7 @@ void ServerInputTest::badRequests()
         // "key=value" pairs separated by ';' replace or add fields of a complete form; "-key" drops one.
         QMap<QString, QByteArray> fields{{QStringLiteral("nombre"), "n"},      {QStringLiteral("usuario"), "u"},
                                          {QStringLiteral("direccionip"), "d"}, {QStringLiteral("password"), "p"},
-                                         {QStringLiteral("port"), "22"},        {QStringLiteral("img"), "i"}};
+                                         {QStringLiteral("port"), "22"},       {QStringLiteral("img"), "i"}};
         for (const QByteArray& change : body.split(';')) {
             if (change.startsWith('-')) {
                 fields.remove(QString::fromUtf8(change.mid(1)));

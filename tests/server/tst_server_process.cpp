@@ -26,19 +26,20 @@ void ServerProcessTest::stopKeepsAnsweredWrites()
     QVERIFY2(backend.start(), qPrintable(backend.errorString()));
     ApiClient api(backend.baseUrl());
     QString problem;
-    const TestAccount owner =
-        TestAccount::create(api, backend, QStringLiteral("Ulises"), QStringLiteral("ulises@example.com"), true, &problem);
+    const TestAccount owner = TestAccount::create(api, backend, QStringLiteral("Ulises"),
+                                                  QStringLiteral("ulises@example.com"), true, &problem);
     QVERIFY2(!owner.id.isEmpty(), qPrintable(problem));
     api.setToken(owner.token);
     QStringList created;
     for (int i = 0; i < 10; ++i) {
-        const ApiReply host = api.post(QStringLiteral("/host"), {{QStringLiteral("nombre"), QStringLiteral("h%1").arg(i)},
-                                                                 {QStringLiteral("usuario"), QStringLiteral("u")},
-                                                                 {QStringLiteral("owner"), owner.id},
-                                                                 {QStringLiteral("direccionip"), QStringLiteral("d")},
-                                                                 {QStringLiteral("port"), 22},
-                                                                 {QStringLiteral("password"), QStringLiteral("pw%1").arg(i)},
-                                                                 {QStringLiteral("img"), QStringLiteral("i")}});
+        const ApiReply host =
+            api.post(QStringLiteral("/host"), {{QStringLiteral("nombre"), QStringLiteral("h%1").arg(i)},
+                                               {QStringLiteral("usuario"), QStringLiteral("u")},
+                                               {QStringLiteral("owner"), owner.id},
+                                               {QStringLiteral("direccionip"), QStringLiteral("d")},
+                                               {QStringLiteral("port"), 22},
+                                               {QStringLiteral("password"), QStringLiteral("pw%1").arg(i)},
+                                               {QStringLiteral("img"), QStringLiteral("i")}});
         QCOMPARE(host.status, 201);
         created << host.json().value(QStringLiteral("_id")).toString();
     }
@@ -118,15 +119,15 @@ void ServerProcessTest::mailGoesOutBySmtp()
     QCOMPARE(message.recipients, QList<QByteArray>{"<vera@example.com>"});
     QVERIFY(message.data.contains("To: vera@example.com\r\n"));
     QVERIFY(message.data.contains("Subject: =?UTF-8?B?"));
-    const QRegularExpressionMatch inBody =
-        QRegularExpression(QStringLiteral("\\r\\n\\r\\n[\\s\\S]*?\\b(\\d{6})\\b")).match(QString::fromUtf8(message.data));
+    const QRegularExpressionMatch inBody = QRegularExpression(QStringLiteral("\\r\\n\\r\\n[\\s\\S]*?\\b(\\d{6})\\b"))
+                                               .match(QString::fromUtf8(message.data));
     QVERIFY(inBody.hasMatch());
 
     // Nothing went to the outbox, and the mailed code verifies the account.
     QCOMPARE(backend.messageCount(account.correo), 0);
-    const ApiReply verified = api.post(QStringLiteral("/usuarios/verify"),
-                                       {{QStringLiteral("codigoVerificacion"), inBody.captured(1)},
-                                        {QStringLiteral("correo"), account.correo}});
+    const ApiReply verified =
+        api.post(QStringLiteral("/usuarios/verify"), {{QStringLiteral("codigoVerificacion"), inBody.captured(1)},
+                                                      {QStringLiteral("correo"), account.correo}});
     QCOMPARE(verified.status, 200);
     QVERIFY(!backend.log().contains(inBody.captured(1)));
 }

@@ -7,6 +7,7 @@
 #include "TestHostKeyPrompt.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>

@@ -32,8 +32,7 @@ QByteArray libvtermEncoding(VTermKey key, int vtermModifiers, bool applicationCu
     std::unique_ptr<VTerm, VTermFree> vt(vterm_new(24, 80));
     QByteArray out;
     vterm_output_set_callback(
-        vt.get(),
-        [](const char* s, size_t n, void* user) { static_cast<QByteArray*>(user)->append(s, qsizetype(n)); },
+        vt.get(), [](const char* s, size_t n, void* user) { static_cast<QByteArray*>(user)->append(s, qsizetype(n)); },
         &out);
     VTermState* state = vterm_obtain_state(vt.get());
     vterm_state_reset(state, 1);
@@ -154,7 +153,9 @@ void KeyEncoderTest::table_data()
     row("ctrl+c", Qt::Key_C, Ctrl, "", "\x03");
     row("ctrl+v", Qt::Key_V, Ctrl, "", "\x16");
     row("ctrl+z", Qt::Key_Z, Ctrl, "", "\x1a");
-    row("alt+a", Qt::Key_A, Alt, "", "\x1b" "A");
+    row("alt+a", Qt::Key_A, Alt, "",
+        "\x1b"
+        "A");
     row("alt+x", Qt::Key_X, Alt, "", "\x1bX");
     row("alt+z", Qt::Key_Z, Alt, "", "\x1bZ");
     row("plain letter", Qt::Key_A, None, "", "");
@@ -184,9 +185,16 @@ void KeyEncoderTest::table()
 void KeyEncoderTest::modifierParameters()
 {
     const QList<QPair<Qt::KeyboardModifiers, int>> expected = {
-        {None, 1},         {Shift, 2},        {Alt, 3},          {Shift | Alt, 4},
-        {Ctrl, 5},         {Shift | Ctrl, 6}, {Alt | Ctrl, 7},   {Shift | Alt | Ctrl, 8},
-        {Qt::MetaModifier, 1}, {Qt::KeypadModifier | Shift, 2},
+        {None, 1},
+        {Shift, 2},
+        {Alt, 3},
+        {Shift | Alt, 4},
+        {Ctrl, 5},
+        {Shift | Ctrl, 6},
+        {Alt | Ctrl, 7},
+        {Shift | Alt | Ctrl, 8},
+        {Qt::MetaModifier, 1},
+        {Qt::KeypadModifier | Shift, 2},
     };
     for (const auto& [modifiers, parameter] : expected)
         QCOMPARE(KeyEncoder::modifierParameter(modifiers), parameter);
@@ -195,10 +203,11 @@ void KeyEncoderTest::modifierParameters()
 void KeyEncoderTest::agreesWithLibvtermOnSpecialKeys()
 {
     const QList<QPair<int, VTermKey>> keys = {
-        {Qt::Key_Up, VTERM_KEY_UP},         {Qt::Key_Down, VTERM_KEY_DOWN},         {Qt::Key_Left, VTERM_KEY_LEFT},
-        {Qt::Key_Right, VTERM_KEY_RIGHT},   {Qt::Key_Home, VTERM_KEY_HOME},         {Qt::Key_End, VTERM_KEY_END},
-        {Qt::Key_Insert, VTERM_KEY_INS},    {Qt::Key_Delete, VTERM_KEY_DEL},        {Qt::Key_PageUp, VTERM_KEY_PAGEUP},
-        {Qt::Key_PageDown, VTERM_KEY_PAGEDOWN},
+        {Qt::Key_Up, VTERM_KEY_UP},         {Qt::Key_Down, VTERM_KEY_DOWN},
+        {Qt::Key_Left, VTERM_KEY_LEFT},     {Qt::Key_Right, VTERM_KEY_RIGHT},
+        {Qt::Key_Home, VTERM_KEY_HOME},     {Qt::Key_End, VTERM_KEY_END},
+        {Qt::Key_Insert, VTERM_KEY_INS},    {Qt::Key_Delete, VTERM_KEY_DEL},
+        {Qt::Key_PageUp, VTERM_KEY_PAGEUP}, {Qt::Key_PageDown, VTERM_KEY_PAGEDOWN},
     };
     QList<QPair<int, VTermKey>> all = keys;
     for (int n = 1; n <= 12; ++n)

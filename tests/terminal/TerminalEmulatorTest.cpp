@@ -6,8 +6,7 @@
 namespace {
 
 // Everything the emulator sent towards the host while `action` ran.
-template <typename Action>
-QByteArray outputOf(TerminalEmulator& emulator, Action action)
+template <typename Action> QByteArray outputOf(TerminalEmulator& emulator, Action action)
 {
     QByteArray out;
     const auto connection =
@@ -106,10 +105,10 @@ void TerminalEmulatorTest::screenScript_data()
         << QByteArray(85, 'a') << QStringList{a80, "aaaaa"} << QPoint(5, 1) << QByteArray();
     QTest::newRow("80 columns wait at the margin")
         << QByteArray(80, 'a') << QStringList{a80} << QPoint(79, 0) << QByteArray();
-    QTest::newRow("pending wrap then text") << QByteArray(80, 'a') + "b" << QStringList{a80, "b"} << QPoint(1, 1)
-                                            << QByteArray();
-    QTest::newRow("backspace and tab")
-        << QByteArray("abc\b\bX\r\na\tb") << QStringList{"aXc", "a       b"} << QPoint(9, 1) << QByteArray();
+    QTest::newRow("pending wrap then text")
+        << QByteArray(80, 'a') + "b" << QStringList{a80, "b"} << QPoint(1, 1) << QByteArray();
+    QTest::newRow("backspace and tab") << QByteArray("abc\b\bX\r\na\tb") << QStringList{"aXc", "a       b"}
+                                       << QPoint(9, 1) << QByteArray();
     QTest::newRow("CUP") << QByteArray("\x1b[5;10HX") << QStringList{"", "", "", "", "         X"} << QPoint(10, 4)
                          << QByteArray();
     QTest::newRow("CUU CUF CUD CUB") << QByteArray("\x1b[10;10H\x1b[2A\x1b[3C\x1b[1B\x1b[4DY")
@@ -125,15 +124,14 @@ void TerminalEmulatorTest::screenScript_data()
                                      << QByteArray();
     QTest::newRow("ED below") << QByteArray("abc\r\ndef\r\nghi\x1b[2;2H\x1b[J") << QStringList{"abc", "d"}
                               << QPoint(1, 1) << QByteArray();
-    QTest::newRow("DA answers") << QByteArray("\x1b[c") << QStringList{} << QPoint(0, 0)
-                                << QByteArray("\x1b[?1;2c");
-    QTest::newRow("DSR reports the cursor") << QByteArray("\x1b[5;7H\x1b[6n") << QStringList{} << QPoint(6, 4)
-                                            << QByteArray("\x1b[5;7R");
+    QTest::newRow("DA answers") << QByteArray("\x1b[c") << QStringList{} << QPoint(0, 0) << QByteArray("\x1b[?1;2c");
+    QTest::newRow("DSR reports the cursor")
+        << QByteArray("\x1b[5;7H\x1b[6n") << QStringList{} << QPoint(6, 4) << QByteArray("\x1b[5;7R");
     QTest::newRow("UTF-8 text") << QByteArray("h\xc3\xa9llo \xe2\x82\xac") << QStringList{QStringLiteral("héllo €")}
                                 << QPoint(7, 0) << QByteArray();
     QTest::newRow("scrolls at the bottom")
-        << QByteArray("\x1b[24;1Hlast\r\nnext") << QStringList{"", "", "", "", "", "", "", "", "", "", "", "",
-                                                                "", "", "", "", "", "", "", "", "", "", "last", "next"}
+        << QByteArray("\x1b[24;1Hlast\r\nnext") << QStringList{"", "", "", "", "", "", "", "", "", "", "",     "",
+                                                               "", "", "", "", "", "", "", "", "", "", "last", "next"}
         << QPoint(4, 23) << QByteArray();
 }
 
@@ -236,7 +234,9 @@ void TerminalEmulatorTest::modes_data()
     QTest::newRow("several DEC modes in one sequence") << QByteArray("\x1b[?1;2004;1049h") << "cpa";
     QTest::newRow("several reset in one sequence") << QByteArray("\x1b[?1;2004;1049h\x1b[?2004;1l") << "a";
     QTest::newRow("several ANSI modes in one sequence") << QByteArray("\x1b[4;20h") << "n";
-    QTest::newRow("full reset clears them") << QByteArray("\x1b[?1;2004;1049h\x1b[20h\x1b" "c") << "";
+    QTest::newRow("full reset clears them") << QByteArray("\x1b[?1;2004;1049h\x1b[20h\x1b"
+                                                          "c")
+                                            << "";
 }
 
 void TerminalEmulatorTest::modes()
@@ -283,17 +283,35 @@ void TerminalEmulatorTest::invalidBytes_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("stray 0xFF") << QByteArray("a\xff" "b") << "a" + fffd() + "b";
-    QTest::newRow("two stray bytes") << QByteArray("a\xfe\xff" "b") << "a" + fffd(2) + "b";
-    QTest::newRow("lone continuation byte") << QByteArray("a\x80" "b") << "a" + fffd() + "b";
-    QTest::newRow("C1 range is not a control") << QByteArray("a\x9b" "b") << "a" + fffd() + "b";
-    QTest::newRow("truncated 3-byte character") << QByteArray("a\xe2\x82" "b") << "a" + fffd() + "b";
+    QTest::newRow("stray 0xFF") << QByteArray("a\xff"
+                                              "b")
+                                << "a" + fffd() + "b";
+    QTest::newRow("two stray bytes") << QByteArray("a\xfe\xff"
+                                                   "b")
+                                     << "a" + fffd(2) + "b";
+    QTest::newRow("lone continuation byte") << QByteArray("a\x80"
+                                                          "b")
+                                            << "a" + fffd() + "b";
+    QTest::newRow("C1 range is not a control") << QByteArray("a\x9b"
+                                                             "b")
+                                               << "a" + fffd() + "b";
+    QTest::newRow("truncated 3-byte character") << QByteArray("a\xe2\x82"
+                                                              "b")
+                                                << "a" + fffd() + "b";
     QTest::newRow("lead byte before a control") << QByteArray("a\xc3\r\nb") << "a" + fffd() + "\nb";
     QTest::newRow("lead byte before an escape") << QByteArray("a\xc3\x1b[31mb") << "a" + fffd() + "b";
-    QTest::newRow("overlong form") << QByteArray("a\xc0\xaf" "b") << "a" + fffd(2) + "b";
-    QTest::newRow("surrogate") << QByteArray("a\xed\xa0\x80" "b") << "a" + fffd(3) + "b";
-    QTest::newRow("past U+10FFFF") << QByteArray("a\xf4\x90\x80\x80" "b") << "a" + fffd(4) + "b";
-    QTest::newRow("4-byte character cut short") << QByteArray("a\xf0\x9d\x84" "b") << "a" + fffd() + "b";
+    QTest::newRow("overlong form") << QByteArray("a\xc0\xaf"
+                                                 "b")
+                                   << "a" + fffd(2) + "b";
+    QTest::newRow("surrogate") << QByteArray("a\xed\xa0\x80"
+                                             "b")
+                               << "a" + fffd(3) + "b";
+    QTest::newRow("past U+10FFFF") << QByteArray("a\xf4\x90\x80\x80"
+                                                 "b")
+                                   << "a" + fffd(4) + "b";
+    QTest::newRow("4-byte character cut short") << QByteArray("a\xf0\x9d\x84"
+                                                              "b")
+                                                << "a" + fffd() + "b";
 }
 
 void TerminalEmulatorTest::invalidBytes()
@@ -451,7 +469,8 @@ void TerminalEmulatorTest::alternateScreenKeepsMainScreenAndScrollback()
     for (const bool byHost : {true, false}) {
         emulator.feed("\x1b[?1049hfull screen");
         if (byHost)
-            emulator.feed("\x1b" "c");
+            emulator.feed("\x1b"
+                          "c");
         else
             emulator.reset();
         QVERIFY(!emulator.modes().alternateScreen);
@@ -472,16 +491,17 @@ void TerminalEmulatorTest::keysTextAndPaste_data()
         return QVariant::fromValue(QVariantList{k, int(m)});
     };
     QTest::newRow("up") << QByteArray() << "key" << key(Qt::Key_Up) << QByteArray("\x1b[A");
-    QTest::newRow("up, application cursor keys") << QByteArray("\x1b[?1h") << "key" << key(Qt::Key_Up)
-                                                 << QByteArray("\x1bOA");
+    QTest::newRow("up, application cursor keys")
+        << QByteArray("\x1b[?1h") << "key" << key(Qt::Key_Up) << QByteArray("\x1bOA");
     QTest::newRow("ctrl+up, application cursor keys")
         << QByteArray("\x1b[?1h") << "key" << key(Qt::Key_Up, Qt::ControlModifier) << QByteArray("\x1b[1;5A");
     QTest::newRow("enter") << QByteArray() << "key" << key(Qt::Key_Return) << QByteArray("\r");
-    QTest::newRow("enter, new-line mode") << QByteArray("\x1b[20h") << "key" << key(Qt::Key_Return)
-                                          << QByteArray("\r\n");
+    QTest::newRow("enter, new-line mode")
+        << QByteArray("\x1b[20h") << "key" << key(Qt::Key_Return) << QByteArray("\r\n");
     QTest::newRow("ctrl+c") << QByteArray() << "key" << key(Qt::Key_C, Qt::ControlModifier) << QByteArray("\x03");
     QTest::newRow("plain letter has no entry") << QByteArray() << "key" << key(Qt::Key_C) << QByteArray();
-    QTest::newRow("text is UTF-8") << QByteArray() << "text" << QVariant(QStringLiteral("é€")) << QByteArray("\xc3\xa9\xe2\x82\xac");
+    QTest::newRow("text is UTF-8") << QByteArray() << "text" << QVariant(QStringLiteral("é€"))
+                                   << QByteArray("\xc3\xa9\xe2\x82\xac");
     QTest::newRow("paste turns line breaks into CR")
         << QByteArray() << "paste" << QVariant(QStringLiteral("ls -l\nwho\r\nid")) << QByteArray("ls -l\rwho\rid");
     QTest::newRow("bracketed paste") << QByteArray("\x1b[?2004h") << "paste" << QVariant(QStringLiteral("echo hi\n"))
@@ -489,8 +509,8 @@ void TerminalEmulatorTest::keysTextAndPaste_data()
     QTest::newRow("bracketed paste cannot be ended early")
         << QByteArray("\x1b[?2004h") << "paste" << QVariant(QStringLiteral("a\x1b[20\x1b[201~1~rm -rf x\n"))
         << QByteArray("\x1b[200~arm -rf x\r\x1b[201~");
-    QTest::newRow("empty paste sends nothing") << QByteArray("\x1b[?2004h") << "paste" << QVariant(QString())
-                                               << QByteArray();
+    QTest::newRow("empty paste sends nothing")
+        << QByteArray("\x1b[?2004h") << "paste" << QVariant(QString()) << QByteArray();
 }
 
 void TerminalEmulatorTest::keysTextAndPaste()

@@ -1,12 +1,14 @@
-#include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
+#include "platform/terminal/TerminalEmulator.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -222,23 +224,23 @@ void TerminalViewTest::keysGoThroughTheTranslatorThenTypedText_data()
     QTest::newRow("ctrl+c") << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x03" << false
                             << QByteArray("\x03");
     QTest::newRow("enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(none) << "\r" << false << QByteArray("\r");
-    QTest::newRow("tab stays in the terminal") << int(Qt::Key_Tab) << Qt::KeyboardModifiers(none) << "\t" << false
-                                               << QByteArray("\t");
+    QTest::newRow("tab stays in the terminal")
+        << int(Qt::Key_Tab) << Qt::KeyboardModifiers(none) << "\t" << false << QByteArray("\t");
     QTest::newRow("arrow") << int(Qt::Key_Left) << Qt::KeyboardModifiers(Qt::ShiftModifier) << "" << false
                            << QByteArray("\x1b[1;2D");
     QTest::newRow("typed letter") << int(Qt::Key_A) << Qt::KeyboardModifiers(none) << "a" << false << QByteArray("a");
     QTest::newRow("shifted letter") << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::ShiftModifier) << "A" << false
                                     << QByteArray("A");
-    QTest::newRow("typed accent") << int(Qt::Key_Eacute) << Qt::KeyboardModifiers(none) << QStringLiteral("é")
-                                  << false << QByteArray("\xc3\xa9");
-    QTest::newRow("modifier alone") << int(Qt::Key_Control) << Qt::KeyboardModifiers(Qt::ControlModifier) << ""
-                                    << true << QByteArray();
-    QTest::newRow("custom translation wins") << int(Qt::Key_F1) << Qt::KeyboardModifiers(none) << "" << true
-                                             << QByteArray("<F1>");
-    QTest::newRow("no translation, typed text") << int(Qt::Key_Up) << Qt::KeyboardModifiers(none) << "" << true
-                                                << QByteArray();
-    QTest::newRow("no translation, letter typed") << int(Qt::Key_B) << Qt::KeyboardModifiers(none) << "b" << true
-                                                  << QByteArray("b");
+    QTest::newRow("typed accent") << int(Qt::Key_Eacute) << Qt::KeyboardModifiers(none) << QStringLiteral("é") << false
+                                  << QByteArray("\xc3\xa9");
+    QTest::newRow("modifier alone") << int(Qt::Key_Control) << Qt::KeyboardModifiers(Qt::ControlModifier) << "" << true
+                                    << QByteArray();
+    QTest::newRow("custom translation wins")
+        << int(Qt::Key_F1) << Qt::KeyboardModifiers(none) << "" << true << QByteArray("<F1>");
+    QTest::newRow("no translation, typed text")
+        << int(Qt::Key_Up) << Qt::KeyboardModifiers(none) << "" << true << QByteArray();
+    QTest::newRow("no translation, letter typed")
+        << int(Qt::Key_B) << Qt::KeyboardModifiers(none) << "b" << true << QByteArray("b");
 }
 
 void TerminalViewTest::keysGoThroughTheTranslatorThenTypedText()
@@ -302,14 +304,30 @@ void TerminalViewTest::keyOutputScrollsToBottomAndReadersKeepTheirPlace()
 
 void TerminalViewTest::clickTakesFocus()
 {
-    Rig rig;
-    QVERIFY(!rig.view->hasFocus()); // not by itself
-    QVERIFY(rig.view->focusPolicy() == Qt::ClickFocus);
-    rig.view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
-    QTest::mouseClick(rig.viewport(), Qt::LeftButton, Qt::NoModifier, rig.cellCentre(3, 3));
-    QTRY_VERIFY(rig.view->hasFocus());
-    QCOMPARE(rig.viewport()->cursor().shape(), Qt::IBeamCursor);
+    // Inside a page, next to a field that has the focus, as on the terminal page.
+    QWidget page;
+    auto* field = new QLineEdit(&page);
+    TerminalEmulator emulator;
+    auto* view = new TerminalView(&emulator, &page);
+    auto* layout = new QVBoxLayout(&page);
+    layout->addWidget(field);
+    layout->addWidget(view);
+    page.resize(640, 480);
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QVERIFY(!view->hasFocus()); // not by itself
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTRY_VERIFY(view->hasFocus());
+    QCOMPARE(view->viewport()->cursor().shape(), Qt::IBeamCursor);
+
+    // Tab goes to the shell, not to the next widget.
+    QByteArray sent;
+    connect(&emulator, &TerminalEmulator::outputReady, [&sent](const QByteArray& b) { sent += b; });
+    QTest::keyClick(view, Qt::Key_Tab);
+    QCOMPARE(sent, QByteArray("\t"));
+    QVERIFY(view->hasFocus());
 }
 
 void TerminalViewTest::paintsWithThePalette()
@@ -347,8 +365,8 @@ void TerminalViewTest::floodKeepsInputResponsive()
     // Coloured output like a busy build log, handed over in 16 KiB chunks as a session would.
     QByteArray block;
     for (int i = 0; block.size() < 256 * 1024; ++i)
-        block += "\x1b[3" + QByteArray::number(i % 8) + "m[" + QByteArray::number(i) +
-                 "]\x1b[m compiling src/module_" + QByteArray::number(i % 97) + ".cpp \xe2\x9c\x93 ok\r\n";
+        block += "\x1b[3" + QByteArray::number(i % 8) + "m[" + QByteArray::number(i) + "]\x1b[m compiling src/module_" +
+                 QByteArray::number(i % 97) + ".cpp \xe2\x9c\x93 ok\r\n";
     const qint64 total = 50LL * 1024 * 1024;
     const qsizetype chunk = 16 * 1024;
     qint64 fed = 0;
@@ -408,7 +426,9 @@ void TerminalViewTest::floodKeepsInputResponsive()
 
     std::sort(latencies.begin(), latencies.end());
     const auto percentile = [&](double p) {
-        return latencies.isEmpty() ? -1 : latencies[std::min<qsizetype>(latencies.size() - 1, qsizetype(p * latencies.size()))];
+        return latencies.isEmpty()
+                   ? -1
+                   : latencies[std::min<qsizetype>(latencies.size() - 1, qsizetype(p * latencies.size()))];
     };
     qInfo("flood: %.1f MB in %lld ms (%.1f MB/s), %d paints (%.1f/s), %lld keys answered; key latency "
           "median %lld ms, p95 %lld ms, max %lld ms",

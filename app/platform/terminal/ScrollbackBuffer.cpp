@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-ScrollbackBuffer::ScrollbackBuffer(int capacity)
-    : m_capacity(std::max(0, capacity))
-{
-}
+ScrollbackBuffer::ScrollbackBuffer(int capacity) : m_capacity(std::max(0, capacity)) {}
 
 int ScrollbackBuffer::push(const VTermScreenCell* cells, int count)
 {

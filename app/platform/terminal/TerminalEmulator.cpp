@@ -87,9 +87,8 @@ void TerminalEmulator::VTermDeleter::operator()(VTerm* vt) const
 }
 
 TerminalEmulator::TerminalEmulator(QObject* parent)
-    : QObject(parent)
-    , m_vt(vterm_new(InitialRows, InitialColumns))
-    , m_scrollback(std::make_unique<ScrollbackBuffer>(MaxLines - InitialRows))
+    : QObject(parent), m_vt(vterm_new(InitialRows, InitialColumns)),
+      m_scrollback(std::make_unique<ScrollbackBuffer>(MaxLines - InitialRows))
 {
     Q_CHECK_PTR(m_vt.get());
     installCallbacks();

@@ -5,8 +5,8 @@ namespace {
 constexpr char Replacement[] = "\xEF\xBF\xBD";
 
 struct Lead {
-    int continuations = -1; // -1: the byte can never start a character
-    unsigned char low = 0x80;  // allowed range of the first continuation byte
+    int continuations = -1;   // -1: the byte can never start a character
+    unsigned char low = 0x80; // allowed range of the first continuation byte
     unsigned char high = 0xBF;
 };
 

@@ -114,8 +114,7 @@ void TerminalPainter::paint(QPainter& painter, const TerminalEmulator& emulator,
         paintRow(painter, emulator, frame, row);
 }
 
-void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame,
-                               int row) const
+void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame, int row) const
 {
     const int line = frame.topLine + row;
     if (line < 0 || line >= emulator.lineCount())
@@ -176,7 +175,8 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
     // A cell that must be drawn on its own: wide, outside the primary font, or the cursor's.
     const auto alone = [&](int column) {
         const TerminalCell& c = cells[static_cast<size_t>(column)];
-        return column == cursorColumn || c.width != 1 || (!c.isBlank() && (c.chars[1] != 0 || !inPrimaryFont(c.chars[0])));
+        return column == cursorColumn || c.width != 1 ||
+               (!c.isBlank() && (c.chars[1] != 0 || !inPrimaryFont(c.chars[0])));
     };
 
     QString run;
@@ -193,8 +193,8 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
         if (!alone(column)) {
             while (end < columns) {
                 const TerminalCell& next = cells[static_cast<size_t>(end)];
-                if (alone(end) || textColour(end) != colour || next.bold != first.bold ||
-                    next.italic != first.italic || next.underline != first.underline || next.strike != first.strike)
+                if (alone(end) || textColour(end) != colour || next.bold != first.bold || next.italic != first.italic ||
+                    next.underline != first.underline || next.strike != first.strike)
                     break;
                 appendChars(run, next);
                 ++end;

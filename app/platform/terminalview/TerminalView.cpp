@@ -11,8 +11,7 @@
 #include <algorithm>
 
 TerminalView::TerminalView(TerminalEmulator* emulator, QWidget* parent)
-    : QAbstractScrollArea(parent)
-    , m_emulator(emulator)
+    : QAbstractScrollArea(parent), m_emulator(emulator)
 {
     Q_ASSERT(emulator);
     // A scroll bar that comes and goes would change the width, hence the columns, hence maybe

@@ -10,7 +10,6 @@
 
 #include <functional>
 
-
 // Shows a TerminalEmulator and types into it. The emulator's columns and rows follow the view's
 // size; older lines are reached with the scroll bar or the wheel. The view owns the user's
 // shortcuts (Ctrl+Shift+C copy, Ctrl+V paste, Ctrl+A select all), which never reach the key

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QWidget>
 
 class DashboardLayout;
 
@@ -9,9 +10,9 @@ class DashboardLayout;
 // dashboard frame is shown (signed out) it leads nowhere.
 class FrameKey {
 public:
-    DashboardLayout* currentState() const { return m_frame; }
-    void attach(DashboardLayout* frame) { m_frame = frame; }
+    DashboardLayout* currentState() const;
+    void attach(DashboardLayout* frame);
 
 private:
-    QPointer<DashboardLayout> m_frame;
+    QPointer<QWidget> m_frame;
 };
