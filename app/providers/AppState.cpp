@@ -9,6 +9,7 @@ AppState::AppState(QObject* parent) : QObject(parent)
     // The shared objects are created here, in slot order, each with its own line.
     m_authProvider = std::make_unique<AuthProvider>();
     m_sideMenuProvider = std::make_unique<SideMenuProvider>();
+    m_usuariosSistemaProvider = std::make_unique<UsuariosSistemaProvider>();
     if (g_current)
         qWarning("A second application root was built; pages now reach the newest one");
     g_current = this;

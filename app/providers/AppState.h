@@ -2,6 +2,7 @@
 
 #include "providers/AuthProvider.h"
 #include "providers/SideMenuProvider.h"
+#include "providers/UsuariosSistemaProvider.h"
 
 #include <QObject>
 
@@ -41,13 +42,14 @@ public:
     // Accessors of the shared objects, in slot order.
     AuthProvider& authProvider() const { return *m_authProvider; }
     SideMenuProvider& sideMenuProvider() const { return *m_sideMenuProvider; }
+    UsuariosSistemaProvider& usuariosSistemaProvider() const { return *m_usuariosSistemaProvider; }
 
 private:
     // Slots, in creation order. Members are destroyed in reverse order of declaration, which
     // disposes the objects last-created first.
     std::unique_ptr<AuthProvider> m_authProvider;         // 1
     std::unique_ptr<SideMenuProvider> m_sideMenuProvider; // 2
-    // 3. std::unique_ptr<UsuariosSistemaProvider> m_usuariosSistemaProvider;
+    std::unique_ptr<UsuariosSistemaProvider> m_usuariosSistemaProvider; // 3
     // 4. std::unique_ptr<sshConexionProvider> m_sshConexionProvider;
     // 5. std::unique_ptr<TerminalProvider> m_terminalProvider;
     // 6. std::unique_ptr<SftpProvider> m_sftpProvider;

@@ -2,6 +2,7 @@
 // path matching with parameters, the order and transitions of the routes, the side menu's
 // delayed announcement.
 
+#include "providers/AuthProvider.h"
 #include "providers/AuthValidators.h"
 #include "providers/FormKey.h"
 #include "providers/SideMenuProvider.h"
@@ -178,9 +179,10 @@ void RulesTest::routeMatching()
     QCOMPARE(match.found, handler != QStringLiteral("noPageFound"));
     QCOMPARE(match.route.pattern, pattern);
 
-    AuthProvider* noAuth = nullptr; // the named handlers never touch the state objects
+    // No preference store is open here: the state object settles on "not signed in" at once.
+    AuthProvider auth;
     SideMenuProvider sideMenu;
-    RouteContext context(*noAuth, sideMenu, match.params, {});
+    RouteContext context(auth, sideMenu, match.params, {});
     QCOMPARE(match.route.handler(context).name, handler);
     QCOMPARE(context.param(QStringLiteral("hostid")), hostid);
     QCOMPARE(context.param(QStringLiteral("ownerid")), ownerid);

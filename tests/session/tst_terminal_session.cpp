@@ -11,6 +11,7 @@
 #include "SessionTestKit.h"
 #include "SshTestServer.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -25,6 +26,12 @@ QString screenText(const TerminalProvider& session)
     for (int line = 0; line < terminal.lineCount(); ++line)
         lines << terminal.lineText(line);
     return lines.join(QLatin1Char('\n'));
+}
+
+// Long lines wrap in the 80-column terminal; compare texts without their line breaks and blanks.
+QString withoutSpaces(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
 bool screenShows(const TerminalProvider& session, const QString& needle, int timeoutMs = 10000)
@@ -214,7 +221,7 @@ void TestTerminalSession::failedAttempts()
     // Once by notice, once to the caller, and the hosts page put on top.
     QCOMPARE(m_notices->errors, QStringList{text});
     QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("push /dashboard")});
-    QVERIFY(screenText(*session).contains(QStringLiteral("Error: ") + text));
+    QVERIFY(withoutSpaces(screenText(*session)).contains(withoutSpaces(QStringLiteral("Error: ") + text)));
     QCOMPARE(screenText(*session).contains(QStringLiteral("Connected")), reachesServer);
     QVERIFY(!session->isConnected());
     QVERIFY(!session->isClosed());
@@ -225,6 +232,9 @@ void TestTerminalSession::failedAttempts()
 
     // No connection is left behind, on either side.
     QVERIFY(SshConnection::waitForAllWorkers(15000));
+    if (!QTest::qWaitFor([&] { return openDescriptorCount() <= descriptors; }, 5000))
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+            qWarning() << fd.fileName() << fd.symLinkTarget();
     QVERIFY(QTest::qWaitFor([&] { return openDescriptorCount() <= descriptors; }, 5000));
     QVERIFY(serverConnectionsBackTo(m_serverBaseline));
 }

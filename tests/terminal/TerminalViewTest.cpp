@@ -60,6 +60,18 @@ struct Rig {
     void settle() { QTest::qWait(3 * TerminalView::RepaintIntervalMs); }
 };
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int count = 0;
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 QByteArray numberedLines(int from, int to)
 {
     QByteArray out;
@@ -97,6 +109,7 @@ private slots:
     void keyOutputScrollsToBottomAndReadersKeepTheirPlace();
     void clickTakesFocus();
     void paintsWithThePalette();
+    void repaintsAreBatched();
     void floodKeepsInputResponsive();
 };
 
@@ -357,6 +370,30 @@ void TerminalViewTest::paintsWithThePalette()
     QCOMPARE(channelDistance(hidden.pixel(rig.cellCentre(5, 0)), p.background), 0);
 }
 
+void TerminalViewTest::repaintsAreBatched()
+{
+    Rig rig;
+    rig.settle();
+    PaintCounter paints(rig.viewport());
+    // Output arriving on every turn of the event loop, much faster than a repaint interval.
+    QElapsedTimer clock;
+    clock.start();
+    const int turns = 300;
+    for (int i = 0; i < turns; ++i) {
+        rig.emulator.feed("output " + QByteArray::number(i) + "\r\n");
+        QCoreApplication::processEvents();
+    }
+    const qint64 elapsed = clock.elapsed();
+    const int duringOutput = paints.count;
+    qInfo("%d turns of output in %lld ms gave %d paints", turns, elapsed, duringOutput);
+    // One paint per interval at most (timers never fire early; one spare for rounding at each end).
+    QVERIFY2(duringOutput <= elapsed / TerminalView::RepaintIntervalMs + 2, qPrintable(QString::number(duringOutput)));
+    QVERIFY(duringOutput >= 1); // the first change after a quiet spell shows at once
+
+    // The last change is not lost: it is drawn once the interval has passed.
+    QTRY_VERIFY(paints.count > duringOutput);
+}
+
 void TerminalViewTest::floodKeepsInputResponsive()
 {
     Rig rig(QSize(800, 600));
@@ -372,18 +409,7 @@ void TerminalViewTest::floodKeepsInputResponsive()
     qint64 fed = 0;
     qsizetype offset = 0;
 
-    int paints = 0;
-    struct PaintCounter : QObject {
-        int* count;
-        explicit PaintCounter(int* c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                ++*count;
-            return false;
-        }
-    } counter(&paints);
-    rig.viewport()->installEventFilter(&counter);
+    PaintCounter paints(rig.viewport());
 
     // Input: a key press posted every 25 ms like a real one; its latency is the time until the
     // host-bound bytes come out.
@@ -432,14 +458,15 @@ void TerminalViewTest::floodKeepsInputResponsive()
     };
     qInfo("flood: %.1f MB in %lld ms (%.1f MB/s), %d paints (%.1f/s), %lld keys answered; key latency "
           "median %lld ms, p95 %lld ms, max %lld ms",
-          fed / 1048576.0, elapsed, fed / 1048576.0 / (elapsed / 1000.0), paints, paints / (elapsed / 1000.0),
-          qint64(latencies.size()), percentile(0.5), percentile(0.95), percentile(1.0));
+          fed / 1048576.0, elapsed, fed / 1048576.0 / (elapsed / 1000.0), paints.count,
+          paints.count / (elapsed / 1000.0), qint64(latencies.size()), percentile(0.5), percentile(0.95),
+          percentile(1.0));
 
     // Every key typed during the flood reached the host while the flood went on.
     QVERIFY(latencies.size() >= 10);
     // The batching lets through at most one repaint per interval (plus the few the window
     // system asks for), however fast the output comes.
-    QVERIFY2(paints <= elapsed / TerminalView::RepaintIntervalMs + 10, qPrintable(QString::number(paints)));
+    QVERIFY2(paints.count <= elapsed / TerminalView::RepaintIntervalMs + 10, qPrintable(QString::number(paints.count)));
     // What is on screen is the end of the flood.
     QVERIFY(rig.emulator.lineText(rig.emulator.lineCount() - 2).endsWith(QStringLiteral(".cpp \u2713 ok")));
     QCOMPARE(rig.view->topLine(), rig.emulator.scrollbackLines());

@@ -205,15 +205,23 @@ private Q_SLOTS:
     {
         int runs = 0;
         QWidget window;
+        window.resize(300, 200);
         auto* link = new LinkText(QStringLiteral("Regresar"), [&runs] { ++runs; }, &window);
+        link->move(40, 40);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseMove(&window, QPoint(250, 150));
         QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(link->palette().color(QPalette::WindowText), AppColors::linkGrey());
         QCOMPARE(link->font().pixelSize(), 16);
         QCOMPARE(link->contentsMargins(), QMargins(10, 5, 10, 5));
 
-        QVERIFY(!link->isUnderlined());
+        QTRY_VERIFY(!link->isUnderlined());
+        QTest::mouseMove(link, QPoint(5, 5));
+        QTRY_VERIFY(link->isUnderlined());
+        QTest::mouseMove(&window, QPoint(250, 150));
+        QTRY_VERIFY(!link->isUnderlined());
+        // Also when only the enter and leave events arrive (the pointer jumps in and out).
         hover(link, true);
         QVERIFY(link->isUnderlined());
         hover(link, false);
@@ -319,13 +327,14 @@ private Q_SLOTS:
         QCOMPARE(separator.text(), shown);
         QCOMPARE(separator.font().pixelSize(), 14);
         QCOMPARE(separator.font().weight(), QFont::Medium);
-        QCOMPARE(separator.font().letterSpacing(), 1.2);
+        // Stored in 1/64 px steps.
+        QVERIFY(qAbs(separator.font().letterSpacing() - 1.2) <= 1.0 / 64);
 
         // Over black: the bottom line is white at 10 %.
         separator.resize(200, separator.sizeHint().height());
         QImage image(separator.size(), QImage::Format_ARGB32);
         image.fill(Qt::black);
-        separator.render(&image);
+        separator.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         const QColor line = image.pixelColor(100, separator.height() - 1);
         QVERIFY2(qAbs(line.red() - 26) <= 2 && line.red() == line.blue(), qPrintable(line.name()));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/notices/NoticeBar.h"
 #include "services/NoticeSink.h"
 
 #include <QPointer>
@@ -8,8 +9,6 @@
 #include <QWidget>
 
 #include <chrono>
-
-class NoticeBar;
 
 // The window's notice area: floats one notice at a time over the bottom of its host widget.
 // A notice asked for while another is visible waits in a queue until the first one is gone,

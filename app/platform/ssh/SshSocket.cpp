@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -125,6 +126,19 @@ void SshSocket::abort()
     std::lock_guard lock(m_mutex);
     if (m_fd >= 0) {
         ::shutdown(m_fd, SHUT_RDWR);
+    }
+}
+
+void SshSocket::closeDuplicate(int fd)
+{
+    std::lock_guard lock(m_mutex);
+    struct stat ours {};
+    struct stat theirs {};
+    if (fd < 0 || m_fd < 0 || fd == m_fd || ::fstat(m_fd, &ours) != 0 || ::fstat(fd, &theirs) != 0) {
+        return;
+    }
+    if (ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino) {
+        ::close(fd);
     }
 }
 

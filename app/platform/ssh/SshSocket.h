@@ -31,7 +31,12 @@ public:
     void abort();
     bool isAborted() const { return m_aborted.load(); }
 
-    // Worker thread: close our descriptor (libssh closes its own duplicate).
+    // Worker thread: closes fd if it is still a duplicate of this socket. libssh 0.10 leaves a
+    // descriptor it was given open after ssh_disconnect() (ssh_free() alone would close it, but
+    // then the server gets no disconnect message); comparing with our own, still open
+    // descriptor makes sure a number meanwhile reused by someone else is left alone.
+    void closeDuplicate(int fd);
+    // Worker thread: closes our descriptor.
     void close();
 
 private:

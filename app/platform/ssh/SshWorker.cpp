@@ -346,10 +346,12 @@ void SshWorker::releaseConnection()
     }
     m_sftp.reset();
     if (m_session) {
+        const int libsshFd = ssh_get_fd(m_session.get());
         if (ssh_is_connected(m_session.get())) {
             ssh_disconnect(m_session.get());
         }
         m_session.reset();
+        m_socket->closeDuplicate(libsshFd);
     }
     m_socket->close();
     m_connected = false;

@@ -109,7 +109,6 @@ private:
     bool m_alternateScreen = false;
     bool m_dirty = false;
     bool m_bellPending = false;
-    bool m_inUpdate = false;
     // libvterm writes to the host through one callback; these say where its bytes go right now.
     mutable bool m_probing = false;
     mutable QByteArray m_probeOutput;

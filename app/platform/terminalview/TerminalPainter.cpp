@@ -22,11 +22,12 @@ Colours coloursOf(const TerminalCell& cell)
     return {cell.foreground, cell.background};
 }
 
-void appendChars(QString& text, const TerminalCell& cell)
+// Appends the cell's characters; returns whether it has any ink.
+bool appendChars(QString& text, const TerminalCell& cell)
 {
     if (cell.isBlank()) {
         text += QLatin1Char(' ');
-        return;
+        return false;
     }
     for (char32_t ch : cell.chars) {
         if (ch == 0)
@@ -38,6 +39,7 @@ void appendChars(QString& text, const TerminalCell& cell)
             text += QChar(static_cast<char16_t>(ch));
         }
     }
+    return cell.chars[0] != U' ';
 }
 
 } // namespace
@@ -189,14 +191,14 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
         const QRgb colour = textColour(column);
         int end = column + 1;
         run.clear();
-        appendChars(run, first);
+        bool ink = appendChars(run, first);
         if (!alone(column)) {
             while (end < columns) {
                 const TerminalCell& next = cells[static_cast<size_t>(end)];
                 if (alone(end) || textColour(end) != colour || next.bold != first.bold || next.italic != first.italic ||
                     next.underline != first.underline || next.strike != first.strike)
                     break;
-                appendChars(run, next);
+                ink |= appendChars(run, next);
                 ++end;
             }
         } else if (first.width == 2) {
@@ -204,7 +206,7 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
         }
         const int x = column * cw;
         const int width = (end - column) * cw;
-        if (!run.trimmed().isEmpty()) {
+        if (ink) {
             painter.setFont(fontFor(first));
             painter.setPen(QColor::fromRgba(colour));
             painter.drawText(QPointF(x, y + m_baseline), run);

@@ -63,6 +63,8 @@ int TerminalView::topLine() const
 
 void TerminalView::onContentChanged()
 {
+    refresh();
+    return;
     if (m_repaintTimer.isActive())
         return;
     const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : RepaintIntervalMs;
@@ -134,8 +136,12 @@ void TerminalView::fitEmulator()
     if (!m_emulator)
         return;
     const QSize cell = m_painter.cellSize();
-    const int columns = std::max(1, viewport()->width() / cell.width());
-    const int rows = std::max(1, viewport()->height() / cell.height());
+    const int columns = viewport()->width() / cell.width();
+    const int rows = viewport()->height() / cell.height();
+    // A view squeezed below one cell (a layout passing through, a collapsed splitter) is not a
+    // size worth telling the host about.
+    if (columns < 1 || rows < 1)
+        return;
     m_emulator->resize(columns, rows);
     syncScrollBar();
 }
