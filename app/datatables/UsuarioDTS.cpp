@@ -7,10 +7,9 @@ const QColor kDesactivado(0xF4, 0x43, 0x36);
 
 } // namespace
 
-UsuarioDTS::UsuarioDTS(UsuariosSistemaProvider* provider, std::function<QString()> signedInRol,
-                       QList<UsuarioRef> usuarios, QObject* parent)
-    : QAbstractTableModel(parent), m_provider(provider), m_signedInRol(std::move(signedInRol)),
-      m_allUsers(usuarios), m_filteredUsers(std::move(usuarios))
+UsuarioDTS::UsuarioDTS(std::function<QString()> signedInRol, QList<UsuarioRef> usuarios, QObject* parent)
+    : QAbstractTableModel(parent), m_signedInRol(std::move(signedInRol)), m_allUsers(usuarios),
+      m_filteredUsers(std::move(usuarios))
 {
 }
 
@@ -151,16 +150,6 @@ QString UsuarioDTS::tituloConfirmacion(const UsuarioT& usuario)
 QString UsuarioDTS::accionConfirmacion(const UsuarioT& usuario)
 {
     return usuario.estado ? QStringLiteral("Desactivar") : QStringLiteral("Activar");
-}
-
-QFuture<void> UsuarioDTS::cambiarEstado(const UsuarioRef& usuario) const
-{
-    return m_provider->desactivarUsuario(usuario->_id);
-}
-
-QFuture<void> UsuarioDTS::asignarRol(const UsuarioRef& usuario, const QString& rol) const
-{
-    return m_provider->privilegiarUsuario(usuario->_id, rol);
 }
 
 void UsuarioDTS::notifyListeners()

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "datatables/UsuarioRow.h"
-#include "providers/UsuariosSistemaProvider.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
-#include <QFuture>
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -13,7 +11,7 @@
 #include <functional>
 
 // The row source of the paged users table: how many rows there are (exactly), what each cell
-// says, which action buttons a row offers and what those buttons do, and three filters. The page
+// says, which action buttons a row offers and how their dialogs are worded, and three filters. The page
 // makes a new one from the provider's list every time the provider announces.
 //
 // The filters do not combine: each starts again from the full list the source was made from and
@@ -26,8 +24,7 @@ public:
 
     // `signedInRol` reads the "rol" of whoever is signed in when a row is built; only "DEV_ROLE"
     // gets the privilege button.
-    UsuarioDTS(UsuariosSistemaProvider* provider, std::function<QString()> signedInRol, QList<UsuarioRef> usuarios,
-               QObject* parent = nullptr);
+    UsuarioDTS(std::function<QString()> signedInRol, QList<UsuarioRef> usuarios, QObject* parent = nullptr);
 
     static QStringList columnTitles();
     // The choices of the role dialog, in order: shown text and the value sent.
@@ -53,12 +50,11 @@ public:
     // By part of the name, case-blind; an empty text shows everybody.
     void setFiltroPorNombre(const QString& texto);
 
-    // The confirmation dialog of the state switch, worded for the record as it is now.
+    // The confirmation dialog of the state switch, worded for the record as it is when the
+    // dialog opens. Its action is UsuariosSistemaProvider::desactivarUsuario, the role
+    // dialog's is privilegiarUsuario.
     static QString tituloConfirmacion(const UsuarioT& usuario);
     static QString accionConfirmacion(const UsuarioT& usuario);
-    // The dialogs' actions: each ends when the provider's operation ends.
-    QFuture<void> cambiarEstado(const UsuarioRef& usuario) const;
-    QFuture<void> asignarRol(const UsuarioRef& usuario, const QString& rol) const;
 
     void notifyListeners();
 
@@ -68,7 +64,6 @@ Q_SIGNALS:
 private:
     void replaceRows(QList<UsuarioRef> rows);
 
-    UsuariosSistemaProvider* m_provider;
     std::function<QString()> m_signedInRol;
     QList<UsuarioRef> m_allUsers;
     QList<UsuarioRef> m_filteredUsers;

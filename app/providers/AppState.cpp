@@ -10,6 +10,11 @@ AppState::AppState(QObject* parent) : QObject(parent)
     m_authProvider = std::make_unique<AuthProvider>();
     m_sideMenuProvider = std::make_unique<SideMenuProvider>();
     m_usuariosSistemaProvider = std::make_unique<UsuariosSistemaProvider>();
+    m_sshConexionProvider = std::make_unique<sshConexionProvider>();
+    m_terminalProvider = std::make_unique<TerminalProvider>();
+    m_terminalManager = std::make_unique<TerminalManager>();
+    // Sign-out closes the user's sessions and forgets the hosts.
+    m_authProvider->setResetConexiones([this] { m_sshConexionProvider->resetConexiones(); });
     if (g_current)
         qWarning("A second application root was built; pages now reach the newest one");
     g_current = this;

@@ -2,7 +2,10 @@
 
 #include "providers/AuthProvider.h"
 #include "providers/SideMenuProvider.h"
+#include "providers/TerminalManager.h"
+#include "providers/TerminalProvider.h"
 #include "providers/UsuariosSistemaProvider.h"
+#include "providers/sshConexionProvider.h"
 
 #include <QObject>
 
@@ -43,6 +46,9 @@ public:
     AuthProvider& authProvider() const { return *m_authProvider; }
     SideMenuProvider& sideMenuProvider() const { return *m_sideMenuProvider; }
     UsuariosSistemaProvider& usuariosSistemaProvider() const { return *m_usuariosSistemaProvider; }
+    sshConexionProvider& conexionProvider() const { return *m_sshConexionProvider; }
+    TerminalProvider& terminalProvider() const { return *m_terminalProvider; }
+    TerminalManager& terminalManager() const { return *m_terminalManager; }
 
 private:
     // Slots, in creation order. Members are destroyed in reverse order of declaration, which
@@ -50,8 +56,8 @@ private:
     std::unique_ptr<AuthProvider> m_authProvider;         // 1
     std::unique_ptr<SideMenuProvider> m_sideMenuProvider; // 2
     std::unique_ptr<UsuariosSistemaProvider> m_usuariosSistemaProvider; // 3
-    // 4. std::unique_ptr<sshConexionProvider> m_sshConexionProvider;
-    // 5. std::unique_ptr<TerminalProvider> m_terminalProvider;
+    std::unique_ptr<sshConexionProvider> m_sshConexionProvider; // 4
+    std::unique_ptr<TerminalProvider> m_terminalProvider;       // 5
     // 6. std::unique_ptr<SftpProvider> m_sftpProvider;
-    // 7. std::unique_ptr<TerminalManager> m_terminalManager;
+    std::unique_ptr<TerminalManager> m_terminalManager; // 7
 };

@@ -39,6 +39,9 @@ ApiServer::ApiServer(AccountService& accounts, HostService& hosts, AdminService&
     m_http->set_payload_max_length(limits.maxBodyBytes);
     // Each open connection holds a worker while it waits for its next request; a short wait and
     // a generous request count per connection keep idle clients from starving busy ones.
+    // Headers and body leave in separate writes: without this, Nagle's algorithm holds the body
+    // back until the client's delayed ACK (~40 ms) on every kept-alive request.
+    m_http->set_tcp_nodelay(true);
     m_http->set_keep_alive_timeout(2);
     m_http->set_keep_alive_max_count(1000);
     m_http->set_read_timeout(10);

@@ -96,7 +96,7 @@ void UsuarioDTSTest::fechaIsTheStoredDay_data()
 void UsuarioDTSTest::fechaIsTheStoredDay()
 {
     QFETCH(QString, stored);
-    UsuarioDTS source(nullptr, {}, {usuario(QStringLiteral("x"), QStringLiteral("x"), true, stored)});
+    UsuarioDTS source({}, {usuario(QStringLiteral("x"), QStringLiteral("x"), true, stored)});
     QTEST(source.getRow(0).fecha, "shown");
     QTEST(source.data(source.index(0, UsuarioDTS::ColumnFecha)).toString(), "shown");
 }
@@ -133,7 +133,7 @@ void UsuarioDTSTest::cellsOfARow()
     QFETCH(QString, signedInRol);
     const UsuarioRef record =
         usuario(QStringLiteral("65f0c0ffee"), nombre, estado, QStringLiteral("2024-03-05T10:00:00Z"), correo);
-    UsuarioDTS source(nullptr, [signedInRol] { return signedInRol; }, {record});
+    UsuarioDTS source([signedInRol] { return signedInRol; }, {record});
 
     const UsuarioRow row = source.getRow(0);
     QCOMPARE(row.id, QStringLiteral("65f0c0ffee"));
@@ -187,7 +187,7 @@ void UsuarioDTSTest::filters_data()
 void UsuarioDTSTest::filters()
 {
     QFETCH(QStringList, steps);
-    UsuarioDTS source(nullptr, {}, sampleUsers());
+    UsuarioDTS source({}, sampleUsers());
     for (const QString& step : std::as_const(steps))
         apply(source, step);
     QTEST(ids(source), "shown");
@@ -196,12 +196,12 @@ void UsuarioDTSTest::filters()
 
 void UsuarioDTSTest::everyFilterAnnouncesAndCountsExactly()
 {
-    UsuarioDTS empty(nullptr, {}, {});
+    UsuarioDTS empty({}, {});
     QCOMPARE(empty.rowCount(), 0);
     QCOMPARE(empty.selectedRowCount(), 0);
     QCOMPARE(empty.columnCount(), 6);
 
-    UsuarioDTS source(nullptr, {}, sampleUsers());
+    UsuarioDTS source({}, sampleUsers());
     QSignalSpy resets(&source, &QAbstractItemModel::modelReset);
     QSignalSpy changed(&source, &UsuarioDTS::changed);
     source.setFiltro(QStringLiteral("Activo"));

@@ -92,6 +92,18 @@ HttpStub::HttpStub(QObject* parent) : QObject(parent)
     connect(&m_server, &QTcpServer::newConnection, this, &HttpStub::onNewConnection);
 }
 
+HttpStub::~HttpStub()
+{
+    // The connections belong to the server member, which outlives the members their handlers
+    // touch; end them first.
+    m_server.close();
+    const QList<QTcpSocket*> sockets = m_server.findChildren<QTcpSocket*>();
+    for (QTcpSocket* socket : sockets) {
+        socket->disconnect(this);
+        delete socket;
+    }
+}
+
 bool HttpStub::listen()
 {
     return m_server.listen(QHostAddress::LocalHost, 0);

@@ -52,6 +52,7 @@ public:
     using Handler = std::function<Answer(const Request&)>;
 
     explicit HttpStub(QObject* parent = nullptr);
+    ~HttpStub() override;
 
     // Listens on 127.0.0.1 on a free port.
     bool listen();

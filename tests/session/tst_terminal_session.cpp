@@ -232,9 +232,6 @@ void TestTerminalSession::failedAttempts()
 
     // No connection is left behind, on either side.
     QVERIFY(SshConnection::waitForAllWorkers(15000));
-    if (!QTest::qWaitFor([&] { return openDescriptorCount() <= descriptors; }, 5000))
-        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
-            qWarning() << fd.fileName() << fd.symLinkTarget();
     QVERIFY(QTest::qWaitFor([&] { return openDescriptorCount() <= descriptors; }, 5000));
     QVERIFY(serverConnectionsBackTo(m_serverBaseline));
 }

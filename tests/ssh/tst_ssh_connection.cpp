@@ -145,7 +145,7 @@ void TestSshConnection::shellRunsAndFollowsTheWindowSize()
     // Typed text reaches the server as UTF-8 and comes back whole.
     shell.mark();
     ssh.writeToShell(QStringLiteral("printf '%s\\n' \"ñandú-€-𝄞\" | od -An -tx1 | tr -d ' \\n'; echo\n").toUtf8());
-    QVERIFY2(shell.waitFor("c3b1616e6475c3ba2de282ac2df09d849e0a"), shell.text().constData());
+    QVERIFY2(shell.waitFor("c3b1616e64c3ba2de282ac2df09d849e0a"), shell.text().constData());
 
     QVERIFY(finishes(ssh.close()));
 }

@@ -3,7 +3,7 @@
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 
-Q_LOGGING_CATEGORY(lcSsh, "sshdesk.ssh")
+Q_LOGGING_CATEGORY(lcSsh, "sshdesk.ssh", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcLibssh, "sshdesk.libssh")
 
 namespace {

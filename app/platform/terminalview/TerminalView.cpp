@@ -63,8 +63,6 @@ int TerminalView::topLine() const
 
 void TerminalView::onContentChanged()
 {
-    refresh();
-    return;
     if (m_repaintTimer.isActive())
         return;
     const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : RepaintIntervalMs;

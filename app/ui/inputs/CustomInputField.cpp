@@ -47,8 +47,10 @@ CustomInputField::CustomInputField(const InputDecoration& decoration, QWidget* p
     m_edit->setPlaceholderText(decoration.hintText);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::PlaceholderText, CustomInputs::hintColor());
+    pal.setColor(QPalette::PlaceholderText, decoration.hintColor.value_or(CustomInputs::hintColor()));
     pal.setColor(QPalette::Base, Qt::transparent);
+    if (decoration.textColor)
+        pal.setColor(QPalette::Text, *decoration.textColor);
     m_edit->setPalette(pal);
     m_edit->installEventFilter(this);
     row->addWidget(m_edit, 1);
@@ -150,6 +152,11 @@ void CustomInputField::paintEvent(QPaintEvent*)
     const qreal labelWidth = hasLabel ? metrics.horizontalAdvance(m_decoration.labelText) : 0.0;
     const QRectF label(box.left() + labelInset, box.top() - metrics.height() / 2.0, labelWidth, metrics.height());
 
+    if (m_decoration.fillColor) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(*m_decoration.fillColor);
+        p.drawRoundedRect(box, CustomInputs::outlineRadius, CustomInputs::outlineRadius);
+    }
     // The outline breaks where the label crosses it.
     p.save();
     if (hasLabel) {
@@ -166,7 +173,7 @@ void CustomInputField::paintEvent(QPaintEvent*)
 
     if (hasLabel) {
         p.setFont(labelFont);
-        p.setPen(isEnabled() ? CustomInputs::labelColor() : QColor(0, 0, 0, 97));
+        p.setPen(isEnabled() ? m_decoration.labelColor.value_or(CustomInputs::labelColor()) : QColor(0, 0, 0, 97));
         p.drawText(QPointF(label.left(), label.top() + metrics.ascent()), m_decoration.labelText);
     }
 }

@@ -1,9 +1,12 @@
 #include "ui/router/Pages.h"
 
+#include "providers/AppState.h"
+#include "ui/views/DashboardView.h"
 #include "ui/views/LoginView.h"
 #include "ui/views/NoPageFoundView.h"
 #include "ui/views/PlaceholderView.h"
 #include "ui/views/RegisterView.h"
+#include "ui/views/UsuarioSinRoleView.h"
 #include "ui/views/VerificationView.h"
 
 namespace {
@@ -34,7 +37,14 @@ RoutePage Pages::verificationView(AuthProvider& auth, const QString& correoPerso
 
 RoutePage Pages::dashboardView()
 {
-    return placeholder(QStringLiteral("DashboardView"));
+    // The hosts page draws the shared catalogue; without an application root (route tests) the
+    // stand-in page takes its place.
+    AppState* state = AppState::current();
+    if (!state)
+        return placeholder(QStringLiteral("DashboardView"));
+    return {QStringLiteral("DashboardView"), [state] {
+                return static_cast<QWidget*>(new DashboardView(state->conexionProvider(), state->authProvider()));
+            }};
 }
 
 RoutePage Pages::iconsView()
@@ -49,7 +59,14 @@ RoutePage Pages::blankView()
 
 RoutePage Pages::usuarioSinRoleView()
 {
-    return placeholder(QStringLiteral("UsuarioSinRoleView"));
+    // Without an application root (route tests) the stand-in page takes its place.
+    AppState* state = AppState::current();
+    if (!state)
+        return placeholder(QStringLiteral("UsuarioSinRoleView"));
+    return {QStringLiteral("UsuarioSinRoleView"), [state] {
+                return static_cast<QWidget*>(
+                    new UsuarioSinRoleView(state->usuariosSistemaProvider(), state->authProvider()));
+            }};
 }
 
 RoutePage Pages::hostPersonalView(const QString& hostid, const QString& ownerid)

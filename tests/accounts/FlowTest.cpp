@@ -1,0 +1,327 @@
+// The whole account flow through the program's own pages against the real reference backend,
+// with the token kept in a real secret store: register, sign out, sign in before confirming,
+// confirm with the code from the outbox, start again signed in, sign out. Also the refusals the
+// real backend gives, and what never reaches the console.
+
+#include "AccountsHarness.h"
+#include "BackendProcess.h"
+
+#include "platform/navigator/PageNavigator.h"
+#include "providers/AppState.h"
+#include "services/LocalStorage.h"
+#include "ui/MyApp.h"
+#include "ui/buttons/CustomFilledButton.h"
+#include "ui/inputs/CustomInputField.h"
+#include "ui/layouts/dashboard/DashboardLayout.h"
+#include "ui/shared/MenuItem.h"
+#include "ui/shared/Sidebar.h"
+#include "ui/theme/Fonts.h"
+#include "ui/views/AuthLink.h"
+#include "ui/views/CodeBoxes.h"
+#include "ui/views/CodeEntry.h"
+#include "ui/views/LoginView.h"
+#include "ui/views/RegisterView.h"
+#include "ui/views/VerificationView.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+class FlowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void wholeAccountFlow();
+    void refusalsOfTheBackend();
+    void refusedStoredToken();
+    void unreachableBackend();
+
+private:
+    void startApp();
+    void signInThroughThePage(const QString& email, const QString& password);
+    MenuItem* menuItem(const QString& text) const;
+    // Every file under the throw-away home and the preference folder that holds `secret`.
+    QStringList filesHolding(const QByteArray& secret) const;
+
+    BackendProcess m_backend;
+    AccountsHarness m_harness;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<MyApp> m_app;
+    std::unique_ptr<NoticeRecorder> m_notices;
+};
+
+void FlowTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("SSHDESK_SECRET_SERVICE"))
+        QSKIP("needs a secret store: run through tests/common/with-secret-service.sh");
+    Fonts::loadAll();
+    QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+    QString error;
+    QVERIFY2(m_harness.prepare(m_backend.baseUrl(), &error), qPrintable(error));
+    QVERIFY2(LocalStorage::prefs().tokenIsProtected(), "the token must live in the secret store");
+}
+
+void FlowTest::cleanup()
+{
+    m_notices.reset();
+    m_app.reset();
+    m_state.reset();
+    if (LocalStorage::isOpen())
+        LocalStorage::prefs().remove(QStringLiteral("token"));
+}
+
+void FlowTest::startApp()
+{
+    m_notices.reset();
+    m_app.reset();
+    m_state.reset();
+    QString error;
+    QVERIFY2(m_harness.restart(&error), qPrintable(error));
+    m_state = std::make_unique<AppState>();
+    m_app = std::make_unique<MyApp>(*m_state);
+    m_notices = std::make_unique<NoticeRecorder>();
+    m_app->resize(1000, 800);
+    m_app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_state->authProvider().authStatus() != AuthStatus::checking, 10000);
+    m_app->navigator()->finishTransitions();
+}
+
+void FlowTest::signInThroughThePage(const QString& email, const QString& password)
+{
+    auto* view = qobject_cast<LoginView*>(shownPage(*m_app));
+    QVERIFY(view);
+    QTest::keyClicks(view->emailField()->lineEdit(), email);
+    QTest::keyClicks(view->passwordField()->lineEdit(), password);
+    QTest::keyClick(view->passwordField()->lineEdit(), Qt::Key_Return);
+}
+
+MenuItem* FlowTest::menuItem(const QString& text) const
+{
+    auto* frame = qobject_cast<DashboardLayout*>(m_app->currentLayout());
+    if (!frame)
+        return nullptr;
+    for (MenuItem* item : frame->sidebar()->findChildren<MenuItem*>()) {
+        if (item->text() == text && item->isVisible())
+            return item;
+    }
+    return nullptr;
+}
+
+QStringList FlowTest::filesHolding(const QByteArray& secret) const
+{
+    QStringList found;
+    for (const QString& root : {qEnvironmentVariable("HOME"), qEnvironmentVariable("XDG_CONFIG_HOME"),
+                                qEnvironmentVariable("XDG_DATA_HOME"), m_harness.prefsFolder()}) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret))
+                found << file.fileName();
+        }
+    }
+    return found;
+}
+
+void FlowTest::wholeAccountFlow()
+{
+    const QString email = QStringLiteral("flujo@example.com");
+    const QString password = QStringLiteral("Flujo#2024clave");
+    LogCapture log;
+    startApp();
+    QCOMPARE(layoutName(*m_app), QStringLiteral("AuthLayout"));
+
+    // Register from the page: straight in, on the hosts page.
+    QTest::mouseClick(qobject_cast<LoginView*>(shownPage(*m_app))->registerLink(), Qt::LeftButton);
+    auto* registerView = qobject_cast<RegisterView*>(shownPage(*m_app));
+    QVERIFY(registerView);
+    QTest::keyClicks(registerView->nameField()->lineEdit(), QStringLiteral("Flor"));
+    QTest::keyClicks(registerView->emailField()->lineEdit(), email);
+    QTest::keyClicks(registerView->passwordField()->lineEdit(), password);
+    QTest::mouseClick(registerView->submitButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_state->authProvider().authStatus(), AuthStatus::authenticated, 10000);
+    QCOMPARE(layoutName(*m_app), QStringLiteral("DashboardLayout"));
+    QCOMPARE(m_app->navigator()->paths(), QStringList{QStringLiteral("/dashboard")});
+    QVERIFY(!m_state->authProvider().user()->verificado);
+    const QString firstToken = LocalStorage::prefs().getString(QStringLiteral("token")).value_or(QString());
+    QVERIFY(!firstToken.isEmpty());
+    QCOMPARE(m_backend.messageCount(email), 1);
+
+    // Sign out from the menu, then sign in before confirming the address.
+    QTRY_VERIFY(menuItem(QStringLiteral("Cerrar sesión")));
+    QTest::mouseClick(menuItem(QStringLiteral("Cerrar sesión")), Qt::LeftButton);
+    QCOMPARE(layoutName(*m_app), QStringLiteral("AuthLayout"));
+    QVERIFY(!LocalStorage::prefs().containsKey(QStringLiteral("token")));
+
+    m_notices->clear();
+    signInThroughThePage(email, password);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VerificationView*>(shownPage(*m_app)), 10000);
+    auto* verification = qobject_cast<VerificationView*>(shownPage(*m_app));
+    QCOMPARE(m_notices->errorTexts().value(0), QStringLiteral("Usuario no verificado"));
+    QCOMPARE(verification->correoPersonal(), email);
+    QVERIFY(verification->addressLine()->text().endsWith(email));
+    QCOMPARE(m_app->navigator()->paths(), QStringList{QStringLiteral("/auth/verification")});
+    // Exactly one new code went out, and no session was kept.
+    QTRY_COMPARE_WITH_TIMEOUT(m_backend.messageCount(email), 2, 10000);
+    QTest::qWait(200);
+    QCOMPARE(m_backend.messageCount(email), 2);
+    QCOMPARE(m_notices->errorTexts(), QStringList{QStringLiteral("Usuario no verificado")});
+    QCOMPARE(m_state->authProvider().authStatus(), AuthStatus::notAuthenticated);
+    QVERIFY(!LocalStorage::prefs().containsKey(QStringLiteral("token")));
+    QCOMPARE(LocalStorage::prefs().getString(QStringLiteral("correoPersonal")), std::optional<QString>(email));
+
+    // A wrong code: the page stays, with the advice to ask the administrator.
+    const QString code = m_backend.latestCode(email);
+    QCOMPARE(code.size(), 6);
+    const QString wrong = code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    QTest::keyClicks(verification->codeEntry()->boxes(), wrong);
+    QTest::mouseClick(verification->verifyButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices->errorTexts().size(), 2, 10000);
+    QCOMPARE(m_notices->errorTexts().last(), QStringLiteral("Hable con el administrador"));
+    QCOMPARE(shownPage(*m_app), static_cast<QWidget*>(verification));
+
+    // The code from the mail: signed in, on the hosts page.
+    verification->codeEntry()->boxes()->clear();
+    QTest::keyClicks(verification->codeEntry()->boxes(), code);
+    QTest::mouseClick(verification->verifyButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_state->authProvider().authStatus(), AuthStatus::authenticated, 10000);
+    QCOMPARE(m_app->navigator()->paths(), QStringList{QStringLiteral("/dashboard")});
+    QCOMPARE(layoutName(*m_app), QStringLiteral("DashboardLayout"));
+    QVERIFY(m_state->authProvider().user()->verificado);
+    const QString verifiedToken = LocalStorage::prefs().getString(QStringLiteral("token")).value_or(QString());
+    QVERIFY(!verifiedToken.isEmpty());
+
+    // The next start: the splash first, then signed in by the stored token, which is renewed.
+    QVERIFY(LocalStorage::prefs().flush());
+    m_app.reset();
+    m_state.reset();
+    QString error;
+    QVERIFY2(m_harness.restart(&error), qPrintable(error));
+    QCOMPARE(LocalStorage::prefs().getString(QStringLiteral("token")), std::optional<QString>(verifiedToken));
+    m_state = std::make_unique<AppState>();
+    m_app = std::make_unique<MyApp>(*m_state);
+    QCOMPARE(m_state->authProvider().authStatus(), AuthStatus::checking);
+    QCOMPARE(layoutName(*m_app), QStringLiteral("SplashLayout"));
+    m_app->show();
+    QTRY_COMPARE_WITH_TIMEOUT(m_state->authProvider().authStatus(), AuthStatus::authenticated, 10000);
+    QCOMPARE(layoutName(*m_app), QStringLiteral("DashboardLayout"));
+    QCOMPARE(m_app->navigator()->paths(), QStringList{QStringLiteral("/")});
+    QCOMPARE(shownPage(*m_app)->objectName(), QStringLiteral("DashboardView"));
+    QCOMPARE(m_state->authProvider().user()->correo, email);
+    const QString renewedToken = LocalStorage::prefs().getString(QStringLiteral("token")).value_or(QString());
+    QVERIFY(!renewedToken.isEmpty());
+    QVERIFY(renewedToken != verifiedToken);
+
+    // Sign out: the token leaves the secret store for good, the address stays.
+    QTRY_VERIFY(menuItem(QStringLiteral("Cerrar sesión")));
+    QTest::mouseClick(menuItem(QStringLiteral("Cerrar sesión")), Qt::LeftButton);
+    QCOMPARE(layoutName(*m_app), QStringLiteral("AuthLayout"));
+    QVERIFY(LocalStorage::prefs().flush());
+    m_notices.reset();
+    m_app.reset();
+    m_state.reset();
+    QVERIFY2(m_harness.restart(&error), qPrintable(error));
+    QVERIFY(!LocalStorage::prefs().containsKey(QStringLiteral("token")));
+    QCOMPARE(LocalStorage::prefs().getString(QStringLiteral("correoPersonal")), std::optional<QString>(email));
+
+    // Confirmed now: signing in goes straight to the hosts page.
+    startApp();
+    QVERIFY(qobject_cast<LoginView*>(shownPage(*m_app)));
+    signInThroughThePage(email, password);
+    QTRY_COMPARE_WITH_TIMEOUT(m_state->authProvider().authStatus(), AuthStatus::authenticated, 10000);
+    QCOMPARE(m_app->navigator()->paths(), QStringList{QStringLiteral("/dashboard")});
+    QVERIFY(m_notices->errorTexts().isEmpty());
+    const QString lastToken = LocalStorage::prefs().getString(QStringLiteral("token")).value_or(QString());
+
+    // Nothing secret reached the console or a plain file.
+    QVERIFY(LocalStorage::prefs().flush());
+    QVERIFY(log.contains(QStringLiteral("Login data: ") + email));
+    for (const QString& secret : {password, code, firstToken, verifiedToken, renewedToken, lastToken}) {
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.contains(secret), qPrintable(QStringLiteral("console line holds a secret: ") + line));
+    }
+    for (const QString& token : {renewedToken, lastToken})
+        QVERIFY2(filesHolding(token.toUtf8()).isEmpty(), qPrintable(filesHolding(token.toUtf8()).join(", ")));
+}
+
+void FlowTest::refusalsOfTheBackend()
+{
+    const QString email = QStringLiteral("rechazos@example.com");
+    startApp();
+    AuthProvider& auth = m_state->authProvider();
+    auth.registerUser(email, QStringLiteral("Rechazo#2024"), QStringLiteral("Rita"));
+    QTRY_COMPARE_WITH_TIMEOUT(auth.authStatus(), AuthStatus::authenticated, 10000);
+    auth.logout();
+    m_app->navigator()->finishTransitions();
+
+    // A wrong password: the backend's own words, and nothing changes.
+    signInThroughThePage(email, QStringLiteral("otra"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices->errorTexts().size(), 1, 10000);
+    QCOMPARE(m_notices->errorTexts().first(), QStringLiteral("Correo o contraseña incorrectos"));
+    QCOMPARE(auth.authStatus(), AuthStatus::notAuthenticated);
+    QVERIFY(qobject_cast<LoginView*>(shownPage(*m_app)));
+
+    // The same address twice: told, reported as unhandled on the console, and the program goes on.
+    LogCapture log;
+    m_notices->clear();
+    auth.registerUser(email, QStringLiteral("Rechazo#2024"), QStringLiteral("Rita"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices->errorTexts().size(), 1, 10000);
+    QCOMPARE(m_notices->errorTexts().first(), QStringLiteral("El correo ya está registrado"));
+    QVERIFY(log.contains(QStringLiteral("Unhandled failure of the registration: El correo ya está registrado")));
+    QCOMPARE(auth.authStatus(), AuthStatus::notAuthenticated);
+
+    // A new code for an address nobody registered: the advice, not the backend's reason.
+    m_notices->clear();
+    auth.resend(QStringLiteral("nadie@example.com"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices->errorTexts().size(), 1, 10000);
+    QCOMPARE(m_notices->errorTexts().first(), QStringLiteral("Hable con el administrador"));
+}
+
+void FlowTest::refusedStoredToken()
+{
+    // A token the backend does not know: quietly signed out, and the token stays stored.
+    LocalStorage::prefs().setString(QStringLiteral("token"), QStringLiteral("caducado"));
+    startApp();
+    QCOMPARE(m_state->authProvider().authStatus(), AuthStatus::notAuthenticated);
+    QCOMPARE(layoutName(*m_app), QStringLiteral("AuthLayout"));
+    QVERIFY(qobject_cast<LoginView*>(shownPage(*m_app)));
+    QTest::qWait(100);
+    QVERIFY(m_notices->notices.isEmpty());
+    QCOMPARE(LocalStorage::prefs().getString(QStringLiteral("token")), std::optional<QString>(QStringLiteral("caducado")));
+}
+
+void FlowTest::unreachableBackend()
+{
+    // A port nobody listens on any more.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    AccountsHarness elsewhere;
+    QString error;
+    QVERIFY2(elsewhere.prepare(QStringLiteral("http://127.0.0.1:%1").arg(port), &error), qPrintable(error));
+    m_state = std::make_unique<AppState>();
+    m_app = std::make_unique<MyApp>(*m_state);
+    m_notices = std::make_unique<NoticeRecorder>();
+    m_app->show();
+    QVERIFY(qobject_cast<LoginView*>(shownPage(*m_app)));
+    signInThroughThePage(QStringLiteral("ana@example.com"), QStringLiteral("clave"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices->errorTexts(), QStringList{QStringLiteral("Error en el POST")}, 10000);
+    QCOMPARE(m_state->authProvider().authStatus(), AuthStatus::notAuthenticated);
+    m_notices.reset();
+    m_app.reset();
+    m_state.reset();
+    // Back to the real backend for whatever runs next.
+    QVERIFY2(m_harness.restart(&error), qPrintable(error));
+}
+
+QTEST_MAIN(FlowTest)
+#include "FlowTest.moc"

@@ -1,0 +1,447 @@
+// SFTP requests of SshConnection against a real sshd, checked on the server's own file system.
+
+#include "platform/ssh/SshConnection.h"
+
+#include "SshTestServer.h"
+#include "SshTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace SshTestSupport;
+
+namespace {
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (qsizetype i = 0; i + 4 <= size; i += 4) {
+        const quint32 word = generator.generate();
+        std::memcpy(data.data() + i, &word, 4);
+    }
+    for (qsizetype i = size - size % 4; i < size; ++i) {
+        data[i] = char(generator.generate());
+    }
+    return data;
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestSftp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void listingIsCompleteWithLongNames();
+    void readLinkGivesTheTargetAsWritten_data();
+    void readLinkGivesTheTargetAsWritten();
+    void folderAndFileRequests_data();
+    void folderAndFileRequests();
+    void uploadLeavesExactlyTheNewContent_data();
+    void uploadLeavesExactlyTheNewContent();
+    void uploadOfUnreadableLocalFileFails();
+    void downloadReturnsTheWholeFile_data();
+    void downloadReturnsTheWholeFile();
+    void downloadFailures_data();
+    void downloadFailures();
+    void cancelledTransferKeepsTheConnection_data();
+    void cancelledTransferKeepsTheConnection();
+    void abortDuringDownloadLeavesNothingBehind();
+
+private:
+    const SshTestServer& server() const { return SshTestServer::shared(); }
+    // Path as the server sees it (relative to the user's home) and as we see it locally.
+    QString remote(const QString& name) const { return m_remoteBase + QLatin1Char('/') + name; }
+    QString local(const QString& name) const { return m_localBase + QLatin1Char('/') + name; }
+    bool prepare(const QString& name, const QByteArray& content);
+    std::unique_ptr<SshConnection> connection() const
+    {
+        return std::make_unique<SshConnection>(paramsFor(server(), m_knownHosts, acceptingPrompt()));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_knownHosts;
+    QString m_remoteBase;
+    QString m_localBase;
+    int m_baseThreads = 0;
+    int m_baseDescriptors = 0;
+};
+
+void TestSftp::initTestCase()
+{
+    if (!server().isUsable()) {
+        QSKIP(qPrintable(server().problem()));
+    }
+    if (!server().canInspect()) {
+        QSKIP("these tests check the server's files directly: they need the local fixture");
+    }
+    QVERIFY(m_dir.isValid());
+    m_knownHosts = m_dir.filePath(QStringLiteral("known_hosts"));
+    // The browser's own path style: "./" joined with "/" and a name.
+    const QString folder = QStringLiteral("sftp-test-%1").arg(QCoreApplication::applicationPid());
+    m_remoteBase = QStringLiteral(".//") + folder;
+    m_localBase = SshTestServer::homeOf(server().user()) + QLatin1Char('/') + folder;
+    QDir(m_localBase).removeRecursively();
+    QVERIFY(QDir().mkpath(m_localBase));
+    QVERIFY(SshTestServer::giveTo(m_localBase, server().user()));
+}
+
+void TestSftp::init()
+{
+    QTRY_COMPARE(SshConnection::activeWorkerCount(), 0);
+    m_baseThreads = threadCount();
+    m_baseDescriptors = openDescriptorCount();
+}
+
+void TestSftp::cleanup()
+{
+    QTRY_COMPARE(SshConnection::activeWorkerCount(), 0);
+    QTRY_COMPARE(threadCount(), m_baseThreads);
+    QTRY_COMPARE(openDescriptorCount(), m_baseDescriptors);
+}
+
+void TestSftp::cleanupTestCase()
+{
+    if (!m_localBase.isEmpty()) {
+        QDir(m_localBase).removeRecursively();
+    }
+}
+
+bool TestSftp::prepare(const QString& name, const QByteArray& content)
+{
+    const QString path = local(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return writeFile(path, content) && SshTestServer::giveTo(m_localBase, server().user());
+}
+
+void TestSftp::listingIsCompleteWithLongNames()
+{
+    // More entries than one reply of the server carries (OpenSSH sends 100 at a time).
+    const QString folder = local(QStringLiteral("many"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub folder")));
+    for (int i = 0; i < 1500; ++i) {
+        QVERIFY(writeFile(folder + QStringLiteral("/file-%1.txt").arg(i), "x"));
+    }
+    QVERIFY(writeFile(folder + QStringLiteral("/ñandú €.txt"), "y"));
+    QVERIFY(QFile::link(QStringLiteral("sub folder"), folder + QStringLiteral("/link")));
+    QVERIFY(SshTestServer::giveTo(m_localBase, server().user()));
+
+    auto ssh = connection();
+    const QFuture<SftpEntryList> listing = ssh->listDirectory(remote(QStringLiteral("many")));
+    QVERIFY(finishes(listing));
+    QCOMPARE(failureText(listing), QString());
+    ssh->close();
+
+    QHash<QString, QString> longNames;
+    for (const SftpEntry& entry : listing.result()) {
+        QVERIFY2(!longNames.contains(entry.name), qPrintable(entry.name));
+        longNames.insert(entry.name, entry.longName);
+    }
+    QCOMPARE(longNames.size(), 1500 + 3 + 2); // files, folder, link, odd name, "." and ".."
+    const struct {
+        const char* name;
+        char type;
+    } expected[] = {{".", 'd'}, {"..", 'd'}, {"sub folder", 'd'}, {"file-0.txt", '-'}, {"file-1499.txt", '-'},
+                    {"ñandú €.txt", '-'}, {"link", 'l'}};
+    for (const auto& e : expected) {
+        const QString name = QString::fromUtf8(e.name);
+        QVERIFY2(longNames.contains(name), e.name);
+        const QString longName = longNames.value(name);
+        QVERIFY2(longName.startsWith(QLatin1Char(e.type)), qPrintable(longName));
+        QVERIFY2(longName.contains(server().user()), qPrintable(longName)); // ls -l style: owner column
+        QVERIFY2(longName.endsWith(name), qPrintable(longName));
+    }
+}
+
+void TestSftp::readLinkGivesTheTargetAsWritten_data()
+{
+    QTest::addColumn<QString>("target"); // empty: no link at all
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("absolute") << "/var/www" << "";
+    QTest::newRow("relative") << "../x" << "";
+    QTest::newRow("to a file") << "plain.txt" << "";
+    QTest::newRow("no such link") << "" << "No se pudo leer el enlace";
+}
+
+void TestSftp::readLinkGivesTheTargetAsWritten()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, failure);
+    const QString name = QStringLiteral("link-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    QFile::remove(local(name));
+    if (!target.isEmpty()) {
+        QVERIFY(QFile::link(target, local(name))); // targets need not exist
+    }
+    auto ssh = connection();
+    const QFuture<QString> link = ssh->readLink(remote(name));
+    QVERIFY(finishes(link));
+    ssh->close();
+    if (failure.isEmpty()) {
+        QCOMPARE(failureText(link), QString());
+        QCOMPARE(link.result(), target);
+    } else {
+        const QString text = failureText(link);
+        QVERIFY2(text.startsWith(failure + QLatin1Char(' ') + remote(name) + QStringLiteral(": ")), qPrintable(text));
+    }
+}
+
+void TestSftp::folderAndFileRequests_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("failure"); // start of the failure text; empty for success
+    QTest::addColumn<QString>("after");   // what the server's file system shows afterwards
+
+    QTest::newRow("mkdir new") << "mkdir" << "new-folder" << "" << "folder";
+    QTest::newRow("mkdir existing") << "mkdir" << "existing-folder" << "No se pudo crear la carpeta" << "folder";
+    QTest::newRow("mkdir, parent missing") << "mkdir" << "missing/child" << "No se pudo crear la carpeta" << "absent";
+    QTest::newRow("mkdir, name with blanks") << "mkdir" << "  spaced  " << "" << "folder";
+    QTest::newRow("create new") << "create" << "new-file" << "" << "file:";
+    QTest::newRow("create existing keeps content") << "create" << "full-file" << "" << "file:old content";
+    QTest::newRow("create, parent missing") << "create" << "missing/file" << "No se pudo crear el archivo" << "absent";
+    QTest::newRow("remove file") << "remove" << "full-file" << "" << "absent";
+    QTest::newRow("remove link keeps target") << "remove" << "link-to-full" << "" << "absent";
+    QTest::newRow("remove folder refused") << "remove" << "existing-folder" << "No se pudo eliminar" << "folder";
+    QTest::newRow("remove missing") << "remove" << "nothing-here" << "No se pudo eliminar" << "absent";
+}
+
+void TestSftp::folderAndFileRequests()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, name);
+    QFETCH(QString, failure);
+    QFETCH(QString, after);
+
+    // A fresh little tree for every row.
+    const QString base = QStringLiteral("requests");
+    QDir(local(base)).removeRecursively();
+    QVERIFY(QDir().mkpath(local(base + QStringLiteral("/existing-folder"))));
+    QVERIFY(prepare(base + QStringLiteral("/full-file"), "old content"));
+    QVERIFY(QFile::link(QStringLiteral("full-file"), local(base + QStringLiteral("/link-to-full"))));
+    QVERIFY(SshTestServer::giveTo(m_localBase, server().user()));
+
+    const QString path = remote(base + QLatin1Char('/') + name);
+    auto ssh = connection();
+    QFuture<void> done;
+    if (request == QLatin1String("mkdir")) {
+        done = ssh->makeDirectory(path);
+    } else if (request == QLatin1String("create")) {
+        done = ssh->createFile(path);
+    } else {
+        done = ssh->removeFile(path);
+    }
+    QVERIFY(finishes(done));
+    ssh->close();
+    const QString text = failureText(done);
+    if (failure.isEmpty()) {
+        QCOMPARE(text, QString());
+    } else {
+        QVERIFY2(text.startsWith(failure + QLatin1Char(' ') + path + QStringLiteral(": ")), qPrintable(text));
+    }
+
+    const QFileInfo info(local(base + QLatin1Char('/') + name));
+    if (after == QLatin1String("folder")) {
+        QVERIFY(info.isDir());
+    } else if (after == QLatin1String("absent")) {
+        QVERIFY(!info.exists() && !info.isSymLink());
+    } else {
+        QVERIFY(info.isFile());
+        QCOMPARE(readFile(info.filePath()), after.mid(5).toUtf8());
+    }
+    if (name == QLatin1String("link-to-full")) {
+        QCOMPARE(readFile(local(base + QStringLiteral("/full-file"))), QByteArray("old content"));
+    }
+}
+
+void TestSftp::uploadLeavesExactlyTheNewContent_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("fromMemory");
+    // Around the request sizes (32 KiB portable, 192 KiB towards OpenSSH) and well beyond them.
+    const qsizetype sizes[] = {0, 1, 32 * 1024, 192 * 1024 - 1, 192 * 1024, 192 * 1024 + 1, 3 * 1024 * 1024 + 7};
+    for (qsizetype size : sizes) {
+        QTest::addRow("file, %lld bytes", qlonglong(size)) << size << false;
+    }
+    QTest::newRow("memory, 1 MiB + 3") << qsizetype(1024 * 1024 + 3) << true;
+}
+
+void TestSftp::uploadLeavesExactlyTheNewContent()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, fromMemory);
+    const QByteArray content = randomBytes(size, quint32(size) + 11);
+    const QString source = m_dir.filePath(QStringLiteral("upload-source"));
+    QVERIFY(writeFile(source, content));
+    // The remote file exists already and is longer: nothing of it may remain.
+    QVERIFY(prepare(QStringLiteral("uploaded"), QByteArray(size + 100000, 'Z')));
+
+    auto ssh = connection();
+    QList<QPair<qint64, qint64>> progress;
+    connect(ssh.get(), &SshConnection::transferProgress, this,
+            [&](qint64 done, qint64 total) { progress.append({done, total}); });
+    const QFuture<void> upload = fromMemory ? ssh->uploadData(content, remote(QStringLiteral("uploaded")))
+                                            : ssh->uploadFile(source, remote(QStringLiteral("uploaded")));
+    QVERIFY(finishes(upload, 60000));
+    QCOMPARE(failureText(upload), QString());
+    QVERIFY(finishes(ssh->close()));
+
+    const QByteArray stored = readFile(local(QStringLiteral("uploaded")));
+    QCOMPARE(stored.size(), content.size());
+    QVERIFY(stored == content);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), qMakePair(qint64(size), qint64(size)));
+    for (qsizetype i = 1; i < progress.size(); ++i) {
+        QVERIFY(progress[i].first >= progress[i - 1].first);
+    }
+}
+
+void TestSftp::uploadOfUnreadableLocalFileFails()
+{
+    auto ssh = connection();
+    const QString missing = m_dir.filePath(QStringLiteral("no-such-local-file"));
+    const QFuture<void> upload = ssh->uploadFile(missing, remote(QStringLiteral("never")));
+    QVERIFY(finishes(upload));
+    QVERIFY(failureText(upload).startsWith(QStringLiteral("No se pudo leer el archivo local %1: ").arg(missing)));
+    // The connection is still good for the next request.
+    const QFuture<SftpEntryList> listing = ssh->listDirectory(m_remoteBase);
+    QVERIFY(finishes(listing));
+    QCOMPARE(failureText(listing), QString());
+    QVERIFY(finishes(ssh->close()));
+    QVERIFY(!QFileInfo::exists(local(QStringLiteral("never"))));
+}
+
+void TestSftp::downloadReturnsTheWholeFile_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    // Empty, around one read request (64 KiB), beyond all requests in flight (64 of them), large.
+    const qsizetype sizes[] = {0,         1,         64 * 1024 - 1,          64 * 1024,
+                               64 * 1024 + 1, 64 * 64 * 1024 + 123, 20 * 1024 * 1024 + 5};
+    for (qsizetype size : sizes) {
+        QTest::addRow("%lld bytes", qlonglong(size)) << size;
+    }
+}
+
+void TestSftp::downloadReturnsTheWholeFile()
+{
+    QFETCH(qsizetype, size);
+    const QByteArray content = randomBytes(size, quint32(size) + 5);
+    QVERIFY(prepare(QStringLiteral("to-download"), content));
+
+    auto ssh = connection();
+    QList<QPair<qint64, qint64>> progress;
+    connect(ssh.get(), &SshConnection::transferProgress, this,
+            [&](qint64 done, qint64 total) { progress.append({done, total}); });
+    const QFuture<QByteArray> download = ssh->download(remote(QStringLiteral("to-download")));
+    QVERIFY(finishes(download, 60000));
+    QCOMPARE(failureText(download), QString());
+    QVERIFY(finishes(ssh->close()));
+    const QByteArray received = download.result();
+    QCOMPARE(received.size(), content.size());
+    QVERIFY(received == content);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), qMakePair(qint64(size), qint64(size)));
+}
+
+void TestSftp::downloadFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("missing") << "not-there" << "No se pudo abrir";
+    QTest::newRow("a folder") << "a-folder" << "No se pudo leer";
+}
+
+void TestSftp::downloadFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, failure);
+    QVERIFY(QDir().mkpath(local(QStringLiteral("a-folder"))));
+    QVERIFY(SshTestServer::giveTo(m_localBase, server().user()));
+    auto ssh = connection();
+    const QFuture<QByteArray> download = ssh->download(remote(name));
+    QVERIFY(finishes(download));
+    const QString text = failureText(download);
+    QVERIFY2(text.startsWith(failure + QLatin1Char(' ') + remote(name) + QStringLiteral(": ")), qPrintable(text));
+    QVERIFY(finishes(ssh->close()));
+}
+
+void TestSftp::cancelledTransferKeepsTheConnection_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("download") << false;
+    QTest::newRow("upload") << true;
+}
+
+void TestSftp::cancelledTransferKeepsTheConnection()
+{
+    QFETCH(bool, upload);
+    const QByteArray content = randomBytes(96 * 1024 * 1024, 3);
+    const QString source = m_dir.filePath(QStringLiteral("big-source"));
+    QVERIFY(writeFile(source, content));
+    QVERIFY(prepare(QStringLiteral("big"), content));
+
+    auto ssh = connection();
+    // Cancel as soon as the first bytes have moved.
+    connect(ssh.get(), &SshConnection::transferProgress, ssh.get(), [&](qint64 done, qint64) {
+        if (done > 0) {
+            ssh->cancelTransfers();
+        }
+    });
+    const QFuture<void> transfer = upload ? ssh->uploadFile(source, remote(QStringLiteral("big-copy")))
+                                          : ssh->download(remote(QStringLiteral("big"))).then([](QByteArray) {});
+    QVERIFY(finishes(transfer, 60000));
+    QCOMPARE(failureText(transfer), QStringLiteral("Transferencia cancelada"));
+    if (upload) {
+        QVERIFY(QFileInfo(local(QStringLiteral("big-copy"))).size() < content.size());
+    }
+    // Same connection, next request: works.
+    const QFuture<SftpEntryList> listing = ssh->listDirectory(m_remoteBase);
+    QVERIFY(finishes(listing));
+    QCOMPARE(failureText(listing), QString());
+    QVERIFY(finishes(ssh->close()));
+}
+
+void TestSftp::abortDuringDownloadLeavesNothingBehind()
+{
+    QVERIFY(prepare(QStringLiteral("big"), randomBytes(96 * 1024 * 1024, 4)));
+    const int serverBefore = server().connectionProcessCount();
+    auto ssh = connection();
+    bool aborted = false;
+    connect(ssh.get(), &SshConnection::transferProgress, ssh.get(), [&](qint64 done, qint64) {
+        if (done > 0 && !aborted) {
+            aborted = true;
+            ssh->abort();
+        }
+    });
+    const QFuture<QByteArray> download = ssh->download(remote(QStringLiteral("big")));
+    QVERIFY(finishes(download, 60000));
+    QVERIFY(aborted);
+    QCOMPARE(failureText(download), QStringLiteral("Operación cancelada"));
+    ssh.reset();
+    QTRY_COMPARE(server().connectionProcessCount(), serverBefore);
+    // cleanup() checks threads and descriptors.
+}
+
+QTEST_GUILESS_MAIN(TestSftp)
+#include "tst_sftp.moc"
