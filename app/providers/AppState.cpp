@@ -12,6 +12,7 @@ AppState::AppState(QObject* parent) : QObject(parent)
     m_usuariosSistemaProvider = std::make_unique<UsuariosSistemaProvider>();
     m_sshConexionProvider = std::make_unique<sshConexionProvider>();
     m_terminalProvider = std::make_unique<TerminalProvider>();
+    m_sftpProvider = std::make_unique<SftpProvider>();
     m_terminalManager = std::make_unique<TerminalManager>();
     // Sign-out closes the user's sessions and forgets the hosts.
     m_authProvider->setResetConexiones([this] { m_sshConexionProvider->resetConexiones(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/AuthProvider.h"
+#include "providers/SftpProvider.h"
 #include "providers/SideMenuProvider.h"
 #include "providers/TerminalManager.h"
 #include "providers/TerminalProvider.h"
@@ -48,6 +49,7 @@ public:
     UsuariosSistemaProvider& usuariosSistemaProvider() const { return *m_usuariosSistemaProvider; }
     sshConexionProvider& conexionProvider() const { return *m_sshConexionProvider; }
     TerminalProvider& terminalProvider() const { return *m_terminalProvider; }
+    SftpProvider& sftpProvider() const { return *m_sftpProvider; }
     TerminalManager& terminalManager() const { return *m_terminalManager; }
 
 private:
@@ -58,6 +60,6 @@ private:
     std::unique_ptr<UsuariosSistemaProvider> m_usuariosSistemaProvider; // 3
     std::unique_ptr<sshConexionProvider> m_sshConexionProvider; // 4
     std::unique_ptr<TerminalProvider> m_terminalProvider;       // 5
-    // 6. std::unique_ptr<SftpProvider> m_sftpProvider;
+    std::unique_ptr<SftpProvider> m_sftpProvider;               // 6
     std::unique_ptr<TerminalManager> m_terminalManager; // 7
 };

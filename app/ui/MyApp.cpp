@@ -4,9 +4,11 @@
 #include "platform/notices/NoticeArea.h"
 #include "platform/notices/NoticeBar.h"
 #include "providers/AppState.h"
+#include "services/FileChooser.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
 #include "ui/layouts/auth/AuthLayout.h"
+#include "ui/views/NativeFileChooser.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/splash/SplashLayout.h"
 #include "ui/router/RouteResolverBridge.h"
@@ -39,6 +41,9 @@ MyApp::MyApp(AppState& state, QWidget* parent) : QMainWindow(parent), m_state(st
 
     NavigationService::setNavigatorKey(m_navigator);
     NotificationsService::setMessengerKey(m_notices);
+    // Tests install their own chooser before the window is built.
+    if (!FileChooser::installed())
+        FileChooser::install(std::make_shared<NativeFileChooser>());
 
     chooseLayout();
     // The layout follows the authentication status for as long as the window lives.

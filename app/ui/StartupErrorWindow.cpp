@@ -24,9 +24,8 @@ StartupErrorWindow::StartupErrorWindow(const QString& reason, QWidget* parent) :
     auto* icon = new QLabel(this);
     // An exclamation mark in the error red; the glyph is absent when the fonts failed to load,
     // and the window must work then too.
-    constexpr char32_t exclamation = 0xF06A;
-    if (IconFont::hasGlyph(exclamation))
-        icon->setPixmap(IconFont::pixmap(exclamation, 40, AppColors::noticeRed(), devicePixelRatioF()));
+    if (IconFont::hasGlyph(FaGlyph::circleExclamation))
+        icon->setPixmap(IconFont::pixmap(FaGlyph::circleExclamation, 40, AppColors::noticeRed(), devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;

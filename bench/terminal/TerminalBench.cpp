@@ -52,12 +52,20 @@ struct VTermFree {
     void operator()(VTerm* vt) const { vterm_free(vt); }
 };
 
-// libvterm with a screen and nothing else: the floor the emulator is measured against.
-double bareLibvterm(const QByteArray& data, int rounds, qsizetype chunk)
+// libvterm with a screen and nothing else: the floor the emulator is measured against. With
+// `scrollback`, a do-nothing scrollback callback, which makes libvterm copy out every line that
+// scrolls off (the part of the emulator's cost that is libvterm's own).
+double bareLibvterm(const QByteArray& data, int rounds, qsizetype chunk, bool scrollback)
 {
     std::unique_ptr<VTerm, VTermFree> vt(vterm_new(24, 80));
     vterm_set_utf8(vt.get(), 1);
     VTermScreen* screen = vterm_obtain_screen(vt.get());
+    static const VTermScreenCallbacks callbacks = {
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, [](int, const VTermScreenCell*, void*) { return 1; },
+        nullptr,
+    };
+    if (scrollback)
+        vterm_screen_set_callbacks(screen, &callbacks, nullptr);
     vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
     vterm_screen_reset(screen, 1);
     QElapsedTimer t;
@@ -158,12 +166,13 @@ int main(int argc, char** argv)
     const qsizetype chunk = 16 * 1024;
 
     std::printf("host output through the terminal (MB/s, 16 KiB chunks, 80x24)\n");
-    std::printf("  %-22s %12s %12s %8s\n", "output", "libvterm", "emulator", "ratio");
+    std::printf("  %-20s %10s %14s %10s %8s\n", "output", "libvterm", "+scrollback cb", "emulator", "ratio");
     for (const auto& [name, data] : {std::pair{"plain text", plain}, std::pair{"coloured text", coloured},
                                      std::pair{"full-screen redraw", redraw}}) {
-        const double bare = bareLibvterm(data, 3, chunk);
+        const double bare = bareLibvterm(data, 3, chunk, false);
+        const double withScrollback = bareLibvterm(data, 3, chunk, true);
         const double ours = emulator(data, 3, chunk);
-        std::printf("  %-22s %12.1f %12.1f %8.2f\n", name, bare, ours, ours / bare);
+        std::printf("  %-20s %10.1f %14.1f %10.1f %8.2f\n", name, bare, withScrollback, ours, ours / bare);
     }
     std::printf("one full 800x600 frame: plain %.2f ms, coloured %.2f ms\n", paintMilliseconds(plain),
                 paintMilliseconds(coloured));

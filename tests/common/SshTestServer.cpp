@@ -2,11 +2,9 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -140,19 +138,6 @@ QByteArray SshTestServer::logSince(qint64 offset) const
         return {};
     }
     return log.readAll();
-}
-
-bool SshTestServer::waitForLog(const QByteArray& needle, qint64 offset, int timeoutMs) const
-{
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (logSince(offset).contains(needle)) {
-            return true;
-        }
-        QThread::msleep(20);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
 }
 
 int SshTestServer::connectionProcessCount() const

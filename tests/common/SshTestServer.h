@@ -51,8 +51,6 @@ public:
     QString logPath() const;
     qint64 logSize() const;
     QByteArray logSince(qint64 offset) const;
-    // Polls the log (from offset on) until it contains needle or timeoutMs passes.
-    bool waitForLog(const QByteArray& needle, qint64 offset, int timeoutMs) const;
     // Processes sshd forked for connections: one per connection still open on the server.
     int connectionProcessCount() const;
     // Home folder of a user of this machine (the test accounts live here too).

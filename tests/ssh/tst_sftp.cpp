@@ -335,26 +335,35 @@ void TestSftp::uploadOfUnreadableLocalFileFails()
 void TestSftp::downloadReturnsTheWholeFile_data()
 {
     QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<int>("readRequest"); // bytes asked per read; 0: our default
     // Empty, around one read request (64 KiB), beyond all requests in flight (64 of them), large.
     const qsizetype sizes[] = {0,         1,         64 * 1024 - 1,          64 * 1024,
                                64 * 1024 + 1, 64 * 64 * 1024 + 123, 20 * 1024 * 1024 + 5};
     for (qsizetype size : sizes) {
-        QTest::addRow("%lld bytes", qlonglong(size)) << size;
+        QTest::addRow("%lld bytes", qlonglong(size)) << size << 0;
     }
+    // OpenSSH answers at most 255 KiB per read: every reply to a 512 KiB request is short, and
+    // the rest of each request has to be asked for again, out of order with the others.
+    QTest::newRow("short replies") << qsizetype(9 * 1024 * 1024 + 77) << 512 * 1024;
 }
 
 void TestSftp::downloadReturnsTheWholeFile()
 {
     QFETCH(qsizetype, size);
+    QFETCH(int, readRequest);
     const QByteArray content = randomBytes(size, quint32(size) + 5);
     QVERIFY(prepare(QStringLiteral("to-download"), content));
 
+    if (readRequest > 0) {
+        qputenv("SSHDESK_SFTP_READ_CHUNK", QByteArray::number(readRequest));
+    }
     auto ssh = connection();
     QList<QPair<qint64, qint64>> progress;
     connect(ssh.get(), &SshConnection::transferProgress, this,
             [&](qint64 done, qint64 total) { progress.append({done, total}); });
     const QFuture<QByteArray> download = ssh->download(remote(QStringLiteral("to-download")));
     QVERIFY(finishes(download, 60000));
+    qunsetenv("SSHDESK_SFTP_READ_CHUNK");
     QCOMPARE(failureText(download), QString());
     QVERIFY(finishes(ssh->close()));
     const QByteArray received = download.result();

@@ -16,6 +16,14 @@ template <typename Action> QByteArray outputOf(TerminalEmulator& emulator, Actio
     return out;
 }
 
+QByteArray numberedLines(int from, int to)
+{
+    QByteArray out;
+    for (int i = from; i <= to; ++i)
+        out += "line " + QByteArray::number(i) + "\r\n";
+    return out;
+}
+
 QStringList visibleRows(const TerminalEmulator& emulator)
 {
     QStringList rows;
@@ -64,6 +72,7 @@ private slots:
     void scrollbackKeepsAtMost1000LinesIncludingVisibleRows();
     void resize();
     void resizePullsScrollbackBackAndKeepsTheCap();
+    void wideCharacterCutByANarrowerScreen();
     void alternateScreenKeepsMainScreenAndScrollback();
     void keysTextAndPaste_data();
     void keysTextAndPaste();
@@ -436,6 +445,25 @@ void TerminalEmulatorTest::resizePullsScrollbackBackAndKeepsTheCap()
     emulator.resize(80, 10);
     QVERIFY(emulator.lineCount() <= TerminalEmulator::MaxLines);
     QCOMPARE(emulator.lineText(emulator.lineCount() - 2), QStringLiteral("line 1500"));
+}
+
+void TerminalEmulatorTest::wideCharacterCutByANarrowerScreen()
+{
+    // A line that went into the scrollback with a wide character straddling what becomes the
+    // last column, pulled back down into a narrower screen.
+    TerminalEmulator emulator;
+    emulator.feed(QByteArray(38, 'x') + QStringLiteral("\u4e2dy").toUtf8() + "\r\n" + numberedLines(1, 30));
+    QCOMPARE(emulator.lineText(0), QString(38, QLatin1Char('x')) + QStringLiteral("\u4e2dy"));
+    emulator.resize(39, 40);
+    QCOMPARE(emulator.lineText(0), QString(38, QLatin1Char('x')));
+    QCOMPARE(emulator.cell(0, 38).width, quint8(1));
+
+    // The same on the visible screen.
+    emulator.feed(QByteArray(30, 'z') + QStringLiteral("\u4e2d").toUtf8());
+    const int row = emulator.scrollbackLines() + emulator.cursorPosition().y();
+    emulator.resize(31, 40);
+    QCOMPARE(emulator.lineText(row), QString(30, QLatin1Char('z')) + QStringLiteral("\u4e2d"));
+    QCOMPARE(emulator.cell(row, 30).width, quint8(1));
 }
 
 void TerminalEmulatorTest::alternateScreenKeepsMainScreenAndScrollback()

@@ -21,6 +21,8 @@ NoticeArea::NoticeArea(QWidget* host) : QWidget(host)
     setGraphicsEffect(shadow);
 
     m_timer.setSingleShot(true);
+    // Coarse timers may end a notice up to 5 % early; the display time is part of the behaviour.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(defaultDuration);
     connect(&m_timer, &QTimer::timeout, this, &NoticeArea::dismissCurrent);
 

@@ -44,4 +44,6 @@ private:
 
     ssh_session m_session;
     SftpPtr m_sftp;
+    quint32 m_readChunk;
+    std::size_t m_readsInFlight;
 };

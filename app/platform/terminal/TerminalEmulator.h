@@ -24,8 +24,9 @@ struct VTermState;
 //
 // The store is the scrollback followed by the visible rows and never holds more than MaxLines
 // lines in all; line 0 is the oldest line still kept. Host output is UTF-8, decoded as a stream:
-// a character split across two feed() calls is joined, and every byte that cannot start or
-// continue a valid character shows as U+FFFD and the stream carries on after it.
+// a character split across two feed() calls is joined, and each malformed sequence shows in its
+// place as one U+FFFD per maximal invalid part (as QString::fromUtf8 does) while the stream
+// carries on after it.
 class TerminalEmulator : public QObject {
     Q_OBJECT
 

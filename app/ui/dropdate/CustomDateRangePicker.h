@@ -1,13 +1,12 @@
 #pragma once
 
 #include "platform/daterange/DateRange.h"
+#include "platform/daterange/DateRangeDialog.h"
 #include "ui/buttons/CustomIconButton.h"
 
 #include <QPointer>
 
 #include <functional>
-
-class DateRangeDialog;
 
 // The "Filtrar por fecha" button of the users page. Pressing it opens the date-range dialog
 // (light, teal accent) over the window, with the days from 365 days before the moment of the

@@ -2,6 +2,7 @@
 
 #include "providers/AppState.h"
 #include "ui/views/DashboardView.h"
+#include "ui/views/IconsView.h"
 #include "ui/views/LoginView.h"
 #include "ui/views/NoPageFoundView.h"
 #include "ui/views/PlaceholderView.h"
@@ -49,7 +50,13 @@ RoutePage Pages::dashboardView()
 
 RoutePage Pages::iconsView()
 {
-    return placeholder(QStringLiteral("IconsView"));
+    // Without an application root (route tests) the stand-in page takes its place.
+    AppState* state = AppState::current();
+    if (!state)
+        return placeholder(QStringLiteral("IconsView"));
+    return {QStringLiteral("IconsView"), [state] {
+                return static_cast<QWidget*>(new IconsView(state->conexionProvider(), state->authProvider()));
+            }};
 }
 
 RoutePage Pages::blankView()

@@ -29,6 +29,7 @@ inline constexpr char32_t rightToBracket = 0xF2F6;
 inline constexpr char32_t rightFromBracket = 0xF2F5;
 inline constexpr char32_t bars = 0xF0C9;
 inline constexpr char32_t gauge = 0xF624;
+inline constexpr char32_t circleExclamation = 0xF06A;
 } // namespace FaGlyph
 
 // Paints glyphs of the packaged solid icon font ("Font Awesome 6 Free", weight 900) as icons.

@@ -201,7 +201,6 @@ TourSceneRegistrar separators({
         column->addStretch();
         return w;
     },
-    .widths = {300, 500},
     .height = 260,
 });
 

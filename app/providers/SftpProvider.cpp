@@ -1,0 +1,5 @@
+#include "providers/SftpProvider.h"
+
+SftpProvider::SftpProvider(QObject* parent) : QObject(parent)
+{
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMap>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QVBoxLayout;
+
+// The running uploads, downloads and transfers of one browser, each as a line "what: done of
+// total" with a bar, so a long transfer visibly moves. Hidden while nothing runs.
+class SftpProgressPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SftpProgressPanel(QWidget* parent = nullptr);
+
+    // Returns the id to update and finish the line with.
+    int start(const QString& what);
+    void update(int id, qint64 done, qint64 total);
+    void rename(int id, const QString& what);
+    void finish(int id);
+
+    int runningCount() const { return int(m_rows.size()); }
+    // The text of every running line, for the tour and the tests.
+    QStringList lines() const;
+
+    static QString formatBytes(qint64 bytes);
+
+private:
+    struct Row {
+        QString what;
+        QLabel* label;
+        QProgressBar* bar;
+        qint64 done = 0;
+        qint64 total = 0;
+    };
+    void refresh(Row& row);
+
+    QVBoxLayout* m_layout;
+    QMap<int, Row> m_rows;
+    int m_nextId = 1;
+};

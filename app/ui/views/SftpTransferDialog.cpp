@@ -1,0 +1,37 @@
+#include "ui/views/SftpTransferDialog.h"
+
+#include "providers/sshConexionProvider.h"
+#include "ui/cards/HostCard.h"
+#include "ui/theme/Fonts.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+SftpTransferDialog::SftpTransferDialog(sshConexionProvider& catalogue, const AuthProvider& auth,
+                                       std::function<void(const Conexiones&)> chosen, QWidget* parent)
+    : RoundedDialog(QStringLiteral("Seleccione una conexión"), Fonts::poppins(20, QFont::Medium),
+                    QColor(0x21, 0x21, 0x21), parent)
+{
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    // A copy: the dialog keeps showing the hosts it opened with.
+    const QList<Conexiones> hosts = catalogue.conexiones();
+    for (const Conexiones& host : hosts) {
+        column->addWidget(new HostCard(host, catalogue, auth, [this, host, chosen] {
+            accept();
+            chosen(host);
+        }));
+        ++m_cards;
+    }
+    column->addStretch();
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(list);
+    scroll->setMinimumSize(HostCard::cardWidth + 20, 300);
+    contentLayout()->addWidget(scroll);
+    connect(addAction(QStringLiteral("Cancelar"), QColor(0xF4, 0x43, 0x36)), &QPushButton::clicked, this,
+            &QDialog::reject);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "models/Conexiones.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class AuthProvider;
+class HostCard;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+class SftpView;
+class sshConexionProvider;
+
+// One pane of the file page: the saved hosts as cards until one is chosen with a double click,
+// then the file browser of that host until the browser is left. Panes share only the catalogue.
+class VisorHostView : public QWidget {
+    Q_OBJECT
+public:
+    VisorHostView(sshConexionProvider& catalogue, AuthProvider& auth, QWidget* parent = nullptr);
+
+    bool showBrowser() const { return m_showBrowser; }
+    // The browser on show, or null while the host list is shown.
+    SftpView* browser() const { return m_browser; }
+    const QList<HostCard*>& cards() const { return m_cards; }
+
+    // Choosing a host as its card's double click does.
+    void chooseHost(const Conexiones& host);
+    void _mostrarDetallesSftp(const QString& id, const QString& owner, const QString& password,
+                              const QString& direccionip, const QString& usuario, qint64 port);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void redraw();
+    void redrawHosts();
+
+    sshConexionProvider& m_catalogue;
+    AuthProvider& m_auth;
+    bool m_showBrowser = false;
+    std::optional<QString> m_id, m_owner, m_password, m_direccionip, m_usuario;
+    std::optional<qint64> m_port;
+
+    QStackedLayout* m_stack;
+    QScrollArea* m_hostScroll;
+    QVBoxLayout* m_hostColumn;
+    QList<HostCard*> m_cards;
+    QPointer<SftpView> m_browser;
+};

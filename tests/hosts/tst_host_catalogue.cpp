@@ -1,0 +1,343 @@
+// The host catalogue against the real reference backend: create, list, change, delete, refusals
+// carrying the backend's "msg", and the catalogue's own bookkeeping of open hosts and sessions.
+
+#include "api/restApi.h"
+#include "models/AppError.h"
+#include "providers/AppState.h"
+#include "providers/AuthProvider.h"
+#include "providers/TerminalProvider.h"
+#include "providers/sshConexionProvider.h"
+
+#include "../session/SessionTestKit.h"
+#include "HostsBackend.h"
+
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestHostCatalogue : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsEmptyWithThePlaceholderHost();
+    void openHostsAndSessions_data();
+    void openHostsAndSessions();
+    void createListChangeDelete();
+    void refusedChangesShowTheBackendsMessage_data();
+    void refusedChangesShowTheBackendsMessage();
+    void refusedLoadsChangeNothingAndShowNothing();
+    void signOutEmptiesTheCatalogue();
+
+private:
+    HostsBackend m_backend;
+    std::unique_ptr<RecordingNavigator> m_navigator;
+    std::unique_ptr<RecordingNotices> m_notices;
+};
+
+void TestHostCatalogue::initTestCase()
+{
+    QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+}
+
+void TestHostCatalogue::init()
+{
+    m_navigator = std::make_unique<RecordingNavigator>();
+    m_notices = std::make_unique<RecordingNotices>();
+}
+
+void TestHostCatalogue::cleanup()
+{
+    m_navigator.reset();
+    m_notices.reset();
+    // Every test starts from a user without hosts.
+    for (const QJsonValue& host : m_backend.hostsOnServer())
+        HostsBackend::waitFor(restApi::httpDelete(QStringLiteral("/host/") + host[QStringLiteral("_id")].toString()));
+}
+
+void TestHostCatalogue::startsEmptyWithThePlaceholderHost()
+{
+    sshConexionProvider catalogue;
+    QVERIFY(catalogue.conexiones().isEmpty());
+    QVERIFY(catalogue.openHostIds().isEmpty());
+    QVERIFY(catalogue.terminalProviders().isEmpty());
+    const Conexiones& placeholder = catalogue.conexion();
+    QCOMPARE(placeholder._id, QStringLiteral("0"));
+    QCOMPARE(placeholder.nombre, QStringLiteral("Sin nombre"));
+    QCOMPARE(placeholder.owner, QStringLiteral("Sin propietario"));
+    QCOMPARE(placeholder.direccionip, QStringLiteral("0.0.0.0"));
+    QCOMPARE(placeholder.estado, false);
+
+    // The open hosts are one list object: whoever edits it edits the catalogue's.
+    QStringList& tabs = catalogue.openHostIds();
+    catalogue.newConexion(QStringLiteral("a"));
+    tabs.removeAll(QStringLiteral("a"));
+    QVERIFY(catalogue.openHostIds().isEmpty());
+    QCOMPARE(&tabs, &catalogue.openHostIds());
+}
+
+// Each step: "new ID", "remove ID", "session ID" (ask for the session), "forget ID"
+// (removeTerminalProviderById) or "reset".
+void TestHostCatalogue::openHostsAndSessions_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("openIds");
+    QTest::addColumn<QStringList>("sessionIds");
+    QTest::addColumn<int>("announcements");
+
+    auto steps = [](const char* text) { return QString::fromUtf8(text).split(QLatin1Char(',')); };
+    const QStringList none;
+    QTest::newRow("open two") << steps("new a,new b") << QStringList{"a", "b"} << none << 2;
+    QTest::newRow("open the same twice") << steps("new a,new a") << QStringList{"a"} << none << 1;
+    QTest::newRow("close an open host") << steps("new a,new b,remove a") << QStringList{"b"} << none << 3;
+    QTest::newRow("close a host that is not open") << steps("new a,remove b") << QStringList{"a"} << none << 1;
+    QTest::newRow("session made quietly") << steps("session a") << none << QStringList{"a"} << 0;
+    QTest::newRow("session asked twice") << steps("session a,session a") << none << QStringList{"a"} << 0;
+    QTest::newRow("forget a known session") << steps("session a,session b,forget a") << none << QStringList{"b"}
+                                            << 1;
+    QTest::newRow("forget an unknown session") << steps("forget x") << none << none << 1;
+    QTest::newRow("reset") << steps("new a,session a,new b,session b,reset") << none << none << 3;
+}
+
+void TestHostCatalogue::openHostsAndSessions()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, openIds);
+    QFETCH(QStringList, sessionIds);
+    QFETCH(int, announcements);
+
+    sshConexionProvider catalogue;
+    QSignalSpy announced(&catalogue, &sshConexionProvider::changed);
+    QMap<QString, TerminalProviderRef> handedOut;
+    for (const QString& step : steps) {
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString id = step.section(QLatin1Char(' '), 1);
+        if (verb == QLatin1String("new")) {
+            catalogue.newConexion(id);
+        } else if (verb == QLatin1String("remove")) {
+            catalogue.removeConexion(id);
+        } else if (verb == QLatin1String("session")) {
+            TerminalProviderRef session = catalogue.getTerminalProviderForHostId(id);
+            QVERIFY(session);
+            // One session per host: asking again gives the very same object.
+            if (handedOut.contains(id))
+                QCOMPARE(session.get(), handedOut.value(id).get());
+            handedOut.insert(id, session);
+            QVERIFY(!session->isConnected());
+            QVERIFY(!session->isClosed());
+        } else if (verb == QLatin1String("forget")) {
+            catalogue.removeTerminalProviderById(id);
+        } else if (verb == QLatin1String("reset")) {
+            catalogue.resetConexiones();
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+    QCOMPARE(catalogue.openHostIds(), openIds);
+    QCOMPARE(catalogue.terminalProviders().keys(), sessionIds);
+    QCOMPARE(announced.count(), announcements);
+
+    // After a reset (or forgetting), asking again gives a new, unconnected session.
+    for (const QString& id : handedOut.keys()) {
+        if (sessionIds.contains(id))
+            continue;
+        TerminalProviderRef fresh = catalogue.getTerminalProviderForHostId(id);
+        QVERIFY(fresh.get() != handedOut.value(id).get());
+        QVERIFY(!fresh->isConnected());
+        QVERIFY(!fresh->isClosed());
+    }
+}
+
+void TestHostCatalogue::createListChangeDelete()
+{
+    sshConexionProvider catalogue;
+    QSignalSpy announced(&catalogue, &sshConexionProvider::changed);
+    const QString owner = m_backend.userId();
+
+    QVERIFY(HostsBackend::waitFor(catalogue.getconexionesHost(owner)));
+    QVERIFY(catalogue.conexiones().isEmpty());
+    QCOMPARE(announced.count(), 1);
+
+    // Create: announced as soon as the backend said yes, and again when the reload is in.
+    announced.clear();
+    const QFuture<void> created = catalogue.postConexion(QStringLiteral("Servidor uno"), QStringLiteral("root"),
+                                                         owner, QStringLiteral("10.0.0.1"), 2222,
+                                                         QStringLiteral("s3cr3t"), QStringLiteral("assets/icons/ubuntu.svg"));
+    QVERIFY(HostsBackend::waitFor(created));
+    QCOMPARE(HostsBackend::failureOf(created), QString());
+    QCOMPARE(announced.count(), 1);
+    QVERIFY(catalogue.conexiones().isEmpty()); // the reload has not answered yet
+    QVERIFY(HostsBackend::waitUntil([&] { return catalogue.conexiones().size() == 1; }));
+    QCOMPARE(announced.count(), 2);
+    const Conexiones host = catalogue.conexiones().first();
+    QVERIFY(!host._id.isEmpty());
+    QCOMPARE(host.nombre, QStringLiteral("Servidor uno"));
+    QCOMPARE(host.usuario, QStringLiteral("root"));
+    QCOMPARE(host.owner, owner);
+    QCOMPARE(host.direccionip, QStringLiteral("10.0.0.1"));
+    QCOMPARE(host.port, qint64(2222));
+    QCOMPARE(host.password, QStringLiteral("s3cr3t"));
+    QCOMPARE(host.img, QStringLiteral("assets/icons/ubuntu.svg"));
+
+    // Change: the reload asks for the record owner's list.
+    announced.clear();
+    const QFuture<void> changed = catalogue.actualizarConexion(
+        QStringLiteral("Servidor renombrado"), QStringLiteral("admin"), host._id, QStringLiteral("db.example.org"),
+        QStringLiteral("otra-clave"), 22, host.owner, QStringLiteral("assets/icons/windows.svg"));
+    QVERIFY(HostsBackend::waitFor(changed));
+    QCOMPARE(HostsBackend::failureOf(changed), QString());
+    QVERIFY(HostsBackend::waitUntil([&] { return announced.count() == 2; }));
+    QCOMPARE(catalogue.conexiones().size(), 1);
+    const Conexiones edited = catalogue.conexiones().first();
+    QCOMPARE(edited._id, host._id);
+    QCOMPARE(edited.nombre, QStringLiteral("Servidor renombrado"));
+    QCOMPARE(edited.usuario, QStringLiteral("admin"));
+    QCOMPARE(edited.direccionip, QStringLiteral("db.example.org"));
+    QCOMPARE(edited.password, QStringLiteral("otra-clave"));
+    QCOMPARE(edited.port, qint64(22));
+    QCOMPARE(edited.img, QStringLiteral("assets/icons/windows.svg"));
+    QCOMPARE(edited.owner, owner);
+
+    // One host loaded for a terminal tab.
+    announced.clear();
+    QFuture<Conexiones> loaded = catalogue.getinformacionHost(host._id);
+    QVERIFY(HostsBackend::waitFor(loaded));
+    QCOMPARE(loaded.result(), edited);
+    QCOMPARE(catalogue.conexion(), edited);
+    QCOMPARE(announced.count(), 1);
+
+    // Delete.
+    announced.clear();
+    const QFuture<void> deleted = catalogue.eliminarHost(host._id, host.owner);
+    QVERIFY(HostsBackend::waitFor(deleted));
+    QCOMPARE(HostsBackend::failureOf(deleted), QString());
+    QVERIFY(HostsBackend::waitUntil([&] { return catalogue.conexiones().isEmpty(); }));
+    QCOMPARE(announced.count(), 2);
+    QVERIFY(m_backend.hostsOnServer().isEmpty());
+    QVERIFY(m_notices->errors.isEmpty());
+}
+
+void TestHostCatalogue::refusedChangesShowTheBackendsMessage_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("create for somebody else") << QStringLiteral("post");
+    QTest::newRow("change a host that does not exist") << QStringLiteral("put");
+    QTest::newRow("delete a host that does not exist") << QStringLiteral("delete");
+}
+
+void TestHostCatalogue::refusedChangesShowTheBackendsMessage()
+{
+    QFETCH(QString, operation);
+    sshConexionProvider catalogue;
+    const QString existing = m_backend.createHost(QStringLiteral("Se queda"), QStringLiteral("10.1.1.1"));
+    QVERIFY(!existing.isEmpty());
+    QVERIFY(HostsBackend::waitFor(catalogue.getconexionesHost(m_backend.userId())));
+    QCOMPARE(catalogue.conexiones().size(), 1);
+    const QString missing = QStringLiteral("000000000000000000000000");
+
+    // What the backend answers to the same request, read straight from it.
+    const QJsonObject createBody{{QStringLiteral("nombre"), QStringLiteral("Ajeno")},
+                                 {QStringLiteral("usuario"), QStringLiteral("root")},
+                                 {QStringLiteral("owner"), m_backend.otherUserId()},
+                                 {QStringLiteral("direccionip"), QStringLiteral("10.0.0.9")},
+                                 {QStringLiteral("port"), 22},
+                                 {QStringLiteral("password"), QStringLiteral("x")},
+                                 {QStringLiteral("img"), QStringLiteral("assets/icons/server.svg")}};
+    QFuture<QJsonValue> direct;
+    if (operation == QLatin1String("post"))
+        direct = restApi::post(QStringLiteral("/host"), createBody);
+    else if (operation == QLatin1String("put"))
+        direct = restApi::put(QStringLiteral("/host/") + missing, QJsonObject{{QStringLiteral("nombre"), QStringLiteral("x")}});
+    else
+        direct = restApi::httpDelete(QStringLiteral("/host/") + missing);
+    QVERIFY(HostsBackend::waitFor(direct));
+    QString backendMessage;
+    try {
+        direct.waitForFinished();
+    } catch (const AppError& error) {
+        backendMessage = error.text();
+    }
+    QVERIFY2(!backendMessage.isEmpty(), "the backend accepted a request it must refuse");
+    QVERIFY(backendMessage != QLatin1String("Error desconocido"));
+
+    QSignalSpy announced(&catalogue, &sshConexionProvider::changed);
+    QFuture<void> attempt;
+    if (operation == QLatin1String("post"))
+        attempt = catalogue.postConexion(QStringLiteral("Ajeno"), QStringLiteral("root"), m_backend.otherUserId(),
+                                         QStringLiteral("10.0.0.9"), 22, QStringLiteral("x"),
+                                         QStringLiteral("assets/icons/server.svg"));
+    else if (operation == QLatin1String("put"))
+        attempt = catalogue.actualizarConexion(QStringLiteral("x"), QStringLiteral("root"), missing,
+                                               QStringLiteral("10.0.0.9"), QStringLiteral("x"), 22,
+                                               m_backend.userId(), QStringLiteral("assets/icons/server.svg"));
+    else
+        attempt = catalogue.eliminarHost(missing, m_backend.userId());
+    QVERIFY(HostsBackend::waitFor(attempt));
+
+    // The notice shows the backend's message once and the caller gets the same failure.
+    QCOMPARE(HostsBackend::failureOf(attempt), backendMessage);
+    QCOMPARE(m_notices->errors, QStringList{backendMessage});
+    // Nothing reloads or announces; the list keeps what it had.
+    QTest::qWait(300);
+    QCOMPARE(announced.count(), 0);
+    QCOMPARE(catalogue.conexiones().size(), 1);
+    QCOMPARE(catalogue.conexiones().first()._id, existing);
+    QCOMPARE(m_backend.hostsOnServer().size(), 1);
+}
+
+void TestHostCatalogue::refusedLoadsChangeNothingAndShowNothing()
+{
+    sshConexionProvider catalogue;
+    const QString id = m_backend.createHost(QStringLiteral("Mio"), QStringLiteral("10.2.2.2"));
+    QVERIFY(HostsBackend::waitFor(catalogue.getconexionesHost(m_backend.userId())));
+    QVERIFY(HostsBackend::waitFor(catalogue.getinformacionHost(id)));
+    const Conexiones loaded = catalogue.conexion();
+
+    QSignalSpy announced(&catalogue, &sshConexionProvider::changed);
+    // Another user's list, and a host that is not there.
+    const QFuture<void> list = catalogue.getconexionesHost(m_backend.otherUserId());
+    QVERIFY(HostsBackend::waitFor(list));
+    QCOMPARE(HostsBackend::failureOf(list), QStringLiteral("Error en el GET"));
+    QFuture<Conexiones> one = catalogue.getinformacionHost(QStringLiteral("000000000000000000000000"));
+    QVERIFY(HostsBackend::waitFor(one));
+    QString failure;
+    try {
+        one.waitForFinished();
+    } catch (const AppError& error) {
+        failure = error.text();
+    }
+    QCOMPARE(failure, QStringLiteral("Error en el GET"));
+
+    QCOMPARE(announced.count(), 0);
+    QCOMPARE(catalogue.conexiones().size(), 1);
+    QCOMPARE(catalogue.conexion(), loaded);
+    QVERIFY(m_notices->errors.isEmpty());
+}
+
+void TestHostCatalogue::signOutEmptiesTheCatalogue()
+{
+    // The application root wires sign-out to the catalogue.
+    AppState state;
+    sshConexionProvider& catalogue = state.conexionProvider();
+    QVERIFY(HostsBackend::waitUntil([&] { return state.authProvider().authStatus() != AuthStatus::checking; }));
+    m_backend.createHost(QStringLiteral("Uno"), QStringLiteral("10.3.3.3"));
+    QVERIFY(HostsBackend::waitFor(catalogue.getconexionesHost(m_backend.userId())));
+    const QString id = catalogue.conexiones().first()._id;
+    catalogue.newConexion(id);
+    TerminalProviderRef session = catalogue.getTerminalProviderForHostId(id);
+    QSignalSpy announced(&catalogue, &sshConexionProvider::changed);
+
+    state.authProvider().logout();
+    QVERIFY(catalogue.conexiones().isEmpty());
+    QVERIFY(catalogue.openHostIds().isEmpty());
+    QVERIFY(catalogue.terminalProviders().isEmpty());
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("replace /auth/login")});
+    // A fresh session for the same host afterwards.
+    QVERIFY(catalogue.getTerminalProviderForHostId(id) != session);
+}
+
+QTEST_GUILESS_MAIN(TestHostCatalogue)
+#include "tst_host_catalogue.moc"

@@ -1,0 +1,608 @@
+// The hosts page, its host cards, the delete confirmation and the host editor, offscreen against
+// the real reference backend.
+
+#include "api/restApi.h"
+#include "models/AppError.h"
+#include "providers/AuthProvider.h"
+#include "providers/TerminalProvider.h"
+#include "providers/sshConexionProvider.h"
+#include "ui/buttons/CustomFilledButton.h"
+#include "ui/buttons/CustomIconButton.h"
+#include "ui/cards/HostCard.h"
+#include "ui/cards/WhiteCard.h"
+#include "ui/inputs/CustomInputField.h"
+#include "ui/modals/ConexionModal.h"
+#include "ui/modals/DeleteHostDialog.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/views/DashboardView.h"
+#include "ui/views/PasswordToggle.h"
+
+#include "../session/SessionTestKit.h"
+#include "HostsBackend.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using Field = ConexionModal::Field;
+
+const QString secretPassword = QStringLiteral("clave-secreta-9");
+const QString secretUser = QStringLiteral("usuario-unico-7");
+
+// Every text a widget tree shows or carries for assistive tools.
+QStringList textsOf(QWidget* root)
+{
+    QStringList texts;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        texts << widget->toolTip() << widget->accessibleName() << widget->windowTitle();
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            texts << label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            texts << button->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            texts << edit->text() << edit->displayText();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+QJsonObject hostOnServer(const QJsonArray& hosts, const QString& id)
+{
+    for (const QJsonValue& host : hosts) {
+        if (host[QStringLiteral("_id")].toString() == id)
+            return host.toObject();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestHostsPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptyListShowsTheButtonOnly();
+    void cardsShowNameAndAddressOnly();
+    void cardsWrapCentredWithTheWideMargin_data();
+    void cardsWrapCentredWithTheWideMargin();
+    void singleClickDoesNothingDoubleClickOpens();
+    void deleteAsksFirst();
+    void failedDeleteKeepsTheDialogOpen();
+    void editorStartsFromItsMode_data();
+    void editorStartsFromItsMode();
+    void editorPanelFollowsTheWindow_data();
+    void editorPanelFollowsTheWindow();
+    void editorCreatesThenEdits();
+    void portMustBeANumber_data();
+    void portMustBeANumber();
+    void closingTheEditorSendsNothing_data();
+    void closingTheEditorSendsNothing();
+    void failedSaveClosesAndShowsTheTextTwice();
+
+private:
+    // A window of `width` holding a fresh hosts page, after its first load has answered.
+    DashboardView* showPage(int width, int height = 800);
+    ConexionModal* openedEditor() const { return m_window ? m_window->findChild<ConexionModal*>() : nullptr; }
+    DeleteHostDialog* openedDeleteDialog() const
+    {
+        return m_window ? m_window->findChild<DeleteHostDialog*>() : nullptr;
+    }
+    bool waitForCards(DashboardView* page, int count)
+    {
+        return HostsBackend::waitUntil([&] { return page->cards().size() == count; });
+    }
+
+    HostsBackend m_backend;
+    std::unique_ptr<sshConexionProvider> m_catalogue;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<RecordingNavigator> m_navigator;
+    std::unique_ptr<RecordingNotices> m_notices;
+};
+
+void TestHostsPage::initTestCase()
+{
+    AppTheme::apply();
+    QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+}
+
+void TestHostsPage::init()
+{
+    m_catalogue = std::make_unique<sshConexionProvider>();
+    m_navigator = std::make_unique<RecordingNavigator>();
+    m_notices = std::make_unique<RecordingNotices>();
+}
+
+void TestHostsPage::cleanup()
+{
+    m_window.reset();
+    m_catalogue.reset();
+    m_navigator.reset();
+    m_notices.reset();
+    for (const QJsonValue& host : m_backend.hostsOnServer())
+        HostsBackend::waitFor(restApi::httpDelete(QStringLiteral("/host/") + host[QStringLiteral("_id")].toString()));
+}
+
+DashboardView* TestHostsPage::showPage(int width, int height)
+{
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(width, height);
+    auto* column = new QVBoxLayout(m_window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    QSignalSpy loaded(m_catalogue.get(), &sshConexionProvider::changed);
+    auto* page = new DashboardView(*m_catalogue, m_backend.auth());
+    column->addWidget(page);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()) || !HostsBackend::waitUntil([&] { return loaded.count() > 0; }))
+        return nullptr;
+    QApplication::processEvents();
+    return page;
+}
+
+void TestHostsPage::emptyListShowsTheButtonOnly()
+{
+    DashboardView* page = showPage(1000);
+    QVERIFY(page);
+    QVERIFY(page->cards().isEmpty());
+    QVERIFY(page->newHostButton()->isVisible());
+    QCOMPARE(page->newHostButton()->text(), QStringLiteral("Nuevo Host"));
+    QVERIFY(textsOf(page).contains(QStringLiteral("Host View")));
+    QVERIFY(page->card()->isVisible());
+    QVERIFY(page->card()->titleLabel() == nullptr);
+}
+
+void TestHostsPage::cardsShowNameAndAddressOnly()
+{
+    m_backend.createHost(QStringLiteral("Servidor web"), QStringLiteral("192.168.10.20"));
+    m_backend.createHost(QStringLiteral("Base de datos"), QStringLiteral("db.example.org"));
+    DashboardView* page = showPage(1000);
+    QVERIFY(page);
+    QVERIFY(waitForCards(page, 2));
+
+    // In the backend's order, each with its own name and address.
+    const QJsonArray onServer = m_backend.hostsOnServer();
+    for (int i = 0; i < 2; ++i) {
+        HostCard* card = page->cards().at(i);
+        QCOMPARE(card->host()._id, onServer.at(i)[QStringLiteral("_id")].toString());
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("hostName"))->text(), card->host().nombre);
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("hostAddress"))->text(), card->host().direccionip);
+        QCOMPARE(card->width(), HostCard::cardWidth);
+        QCOMPARE(card->cursor().shape(), Qt::PointingHandCursor);
+    }
+    // Neither the SSH user nor the password is anywhere on the page.
+    for (const QString& text : textsOf(m_window.get())) {
+        QVERIFY2(!text.contains(secretPassword), qPrintable(text));
+        QVERIFY2(!text.contains(secretUser), qPrintable(text));
+    }
+
+    // The background follows the pointer.
+    HostCard* card = page->cards().first();
+    QCOMPARE(card->backgroundColor(), QColor(0xF1, 0xF7, 0xFF));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(card, &enter);
+    QVERIFY(card->isHovered());
+    QCOMPARE(card->backgroundColor(), QColor(0xE6, 0xF2, 0xFF));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(card, &leave);
+    QVERIFY(!card->isHovered());
+    QCOMPARE(card->backgroundColor(), QColor(0xF1, 0xF7, 0xFF));
+
+    // The icon is the record's picture, in the accent blue.
+    const QImage icon = HostCard::hostIcon(QStringLiteral("assets/icons/server.svg"), 60, QColor(0x21, 0x96, 0xF3))
+                            .toImage();
+    int blue = 0;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            const QColor pixel = icon.pixelColor(x, y);
+            if (pixel.alpha() == 255) {
+                QCOMPARE(pixel.rgb(), QColor(0x21, 0x96, 0xF3).rgb());
+                ++blue;
+            }
+        }
+    }
+    QVERIFY(blue > 200);
+}
+
+void TestHostsPage::cardsWrapCentredWithTheWideMargin_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("margin");
+    QTest::newRow("600") << 600 << 0;
+    QTest::newRow("1000") << 1000 << 0;
+    QTest::newRow("1300, still narrow") << 1300 << 0;
+    QTest::newRow("1301, wide") << 1301 << 50;
+    QTest::newRow("1400") << 1400 << 50;
+}
+
+void TestHostsPage::cardsWrapCentredWithTheWideMargin()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(int, margin);
+    for (int i = 1; i <= 7; ++i)
+        m_backend.createHost(QStringLiteral("Host %1").arg(i), QStringLiteral("10.0.0.%1").arg(i));
+    DashboardView* page = showPage(windowWidth);
+    QVERIFY(page);
+    QVERIFY(waitForCards(page, 7));
+    QApplication::processEvents();
+
+    QCOMPARE(page->pageMargin(), margin);
+    QCOMPARE(page->card()->geometry().left(), margin);
+
+    // Group the cards into rows by their top edge; each row is centred with 10 px between cards.
+    QWidget* area = page->cards().first()->parentWidget();
+    QMap<int, QList<QRect>> rows;
+    for (HostCard* card : page->cards())
+        rows[card->geometry().top()].append(card->geometry());
+    const int perRow = std::max(1, (area->width() + DashboardView::cardGap) / (HostCard::cardWidth + DashboardView::cardGap));
+    int placed = 0;
+    for (const QList<QRect>& row : rows) {
+        QVERIFY(row.size() <= perRow);
+        for (qsizetype i = 1; i < row.size(); ++i)
+            QCOMPARE(row.at(i).left() - row.at(i - 1).right() - 1, DashboardView::cardGap);
+        const int leftSpace = row.first().left();
+        const int rightSpace = area->width() - row.last().right() - 1;
+        QVERIFY2(qAbs(leftSpace - rightSpace) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(leftSpace).arg(rightSpace)));
+        placed += int(row.size());
+    }
+    QCOMPARE(placed, 7);
+    // Every row but the last is full.
+    QCOMPARE(int(rows.size()), (7 + perRow - 1) / perRow);
+}
+
+void TestHostsPage::singleClickDoesNothingDoubleClickOpens()
+{
+    const QString id = m_backend.createHost(QStringLiteral("Abrir"), QStringLiteral("10.9.9.9"));
+    DashboardView* page = showPage(1000);
+    QVERIFY(page);
+    QVERIFY(waitForCards(page, 1));
+    HostCard* card = page->cards().first();
+
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(100, 20));
+    QApplication::processEvents();
+    QVERIFY(m_catalogue->openHostIds().isEmpty());
+    QVERIFY(m_catalogue->terminalProviders().isEmpty());
+    QVERIFY(m_navigator->calls.isEmpty());
+
+    const QString route = QStringLiteral("replace /dashboard/host/%1/owner/%2").arg(id, m_backend.userId());
+    QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(100, 20));
+    QCOMPARE(m_catalogue->openHostIds(), QStringList{id});
+    QVERIFY(m_catalogue->terminalProviders().contains(id));
+    const TerminalProviderRef session = m_catalogue->terminalProviders().value(id);
+    QVERIFY(!session->isConnected());
+    QCOMPARE(m_navigator->calls, QStringList{route});
+
+    // Opening it again neither adds it twice nor replaces its session.
+    QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(100, 20));
+    QCOMPARE(m_catalogue->openHostIds(), QStringList{id});
+    QCOMPARE(m_catalogue->terminalProviders().value(id), session);
+    QCOMPARE(m_navigator->calls, (QStringList{route, route}));
+}
+
+void TestHostsPage::deleteAsksFirst()
+{
+    m_backend.createHost(QStringLiteral("Queda"), QStringLiteral("10.0.0.1"));
+    m_backend.createHost(QStringLiteral("Se va"), QStringLiteral("10.0.0.2"));
+    DashboardView* page = showPage(1000);
+    QVERIFY(page);
+    QVERIFY(waitForCards(page, 2));
+
+    // "Cancelar" leaves everything as it was.
+    QTest::mouseClick(page->cards().at(1)->deleteButton(), Qt::LeftButton);
+    QPointer<DeleteHostDialog> dialog = openedDeleteDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isModal());
+    const QStringList texts = textsOf(dialog);
+    QVERIFY(texts.contains(QStringLiteral("Eliminar Host")));
+    QVERIFY(texts.contains(QStringLiteral("¿Está seguro de eliminar el host?")));
+    QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("Cancelar"));
+    QCOMPARE(dialog->acceptButton()->text(), QStringLiteral("Aceptar"));
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QVERIFY(HostsBackend::waitUntil([&] { return dialog.isNull(); }));
+    QCOMPARE(m_backend.hostsOnServer().size(), 2);
+    QCOMPARE(page->cards().size(), 2);
+    QVERIFY(m_notices->successes.isEmpty() && m_notices->errors.isEmpty());
+
+    // "Aceptar" deletes, closes and says so; the card leaves with the reload.
+    const QString goneId = page->cards().at(1)->host()._id;
+    QTest::mouseClick(page->cards().at(1)->deleteButton(), Qt::LeftButton);
+    dialog = openedDeleteDialog();
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+    QVERIFY(HostsBackend::waitUntil([&] { return dialog.isNull(); }));
+    QCOMPARE(m_notices->successes, QStringList{QStringLiteral("Eliminado correctamente")});
+    QVERIFY(waitForCards(page, 1));
+    QVERIFY(page->cards().first()->host()._id != goneId);
+    QCOMPARE(m_backend.hostsOnServer().size(), 1);
+    QVERIFY(m_notices->errors.isEmpty());
+}
+
+void TestHostsPage::failedDeleteKeepsTheDialogOpen()
+{
+    const QString id = m_backend.createHost(QStringLiteral("Fantasma"), QStringLiteral("10.0.0.3"));
+    DashboardView* page = showPage(1000);
+    QVERIFY(page);
+    QVERIFY(waitForCards(page, 1));
+    QTest::mouseClick(page->cards().first()->deleteButton(), Qt::LeftButton);
+    QPointer<DeleteHostDialog> dialog = openedDeleteDialog();
+    QVERIFY(dialog);
+
+    // Somebody else deleted it meanwhile: the backend refuses the second delete.
+    QVERIFY(HostsBackend::waitFor(restApi::httpDelete(QStringLiteral("/host/") + id)));
+    QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+    QVERIFY(HostsBackend::waitUntil([&] { return !m_notices->errors.isEmpty(); }));
+    QTest::qWait(200);
+    QCOMPARE(m_notices->errors.size(), 1);
+    QVERIFY(m_notices->errors.first() != QLatin1String("Error desconocido"));
+    QVERIFY(m_notices->successes.isEmpty());
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+}
+
+void TestHostsPage::editorStartsFromItsMode_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("create, from \"Nuevo Host\"") << false;
+    QTest::newRow("edit, from a card") << true;
+}
+
+void TestHostsPage::editorStartsFromItsMode()
+{
+    QFETCH(bool, edit);
+    m_backend.createHost(QStringLiteral("Editable"), QStringLiteral("172.16.0.5"));
+    DashboardView* page = showPage(1000);
+    QVERIFY(page);
+    QVERIFY(waitForCards(page, 1));
+    const Conexiones host = page->cards().first()->host();
+
+    if (edit)
+        QTest::mouseClick(page->cards().first()->editButton(), Qt::LeftButton);
+    else
+        QTest::mouseClick(page->newHostButton(), Qt::LeftButton);
+    ConexionModal* modal = openedEditor();
+    QVERIFY(modal);
+    QVERIFY(modal->isVisible());
+    QCOMPARE(modal->isEditMode(), edit);
+
+    const QList<QPair<Field, QString>> expected{
+        {Field::Nombre, edit ? host.nombre : QString()},
+        {Field::Direccionip, edit ? host.direccionip : QString()},
+        {Field::Port, edit ? QString::number(host.port) : QStringLiteral("22")},
+        {Field::Usuario, edit ? host.usuario : QString()},
+        {Field::Password, edit ? host.password : QString()},
+    };
+    for (const auto& [field, value] : expected) {
+        QCOMPARE(modal->field(field)->text(), value);
+        QCOMPARE(modal->value(field), value);
+    }
+    const QList<QPair<Field, QStringList>> decorations{
+        {Field::Nombre, {QStringLiteral("Nombre"), QStringLiteral("Nombre de la conexion")}},
+        {Field::Direccionip, {QStringLiteral("Direccion ip / Dominio host"), QStringLiteral("IP / Dominio")}},
+        {Field::Port, {QStringLiteral("Puerto"), QStringLiteral("Puerto del host")}},
+        {Field::Usuario, {QStringLiteral("Usuario"), QStringLiteral("Nombre del usuario")}},
+        {Field::Password, {QStringLiteral("Password"), QStringLiteral("Password del usuario")}},
+    };
+    for (const auto& [field, texts] : decorations) {
+        QCOMPARE(modal->field(field)->decoration().labelText, texts.at(0));
+        QCOMPARE(modal->field(field)->decoration().hintText, texts.at(1));
+    }
+
+    // The five icons in their order, the record's (or the server icon) chosen.
+    QComboBox* icons = modal->iconSelector();
+    QCOMPARE(icons->count(), 5);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(icons->itemData(i).toString(), ConexionModal::iconPaths().at(i));
+    QCOMPARE(ConexionModal::iconPaths(),
+             (QStringList{"assets/icons/sound_file.svg", "assets/icons/server.svg", "assets/icons/excel_file.svg",
+                          "assets/icons/windows.svg", "assets/icons/ubuntu.svg"}));
+    QCOMPARE(modal->img(), QStringLiteral("assets/icons/server.svg"));
+    QCOMPARE(icons->currentIndex(), 1);
+    QCOMPARE(icons->iconSize(), QSize(24, 24));
+
+    // The password starts hidden; the eye shows it and back.
+    QLineEdit* password = modal->field(Field::Password)->lineEdit();
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QVERIFY(!modal->eyeButton()->showsOpenEye());
+    QTest::mouseClick(modal->eyeButton(), Qt::LeftButton);
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+    QVERIFY(modal->eyeButton()->showsOpenEye());
+    QTest::mouseClick(modal->eyeButton(), Qt::LeftButton);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QVERIFY(!modal->eyeButton()->showsOpenEye());
+
+    QCOMPARE(modal->saveButton()->text(), QStringLiteral("Guardar"));
+    QVERIFY(!modal->saveButton()->hasIcon());
+}
+
+void TestHostsPage::editorPanelFollowsTheWindow_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("panelWidth");
+    QTest::newRow("699: full width") << 699 << 699;
+    QTest::newRow("700: side panel") << 700 << 350;
+    QTest::newRow("1400: side panel") << 1400 << 350;
+}
+
+void TestHostsPage::editorPanelFollowsTheWindow()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(int, panelWidth);
+    DashboardView* page = showPage(windowWidth, 700);
+    QVERIFY(page);
+    QTest::mouseClick(page->newHostButton(), Qt::LeftButton);
+    ConexionModal* modal = openedEditor();
+    QVERIFY(modal);
+    QCOMPARE(modal->geometry(), m_window->rect());
+    QCOMPARE(modal->panel()->geometry(), QRect(windowWidth - panelWidth, 0, panelWidth, 700));
+
+    // It follows the window across the edge.
+    m_window->resize(windowWidth >= 700 ? 699 : 700, 650);
+    QApplication::processEvents();
+    const int followed = windowWidth >= 700 ? 699 : 350;
+    QCOMPARE(modal->panel()->geometry(), QRect(m_window->width() - followed, 0, followed, 650));
+}
+
+void TestHostsPage::editorCreatesThenEdits()
+{
+    DashboardView* page = showPage(1000);
+    QVERIFY(page);
+    QTest::mouseClick(page->newHostButton(), Qt::LeftButton);
+    QPointer<ConexionModal> modal = openedEditor();
+    QVERIFY(modal);
+    QTest::keyClicks(modal->field(Field::Nombre)->lineEdit(), QStringLiteral("Nuevo servidor"));
+    QTest::keyClicks(modal->field(Field::Direccionip)->lineEdit(), QStringLiteral("10.20.30.40"));
+    modal->field(Field::Port)->lineEdit()->clear();
+    QTest::keyClicks(modal->field(Field::Port)->lineEdit(), QStringLiteral("2200"));
+    QTest::keyClicks(modal->field(Field::Usuario)->lineEdit(), QStringLiteral("deploy"));
+    QTest::keyClicks(modal->field(Field::Password)->lineEdit(), QStringLiteral("pw-nueva"));
+    QComboBox* icons = modal->iconSelector();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(icons, Qt::Key_Down);
+    QCOMPARE(modal->img(), QStringLiteral("assets/icons/ubuntu.svg"));
+    QCOMPARE(modal->value(Field::Port), QStringLiteral("2200"));
+
+    QTest::mouseClick(modal->saveButton(), Qt::LeftButton);
+    QVERIFY(HostsBackend::waitUntil([&] { return modal.isNull(); }));
+    QCOMPARE(m_notices->successes, QStringList{QStringLiteral("Creado Exitosamente!")});
+    QVERIFY(waitForCards(page, 1));
+    const QJsonArray created = m_backend.hostsOnServer();
+    QCOMPARE(created.size(), 1);
+    const QJsonObject host = created.first().toObject();
+    QCOMPARE(host[QStringLiteral("nombre")].toString(), QStringLiteral("Nuevo servidor"));
+    QCOMPARE(host[QStringLiteral("direccionip")].toString(), QStringLiteral("10.20.30.40"));
+    QCOMPARE(host[QStringLiteral("port")].toInt(), 2200);
+    QCOMPARE(host[QStringLiteral("usuario")].toString(), QStringLiteral("deploy"));
+    QCOMPARE(host[QStringLiteral("password")].toString(), QStringLiteral("pw-nueva"));
+    QCOMPARE(host[QStringLiteral("img")].toString(), QStringLiteral("assets/icons/ubuntu.svg"));
+    QCOMPARE(host[QStringLiteral("owner")].toString(), m_backend.userId());
+
+    // Edit it from its card: the record's owner goes along, so the reload lists the owner's hosts.
+    QTest::mouseClick(page->cards().first()->editButton(), Qt::LeftButton);
+    modal = openedEditor();
+    QVERIFY(modal);
+    QCOMPARE(modal->owner(), m_backend.userId());
+    modal->field(Field::Nombre)->lineEdit()->selectAll();
+    QTest::keyClicks(modal->field(Field::Nombre)->lineEdit(), QStringLiteral("Renombrado"));
+    QTest::mouseClick(modal->saveButton(), Qt::LeftButton);
+    QVERIFY(HostsBackend::waitUntil([&] { return modal.isNull(); }));
+    QCOMPARE(m_notices->successes.last(), QStringLiteral("Actualizado Exitosamente!"));
+    QVERIFY(HostsBackend::waitUntil(
+        [&] { return page->cards().size() == 1 && page->cards().first()->host().nombre == QLatin1String("Renombrado"); }));
+    const QJsonObject edited = m_backend.hostsOnServer().first().toObject();
+    QCOMPARE(edited[QStringLiteral("nombre")].toString(), QStringLiteral("Renombrado"));
+    QCOMPARE(edited[QStringLiteral("port")].toInt(), 2200);
+    QCOMPARE(edited[QStringLiteral("owner")].toString(), m_backend.userId());
+    QVERIFY(m_notices->errors.isEmpty());
+}
+
+void TestHostsPage::portMustBeANumber_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::newRow("letters") << QStringLiteral("abc");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("digits then letters") << QStringLiteral("22a");
+}
+
+void TestHostsPage::portMustBeANumber()
+{
+    QFETCH(QString, port);
+    DashboardView* page = showPage(1000);
+    QVERIFY(page);
+    QTest::mouseClick(page->newHostButton(), Qt::LeftButton);
+    QPointer<ConexionModal> modal = openedEditor();
+    QVERIFY(modal);
+    QTest::keyClicks(modal->field(Field::Nombre)->lineEdit(), QStringLiteral("Sin puerto"));
+    modal->field(Field::Port)->lineEdit()->clear();
+    QTest::keyClicks(modal->field(Field::Port)->lineEdit(), port);
+
+    QSignalSpy announced(m_catalogue.get(), &sshConexionProvider::changed);
+    QTest::mouseClick(modal->saveButton(), Qt::LeftButton);
+    QTest::qWait(300);
+    QCOMPARE(m_notices->errors, QStringList{QStringLiteral("El puerto debe ser un número")});
+    QVERIFY(modal);
+    QVERIFY(modal->isVisible());
+    QCOMPARE(modal->value(Field::Nombre), QStringLiteral("Sin puerto"));
+    QCOMPARE(announced.count(), 0);
+    QVERIFY(m_backend.hostsOnServer().isEmpty());
+}
+
+void TestHostsPage::closingTheEditorSendsNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("X button") << QStringLiteral("x");
+    QTest::newRow("tap outside the panel") << QStringLiteral("outside");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+}
+
+void TestHostsPage::closingTheEditorSendsNothing()
+{
+    QFETCH(QString, how);
+    const QString id = m_backend.createHost(QStringLiteral("Intacto"), QStringLiteral("10.0.0.7"));
+    DashboardView* page = showPage(1000);
+    QVERIFY(page);
+    QVERIFY(waitForCards(page, 1));
+    QTest::mouseClick(page->cards().first()->editButton(), Qt::LeftButton);
+    QPointer<ConexionModal> modal = openedEditor();
+    QVERIFY(modal);
+    modal->field(Field::Nombre)->lineEdit()->selectAll();
+    QTest::keyClicks(modal->field(Field::Nombre)->lineEdit(), QStringLiteral("Cambiado"));
+    QTest::keyClick(modal->iconSelector(), Qt::Key_Down);
+
+    QSignalSpy announced(m_catalogue.get(), &sshConexionProvider::changed);
+    if (how == QLatin1String("x"))
+        QTest::mouseClick(modal->closeButton(), Qt::LeftButton);
+    else if (how == QLatin1String("outside"))
+        QTest::mouseClick(modal, Qt::LeftButton, {}, QPoint(20, 300));
+    else
+        QTest::keyClick(modal, Qt::Key_Escape);
+    QVERIFY(HostsBackend::waitUntil([&] { return modal.isNull(); }));
+    QTest::qWait(300);
+
+    QCOMPARE(announced.count(), 0);
+    QVERIFY(m_notices->errors.isEmpty() && m_notices->successes.isEmpty());
+    const QJsonObject host = hostOnServer(m_backend.hostsOnServer(), id);
+    QCOMPARE(host[QStringLiteral("nombre")].toString(), QStringLiteral("Intacto"));
+    QCOMPARE(host[QStringLiteral("img")].toString(), QStringLiteral("assets/icons/server.svg"));
+
+    // Opened again, it starts from the record, not from what was typed.
+    QTest::mouseClick(page->cards().first()->editButton(), Qt::LeftButton);
+    QVERIFY(openedEditor());
+    QCOMPARE(openedEditor()->value(Field::Nombre), QStringLiteral("Intacto"));
+}
+
+void TestHostsPage::failedSaveClosesAndShowsTheTextTwice()
+{
+    const QString id = m_backend.createHost(QStringLiteral("Borrado"), QStringLiteral("10.0.0.8"));
+    DashboardView* page = showPage(1000);
+    QVERIFY(page);
+    QVERIFY(waitForCards(page, 1));
+    QTest::mouseClick(page->cards().first()->editButton(), Qt::LeftButton);
+    QPointer<ConexionModal> modal = openedEditor();
+    QVERIFY(modal);
+
+    QVERIFY(HostsBackend::waitFor(restApi::httpDelete(QStringLiteral("/host/") + id)));
+    QTest::mouseClick(modal->saveButton(), Qt::LeftButton);
+    QVERIFY(HostsBackend::waitUntil([&] { return modal.isNull(); }));
+    QVERIFY(HostsBackend::waitUntil([&] { return m_notices->errors.size() == 2; }));
+    QCOMPARE(m_notices->errors.at(0), m_notices->errors.at(1));
+    QVERIFY(m_notices->errors.first() != QLatin1String("Error desconocido"));
+    QVERIFY(m_notices->successes.isEmpty());
+}
+
+QTEST_MAIN(TestHostsPage)
+#include "tst_hosts_page.moc"
