@@ -191,5 +191,15 @@ void StartupTest::startConfiguresTheClientFromEnvAndStore()
     QCOMPARE(stub.requests().at(1).header("x-token"), QByteArray(""));
 }
 
-QTEST_GUILESS_MAIN(StartupTest)
+int main(int argc, char** argv)
+{
+    // Never reach the developer's own keyring from here: without D-Bus the token store keeps the
+    // token for the run, which is all these cases need.
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+        qunsetenv(name);
+    QCoreApplication app(argc, argv);
+    StartupTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "StartupTest.moc"
