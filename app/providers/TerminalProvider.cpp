@@ -5,6 +5,7 @@
 #include "platform/terminal/TerminalEmulator.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
+#include "services/VirtualKeyboard.h"
 
 #include <QCoreApplication>
 #include <QPromise>
@@ -32,7 +33,8 @@ const QString crlf = QStringLiteral("\r\n");
 
 } // namespace
 
-TerminalProvider::TerminalProvider(QObject* parent) : QObject(parent), m_terminal(std::make_unique<TerminalEmulator>())
+TerminalProvider::TerminalProvider(QObject* parent) : QObject(parent), m_terminal(std::make_unique<TerminalEmulator>()),
+      m_keyboard(std::make_unique<VirtualKeyboard>())
 {
 }
 

@@ -11,6 +11,7 @@
 
 class SshConnection;
 class TerminalEmulator;
+class VirtualKeyboard;
 template <typename T>
 class QPromise;
 
@@ -43,6 +44,8 @@ public:
     static const SshConnectionParams& sshDefaults();
 
     TerminalEmulator& terminal() const { return *m_terminal; }
+    // The on-screen modifiers of this session; the page that shows it uses them as the key translation.
+    VirtualKeyboard& keyboard() const { return *m_keyboard; }
     bool isConnected() const { return m_isConnected; }
     bool isClosed() const { return m_isClosed; }
     // An attempt started by initTerminal has not ended yet.
@@ -86,6 +89,7 @@ private:
     void flushEarlyOutput();
 
     std::unique_ptr<TerminalEmulator> m_terminal;
+    std::unique_ptr<VirtualKeyboard> m_keyboard;
     SshConnection* m_client = nullptr;
     bool m_hasShell = false;
     bool m_isConnected = false;

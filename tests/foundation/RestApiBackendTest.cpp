@@ -202,26 +202,51 @@ void RestApiBackendTest::hostsFlow()
 void RestApiBackendTest::administrationFlow()
 {
     QVERIFY2(!m_user._id.isEmpty(), "needs the signed-in account");
-    // Not a developer yet: refused with the backend's own text.
+    // Not a developer yet: the list is refused, and a PUT shows the backend's own text.
+    QCOMPARE(await(restApi::httpGet("/usuarios/user")).error, QString("Error en el GET"));
     const Outcome refused = await(restApi::put("/usuarios/" + m_user._id, {{"nombre", "Ana María"}}));
     QVERIFY(!refused.ok);
-    QVERIFY2(refused.error != "Error en el PUT", qPrintable(refused.error));
+    QVERIFY2(!refused.error.isEmpty() && refused.error != "Error en el PUT" && refused.error != "Error desconocido",
+             qPrintable(refused.error));
 
     QVERIFY(m_backend.grantDev(m_correo));
-    const Outcome listed = await(restApi::httpGet("/usuarios/user"));
-    QVERIFY2(listed.ok, qPrintable(listed.error));
-    const UsuarioResponse users = UsuarioResponse::fromMap(listed.value);
-    QVERIFY(users.total >= 1);
-    QCOMPARE(users.usuarios.size(), 1);
-    QCOMPARE(users.usuarios.at(0).rol, QString("DEV_ROLE"));
+    const Outcome other = await(
+        restApi::post("/usuarios", {{"nombre", "Beto"}, {"correo", "beto@example.com"}, {"password", m_password}}));
+    QVERIFY2(other.ok, qPrintable(other.error));
+    const QString betoId = AuthResponse::fromMap(other.value).usuario._id;
 
-    const Outcome renamed = await(restApi::put("/usuarios/" + m_user._id, {{"nombre", "Ana María"}}));
+    const auto listed = [this](const QString& id) -> std::optional<UsuarioT> {
+        const Outcome outcome = await(restApi::httpGet("/usuarios/user"));
+        if (!outcome.ok)
+            return std::nullopt;
+        const UsuarioResponse users = UsuarioResponse::fromMap(outcome.value);
+        if (users.total != users.usuarios.size())
+            return std::nullopt;
+        for (const UsuarioT& user : users.usuarios) {
+            if (user._id == id)
+                return user;
+        }
+        return std::nullopt;
+    };
+    const std::optional<UsuarioT> beto = listed(betoId);
+    QVERIFY(beto.has_value());
+    QCOMPARE(beto->nombre, QString("Beto"));
+
+    const Outcome renamed = await(restApi::put("/usuarios/" + betoId, {{"nombre", "Beto Bravo"}}));
     QVERIFY2(renamed.ok, qPrintable(renamed.error));
-    const Outcome switched = await(restApi::httpDelete("/usuarios/" + m_user._id));
-    QVERIFY2(switched.ok || !switched.error.isEmpty(), "a DELETE always ends in a value or a text");
-    const UsuarioResponse after = UsuarioResponse::fromMap(await(restApi::httpGet("/usuarios/user")).value);
-    if (!after.usuarios.isEmpty())
-        QCOMPARE(after.usuarios.at(0).nombre, QString("Ana María"));
+    const Outcome switched = await(restApi::httpDelete("/usuarios/" + betoId));
+    QVERIFY2(switched.ok, qPrintable(switched.error));
+    const std::optional<UsuarioT> after = listed(betoId);
+    QVERIFY(after.has_value());
+    QCOMPARE(after->nombre, QString("Beto Bravo"));
+    QCOMPARE(after->estado, !beto->estado);
+
+    const Outcome badRole = await(restApi::put("/usuarios/pri/" + betoId, {{"rol", "ROL_RARO"}}));
+    QVERIFY(!badRole.ok);
+    QVERIFY2(!badRole.error.isEmpty() && badRole.error != "Error en el PUT" && badRole.error != "Error desconocido",
+             qPrintable(badRole.error));
+    const Outcome promoted = await(restApi::put("/usuarios/pri/" + betoId, {{"rol", "DEV_ROLE"}}));
+    QVERIFY2(promoted.ok, qPrintable(promoted.error));
 }
 
 QTEST_GUILESS_MAIN(RestApiBackendTest)

@@ -278,7 +278,7 @@ QByteArray SftpClient::download(const QString& path, const CancelCheck& cancelle
             received += static_cast<quint64>(n);
             grew = grew || r.offset + static_cast<quint64>(n) > expected;
             if (static_cast<quint32>(n) < r.length && r.offset + n < endOffset) {
-                (void)0;
+                send(r.offset + static_cast<quint64>(n), r.length - static_cast<quint32>(n));
             }
         }
         throttle.report(static_cast<qint64>(received), static_cast<qint64>(expected));

@@ -132,6 +132,11 @@ void SshConnection::resizeShell(int cols, int rows)
     }
 }
 
+QFuture<void> SshConnection::openSftp()
+{
+    return post<void>([](SshWorker& w) { w.openSftp(); });
+}
+
 QFuture<SftpEntryList> SshConnection::listDirectory(const QString& path)
 {
     return post<SftpEntryList>([path](SshWorker& w) { return w.listDirectory(path); });

@@ -51,7 +51,8 @@ public:
     // Sends the window-change request (nothing when the size is the same).
     void resizeShell(int cols, int rows);
 
-    // SFTP version 3.
+    // SFTP version 3. The channel opens with the first request; openSftp() opens it ahead.
+    QFuture<void> openSftp();
     QFuture<SftpEntryList> listDirectory(const QString& path);
     QFuture<QString> readLink(const QString& path);
     QFuture<void> makeDirectory(const QString& path);

@@ -262,6 +262,11 @@ std::function<bool()> SshWorker::cancelCheck(quint64 transfer) const
     };
 }
 
+void SshWorker::openSftp()
+{
+    sftp();
+}
+
 SftpEntryList SshWorker::listDirectory(const QString& path)
 {
     return sftp().listDirectory(path);

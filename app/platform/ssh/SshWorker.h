@@ -62,6 +62,7 @@ public:
     void resizeShell(int cols, int rows);
     void acknowledgeOutput(qint64 bytes);
 
+    void openSftp();
     SftpEntryList listDirectory(const QString& path);
     QString readLink(const QString& path);
     void makeDirectory(const QString& path);

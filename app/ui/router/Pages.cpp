@@ -1,7 +1,9 @@
 #include "ui/router/Pages.h"
 
 #include "providers/AppState.h"
+#include "ui/views/BlankView.h"
 #include "ui/views/DashboardView.h"
+#include "ui/views/HostPersonalView.h"
 #include "ui/views/IconsView.h"
 #include "ui/views/LoginView.h"
 #include "ui/views/NoPageFoundView.h"
@@ -61,7 +63,7 @@ RoutePage Pages::iconsView()
 
 RoutePage Pages::blankView()
 {
-    return placeholder(QStringLiteral("BlankView"));
+    return {QStringLiteral("BlankView"), [] { return static_cast<QWidget*>(new BlankView); }};
 }
 
 RoutePage Pages::usuarioSinRoleView()
@@ -78,8 +80,15 @@ RoutePage Pages::usuarioSinRoleView()
 
 RoutePage Pages::hostPersonalView(const QString& hostid, const QString& ownerid)
 {
-    // The host is part of the name: another host is another page.
+    // The host is part of the name: another host is another page. Without an application root
+    // (route tests) the stand-in page takes its place.
+    AppState* state = AppState::current();
     RoutePage page = placeholder(QStringLiteral("HostPersonalView"));
+    if (state) {
+        page.build = [state, hostid, ownerid] {
+            return static_cast<QWidget*>(new HostPersonalView(state->conexionProvider(), hostid, ownerid));
+        };
+    }
     page.name += QLatin1Char('/') + hostid + QLatin1Char('/') + ownerid;
     return page;
 }

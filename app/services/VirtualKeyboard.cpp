@@ -1,0 +1,44 @@
+#include "services/VirtualKeyboard.h"
+
+#include "platform/terminal/KeyEncoder.h"
+
+VirtualKeyboard::VirtualKeyboard(QObject* parent) : QObject(parent) {}
+
+void VirtualKeyboard::set(bool& flag, bool on)
+{
+    if (flag == on)
+        return;
+    flag = on;
+    notifyListeners();
+}
+
+void VirtualKeyboard::setCtrl(bool on) { set(m_ctrl, on); }
+void VirtualKeyboard::setAlt(bool on) { set(m_alt, on); }
+void VirtualKeyboard::setShift(bool on) { set(m_shift, on); }
+
+Qt::KeyboardModifiers VirtualKeyboard::merged(Qt::KeyboardModifiers physical) const
+{
+    Qt::KeyboardModifiers result = physical;
+    if (m_ctrl)
+        result |= Qt::ControlModifier;
+    if (m_alt)
+        result |= Qt::AltModifier;
+    if (m_shift)
+        result |= Qt::ShiftModifier;
+    return result;
+}
+
+QByteArray VirtualKeyboard::call(int qtKey, Qt::KeyboardModifiers physical, const TerminalModes& modes)
+{
+    const QByteArray result = KeyEncoder::encode(qtKey, merged(physical), modes);
+    resetKeys();
+    return result;
+}
+
+void VirtualKeyboard::resetKeys()
+{
+    m_ctrl = false;
+    m_alt = false;
+    m_shift = false;
+    notifyListeners();
+}

@@ -1,0 +1,117 @@
+#include "ui/views/TerminalViewPage.h"
+
+#include "models/Conexiones.h"
+#include "platform/terminal/TerminalEmulator.h"
+#include "platform/terminalview/TerminalView.h"
+#include "providers/TerminalProvider.h"
+#include "providers/sshConexionProvider.h"
+#include "services/NavigationService.h"
+#include "services/VirtualKeyboard.h"
+#include "ui/views/ConnectingView.h"
+#include "ui/views/VirtualKeyboardView.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+TerminalViewPage::TerminalViewPage(const QString& hostId, std::shared_ptr<TerminalProvider> terminalProvider,
+                                   sshConexionProvider& catalogue, QWidget* parent)
+    : QWidget(parent), m_hostId(hostId), m_session(std::move(terminalProvider)), m_catalogue(catalogue)
+{
+    setObjectName(QStringLiteral("TerminalViewPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 10, 0, 0);
+    column->setSpacing(10);
+
+    m_keyboardView = new VirtualKeyboardView(m_session->keyboard(), this);
+    column->addWidget(m_keyboardView);
+
+    m_body = new QStackedWidget(this);
+    m_connecting = new ConnectingView(m_body);
+    m_terminalView = new TerminalView(&m_session->terminal(), m_body);
+    m_terminalView->setTerminalFont(terminalFont());
+    // The on-screen modifiers join every key press that the view's own shortcuts leave over.
+    VirtualKeyboard* keyboard = &m_session->keyboard();
+    TerminalEmulator* emulator = &m_session->terminal();
+    m_terminalView->setKeyTranslator([keyboard, emulator](int key, Qt::KeyboardModifiers modifiers) {
+        return keyboard->call(key, modifiers, emulator->modes());
+    });
+    m_body->addWidget(m_connecting);
+    m_body->addWidget(m_terminalView);
+    column->addWidget(m_body, 1);
+
+    connect(m_session.get(), &TerminalProvider::changed, this, &TerminalViewPage::sessionChanged);
+    redraw();
+    startConnection();
+}
+
+TerminalViewPage::~TerminalViewPage() = default;
+
+QFont TerminalViewPage::terminalFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("monospace"), QStringLiteral("Menlo"), QStringLiteral("Monaco"),
+                      QStringLiteral("Consolas"), QStringLiteral("Liberation Mono"), QStringLiteral("Courier New"),
+                      QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans Mono CJK TC"),
+                      QStringLiteral("Noto Sans Mono CJK KR"), QStringLiteral("Noto Sans Mono CJK JP"),
+                      QStringLiteral("Noto Sans Mono CJK HK"), QStringLiteral("Noto Color Emoji"),
+                      QStringLiteral("Noto Sans Symbols"), QStringLiteral("monospace"), QStringLiteral("sans-serif")});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(13);
+    return font;
+}
+
+bool TerminalViewPage::showsTerminal() const { return m_body->currentWidget() == m_terminalView; }
+
+void TerminalViewPage::startConnection()
+{
+    // A session another page already started (connected or still on its way) must not be
+    // started twice: its announcements bring this page along.
+    if (m_session->isConnected() || m_session->isConnecting())
+        return;
+    m_catalogue.getinformacionHost(m_hostId)
+        .then(this,
+              [this](const Conexiones&) {
+                  if (m_session->isConnected() || m_session->isConnecting())
+                      return;
+                  const Conexiones& host = m_catalogue.conexion();
+                  m_session->initTerminal(host.direccionip, host.password, host.port, host.usuario)
+                      .then(this, [this] { redraw(); })
+                      .onFailed(this, [this] {
+                          // The session has shown the notice and put the hosts page on top already.
+                          m_session->setConnected(false);
+                          dropHost();
+                          redraw();
+                      });
+              })
+        .onFailed(this, [this] {
+            // Without the host record there is nothing to connect to; the page keeps waiting.
+            qDebug("The record of host %s did not load", qPrintable(m_hostId));
+        });
+}
+
+void TerminalViewPage::sessionChanged()
+{
+    redraw();
+    if (m_session->isClosed() && !m_left) {
+        m_left = true;
+        dropHost();
+        NavigationService::navigateTo(QStringLiteral("/dashboard"));
+    }
+}
+
+void TerminalViewPage::dropHost()
+{
+    // Keeps this page's session alive until the catalogue is done with it: dropping it may
+    // delete this very page (the workspace follows the catalogue).
+    const std::shared_ptr<TerminalProvider> keep = m_session;
+    const QString id = m_hostId;
+    sshConexionProvider& catalogue = m_catalogue;
+    catalogue.removeConexion(id);
+    catalogue.removeTerminalProviderById(id);
+}
+
+void TerminalViewPage::redraw()
+{
+    m_body->setCurrentWidget(m_session->isConnected() ? static_cast<QWidget*>(m_terminalView) : m_connecting);
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# SSH benchmarks: our client next to OpenSSH's ssh and sftp on the same loopback sshd, files and
+# run. Needs root (it starts its own sshd with the test fixture script) and sshpass.
+#
+#   bench/ssh/run-ssh-bench.sh [BUILD_DIR] [--only memory|setup|download|upload|terminal] [--rounds N]
+#
+# Files: 256 MB of random bytes (SFTP) and 200 MB of text (terminal), made once in the bench
+# user's home and kept for later runs.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${1:-$ROOT/build}
+[ $# -gt 0 ] && shift
+BUILD=$(cd "$BUILD" && pwd)
+SCRIPT=$ROOT/tests/fixtures/sshd/sshd-fixture.sh
+SERVER=$BUILD/sshd-bench
+USER1=${SSH_TEST_USER:-sshdesk_test}
+export SSH_BENCH_PASSWORD=${SSH_TEST_PASSWORD:-sshdesk-Test-Pass-1}
+
+cmake --build "$BUILD" --target bench_ssh >/dev/null
+"$SCRIPT" start "$SERVER" --config "LogLevel INFO" >/dev/null
+trap '"$SCRIPT" stop "$SERVER"' EXIT
+PORT=$(cat "$SERVER/port")
+HOME1=$(getent passwd "$USER1" | cut -d: -f6)
+
+if [ ! -f "$HOME1/bench-256.bin" ]; then
+    head -c $((256 * 1024 * 1024)) /dev/urandom >"$HOME1/bench-256.bin"
+fi
+if [ ! -f "$HOME1/bench-text.txt" ]; then
+    # 200 MB of printable lines with some multi-byte characters, as a busy log would look.
+    python3 - "$HOME1/bench-text.txt" <<'PY'
+import sys
+line = "%08d 2024-05-01T12:00:00 INFO servicio=facturación usuario=ñandú estado=ok latencia=12ms €\n"
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    i, size = 0, 0
+    while size < 200 * 1000 * 1000:
+        s = line % i
+        f.write(s)
+        size += len(s.encode())
+        i += 1
+PY
+fi
+chown "$USER1:" "$HOME1/bench-256.bin" "$HOME1/bench-text.txt"
+LOCAL=$(mktemp -d)
+trap '"$SCRIPT" stop "$SERVER"; rm -rf "$LOCAL"' EXIT
+cp "$HOME1/bench-256.bin" "$LOCAL/bench-256.bin"
+
+echo "OpenSSH: $(ssh -V 2>&1); machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+"$BUILD/bench/ssh/bench_ssh" --port "$PORT" --user "$USER1" --binary bench-256.bin \
+    --local-binary "$LOCAL/bench-256.bin" --text bench-text.txt "$@"
+rm -f "$HOME1/bench-upload-ours.bin" "$HOME1/bench-upload-openssh.bin"

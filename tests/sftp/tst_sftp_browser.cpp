@@ -1,0 +1,633 @@
+// The file browser against a real sshd: listing, navigation, every operation and the copy
+// between servers, checked on the server's own file system.
+
+#include "models/SftpFileDetails.h"
+#include "platform/ssh/SshConnection.h"
+#include "providers/TerminalProvider.h"
+#include "services/NotificationsService.h"
+#include "ui/views/SftpProgressPanel.h"
+#include "ui/views/SftpView.h"
+
+#include "SftpTestSupport.h"
+#include "SshTestServer.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace SftpTestSupport;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList namesOf(const QList<SftpFileDetails>& files)
+{
+    QStringList names;
+    for (const SftpFileDetails& file : files)
+        names << file.name;
+    return names;
+}
+
+const QString connectFailed = QStringLiteral("Error al conectar con el servidor");
+
+} // namespace
+
+class TestSftpBrowser : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void entryDetails_data();
+    void entryDetails();
+    void displayOrder();
+    void backPaths_data();
+    void backPaths();
+
+    void listingOfThePreparedTree();
+    void bigFolderIsListedCompletely();
+    void backFromEachKindOfPath_data();
+    void backFromEachKindOfPath();
+    void openingEntries();
+    void linkToAFileEndsTheBrowser();
+    void connectionFailuresLeaveTheBrowser_data();
+    void connectionFailuresLeaveTheBrowser();
+    void createFolder_data();
+    void createFolder();
+    void createFile_data();
+    void createFile();
+    void deleteRemovesFilesAndLinksOnly();
+    void uploadReplacesALongerFile();
+    void uploadWithoutAChoice();
+    void download_data();
+    void download();
+    void transfer_data();
+    void transfer();
+    void transferFromAMissingSource();
+
+private:
+    const SshTestServer& server() const { return SshTestServer::shared(); }
+    std::unique_ptr<SftpView> browser(const QString& user = {}, const QString& password = {}, qint64 port = 0);
+    bool settle(SftpView& view) { return QTest::qWaitFor([&] { return view.pendingWork() == 0; }, 60000); }
+    QString base() const { return QStringLiteral(".//") + m_folder; }
+    QString local(const QString& name) const { return m_home + QLatin1Char('/') + m_folder + QLatin1Char('/') + name; }
+    bool handBack() const { return SshTestServer::giveTo(m_home + QLatin1Char('/') + m_folder, server().user()); }
+
+    QTemporaryDir m_dir;
+    QString m_home;
+    QString m_folder;
+    NoticeRecorder m_notices;
+    std::shared_ptr<ScriptedChooser> m_chooser = std::make_shared<ScriptedChooser>();
+    int m_exits = 0;
+};
+
+std::unique_ptr<SftpView> TestSftpBrowser::browser(const QString& user, const QString& password, qint64 port)
+{
+    auto view = std::make_unique<SftpView>(server().host(), port ? port : server().port(),
+                                           user.isEmpty() ? server().user() : user,
+                                           password.isEmpty() ? server().password() : password, [this] { ++m_exits; });
+    return view;
+}
+
+void TestSftpBrowser::initTestCase()
+{
+    if (!server().isUsable())
+        QSKIP(qPrintable(server().problem()));
+    if (!server().canInspect())
+        QSKIP("these tests prepare and check the server's files directly: they need the local fixture");
+    QVERIFY(m_dir.isValid());
+    SshConnectionParams defaults;
+    defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
+    defaults.hostKeyPrompt = std::make_shared<AcceptingPrompt>();
+    TerminalProvider::setSshDefaults(defaults);
+    NotificationsService::setMessengerKey(&m_notices);
+    FileChooser::install(m_chooser);
+
+    m_home = SshTestServer::homeOf(server().user());
+    m_folder = QStringLiteral("sftpb-%1").arg(QCoreApplication::applicationPid());
+    const QString root = m_home + QLatin1Char('/') + m_folder;
+    QDir(root).removeRecursively();
+    // Folders, files, names differing only in case, an empty folder, links of every kind.
+    for (const char* folder : {"docs/sub", "Zeta", "empty", "many"})
+        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder)));
+    for (const char* file : {"beta.txt", "Alpha.txt", "README", "Readme2", "docs/inside.txt", "docs/sub/deep.txt"})
+        QVERIFY(writeFile(root + QLatin1Char('/') + QLatin1String(file), QByteArray("content of ") + file));
+    QVERIFY(QFile::link(root + QStringLiteral("/docs"), root + QStringLiteral("/link-dir")));
+    QVERIFY(QFile::link(root + QStringLiteral("/beta.txt"), root + QStringLiteral("/link-file")));
+    // Relative targets are read against the user's default folder, not against the link's.
+    QVERIFY(QFile::link(m_folder + QStringLiteral("/docs"), root + QStringLiteral("/link-rel")));
+    for (int i = 0; i < 10000; ++i)
+        QVERIFY(writeFile(root + QStringLiteral("/many/f%1").arg(i, 5, 10, QLatin1Char('0')), {}));
+    QVERIFY(handBack());
+}
+
+void TestSftpBrowser::init()
+{
+    m_notices.notices.clear();
+    m_exits = 0;
+    m_chooser->file.reset();
+    m_chooser->folder.reset();
+}
+
+void TestSftpBrowser::cleanupTestCase()
+{
+    NotificationsService::setMessengerKey(nullptr);
+    FileChooser::install(nullptr);
+    if (!m_folder.isEmpty())
+        QDir(m_home + QLatin1Char('/') + m_folder).removeRecursively();
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 20000);
+}
+
+void TestSftpBrowser::entryDetails_data()
+{
+    QTest::addColumn<QString>("longName");
+    QTest::addColumn<QString>("permissions");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("folder") << "drwxr-xr-x    2 u g 4096 Jan  1 00:00 docs" << "drwxr-xr-x"
+                            << int(SftpFileDetails::Kind::Folder);
+    QTest::newRow("link") << "lrwxrwxrwx 1 u g 4 Jan 1 00:00 l -> x" << "lrwxrwxrwx" << int(SftpFileDetails::Kind::Link);
+    QTest::newRow("file") << "-rw-r--r-- 1 u g 4 Jan 1 00:00 f" << "-rw-r--r--" << int(SftpFileDetails::Kind::File);
+    QTest::newRow("no space") << "drwx" << "drwx" << int(SftpFileDetails::Kind::Folder);
+    QTest::newRow("leading space") << " drwx x" << "" << int(SftpFileDetails::Kind::File);
+    QTest::newRow("no type letter") << "rwx x" << "rwx" << int(SftpFileDetails::Kind::File);
+    QTest::newRow("socket") << "srwx x" << "srwx" << int(SftpFileDetails::Kind::File);
+}
+
+void TestSftpBrowser::entryDetails()
+{
+    QFETCH(QString, longName);
+    QFETCH(QString, permissions);
+    QFETCH(int, kind);
+    const SftpFileDetails details = SftpFileDetails::fromListing(QStringLiteral("n a"), longName);
+    QCOMPARE(details.permissions, permissions);
+    QCOMPARE(int(details.kind()), kind);
+    QCOMPARE(details.toString(), QStringLiteral("SftpFileDetails{name: n a, permissions: ") + permissions + "}");
+}
+
+void TestSftpBrowser::displayOrder()
+{
+    QList<SftpFileDetails> entries;
+    for (const auto& [name, perms] : QList<QPair<QString, QString>>{{"b", "-rw"},
+                                                                     {"ab", "drwx"},
+                                                                     {"A", "lrwx"},
+                                                                     {"..", "drwx"},
+                                                                     {"B_", "drwx"},
+                                                                     {"a", "-rw"},
+                                                                     {".", "drwx"},
+                                                                     {"_z", "-rw"},
+                                                                     {QString::fromUtf8("é"), "-rw"},
+                                                                     {"Z", "drwx"}})
+        entries << SftpFileDetails{name, perms};
+    // Folders first; lower-cased names by UTF-16 code unit ("_" 0x5F before "a" 0x61, a prefix first).
+    QCOMPARE(namesOf(SftpFileDetails::sortedForDisplay(entries)),
+             (QStringList{".", "..", "ab", "B_", "Z", "A", "a", "b", "_z", QString::fromUtf8("é")}));
+}
+
+void TestSftpBrowser::backPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("parent");
+    QTest::newRow("start child") << ".//docs" << "./";
+    QTest::newRow("two levels") << ".//docs/sub" << ".//docs";
+    QTest::newRow("absolute") << "/var/www" << "/var";
+    QTest::newRow("absolute top") << "/var" << "./";
+    QTest::newRow("root") << "/" << "./";
+    QTest::newRow("trailing slash") << "/var/www/" << "/var/www";
+    QTest::newRow("relative link") << "../x" << "..";
+    QTest::newRow("dot dot") << ".." << "./";
+}
+
+void TestSftpBrowser::backPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, parent);
+    QCOMPARE(SftpView::parentPath(path), parent);
+}
+
+void TestSftpBrowser::listingOfThePreparedTree()
+{
+    auto view = browser();
+    QVERIFY(!view->loaded());
+    QVERIFY(settle(*view));
+    QVERIFY(view->loaded());
+    QCOMPARE(view->currentPath(), QStringLiteral("./"));
+    QVERIFY(namesOf(view->files()).contains(m_folder));
+
+    view->initSFTP(base());
+    QVERIFY(settle(*view));
+    QCOMPARE(view->currentPath(), base());
+    // OpenSSH lists "." and "..": they stay, among the folders. Links sort with the files.
+    QCOMPARE(namesOf(view->files()), (QStringList{".", "..", "docs", "empty", "many", "Zeta", "Alpha.txt", "beta.txt",
+                                                  "link-dir", "link-file", "link-rel", "README", "Readme2"}));
+    QCOMPARE(view->files().at(2).permissions, QStringLiteral("drwxr-xr-x"));
+    QCOMPARE(int(view->files().at(8).kind()), int(SftpFileDetails::Kind::Link));
+    QCOMPARE(view->list()->count(), view->files().size());
+
+    view->initSFTP(base() + QStringLiteral("/empty"));
+    QVERIFY(settle(*view));
+    QCOMPARE(namesOf(view->files()), (QStringList{".", ".."}));
+    QVERIFY(view->loaded());
+    QVERIFY(m_notices.notices.isEmpty());
+    QCOMPARE(m_exits, 0);
+}
+
+void TestSftpBrowser::bigFolderIsListedCompletely()
+{
+    auto view = browser();
+    QVERIFY(settle(*view));
+    view->initSFTP(base() + QStringLiteral("/many"));
+    QVERIFY(settle(*view));
+    const QStringList names = namesOf(view->files());
+    QCOMPARE(names.size(), 10002);
+    QCOMPARE(names.at(2), QStringLiteral("f00000"));
+    QCOMPARE(names.last(), QStringLiteral("f09999"));
+}
+
+void TestSftpBrowser::backFromEachKindOfPath_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("after");
+    const QString base = QStringLiteral(".//sftpb-%1").arg(QCoreApplication::applicationPid());
+    const QString absolute = SshTestServer::homeOf(SshTestServer::shared().user()) +
+                             QStringLiteral("/sftpb-%1").arg(QCoreApplication::applicationPid());
+    QTest::newRow("start folder") << "./" << "./";
+    QTest::newRow("child of start") << base << "./";
+    QTest::newRow("two levels") << base + "/docs" << base;
+    QTest::newRow("absolute") << absolute + "/docs" << absolute;
+    QTest::newRow("absolute top") << "/var" << "./";
+    QTest::newRow("root") << "/" << "./";
+    QTest::newRow("trailing slash") << absolute + "/docs/" << absolute + "/docs";
+    QTest::newRow("relative") << "../" + SshTestServer::shared().user() << "..";
+}
+
+void TestSftpBrowser::backFromEachKindOfPath()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, after);
+    auto view = browser();
+    QVERIFY(settle(*view));
+    view->initSFTP(start);
+    QVERIFY(settle(*view));
+    QCOMPARE(view->currentPath(), start);
+    const QStringList before = namesOf(view->files());
+
+    view->navigateBack();
+    QCOMPARE(view->currentPath(), after); // set at once, before the listing
+    QVERIFY(settle(*view));
+    QCOMPARE(view->currentPath(), after);
+    QVERIFY(view->loaded());
+    if (start == QLatin1String("./"))
+        QCOMPARE(namesOf(view->files()), before);
+    QVERIFY2(m_notices.notices.isEmpty(), qPrintable(m_notices.texts().join(" | ")));
+}
+
+void TestSftpBrowser::openingEntries()
+{
+    auto view = browser();
+    QVERIFY(settle(*view));
+    view->initSFTP(base());
+    QVERIFY(settle(*view));
+    const auto entry = [&](const QString& name) {
+        for (const SftpFileDetails& file : view->files())
+            if (file.name == name)
+                return file;
+        return SftpFileDetails{};
+    };
+
+    // A file opens nothing.
+    view->openEntry(entry(QStringLiteral("beta.txt")));
+    QCOMPARE(view->pendingWork(), 0);
+    QCOMPARE(view->currentPath(), base());
+
+    view->openEntry(entry(QStringLiteral("docs")));
+    QVERIFY(settle(*view));
+    QCOMPARE(view->currentPath(), base() + QStringLiteral("/docs"));
+    QCOMPARE(namesOf(view->files()), (QStringList{".", "..", "sub", "inside.txt"}));
+
+    view->openEntry(entry(QStringLiteral(".")));
+    QVERIFY(settle(*view));
+    QCOMPARE(view->currentPath(), base() + QStringLiteral("/docs/."));
+
+    view->initSFTP(base());
+    QVERIFY(settle(*view));
+    view->openEntry(entry(QStringLiteral("link-dir")));
+    QVERIFY(settle(*view));
+    QCOMPARE(view->currentPath(), local(QStringLiteral("docs")));
+    QCOMPARE(namesOf(view->files()), (QStringList{".", "..", "sub", "inside.txt"}));
+
+    view->initSFTP(base());
+    QVERIFY(settle(*view));
+    view->openEntry(entry(QStringLiteral("link-rel")));
+    QVERIFY(settle(*view));
+    QCOMPARE(view->currentPath(), m_folder + QStringLiteral("/docs"));
+    QCOMPARE(namesOf(view->files()), (QStringList{".", "..", "sub", "inside.txt"}));
+    QVERIFY(m_notices.notices.isEmpty());
+    QCOMPARE(m_exits, 0);
+}
+
+void TestSftpBrowser::linkToAFileEndsTheBrowser()
+{
+    auto view = browser();
+    QVERIFY(settle(*view));
+    view->initSFTP(base());
+    QVERIFY(settle(*view));
+    view->openEntry({QStringLiteral("link-file"), QStringLiteral("lrwxrwxrwx")});
+    QVERIFY(settle(*view));
+    QCOMPARE(m_notices.notices.size(), 2);
+    QVERIFY(m_notices.notices[0].second.startsWith(QStringLiteral("Error al listar directorios: ")));
+    QCOMPARE(m_notices.notices[1].second, connectFailed);
+    QCOMPARE(m_exits, 1);
+    QVERIFY(!view->loaded());
+}
+
+void TestSftpBrowser::connectionFailuresLeaveTheBrowser_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("closedPort");
+    QTest::newRow("wrong password") << "not-the-password" << false;
+    QTest::newRow("nothing listening") << QString() << true;
+}
+
+void TestSftpBrowser::connectionFailuresLeaveTheBrowser()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, closedPort);
+    // Port 1 on loopback: nothing listens there, the connection is refused.
+    auto view = browser({}, password, closedPort ? 1 : 0);
+    QVERIFY(settle(*view));
+    QCOMPARE(m_notices.texts(), QStringList{connectFailed});
+    QCOMPARE(m_exits, 1);
+    QVERIFY(!view->loaded());
+    QVERIFY(!view->currentPath());
+}
+
+void TestSftpBrowser::createFolder_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("created"); // empty: nothing may appear
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("trimmed") << "  nueva  " << "nueva" << "Carpeta creada" << true;
+    QTest::newRow("nested name") << "docs/otra" << "docs/otra" << "Carpeta creada" << true;
+    QTest::newRow("blank") << "   " << QString() << "El nombre de la carpeta no puede estar vacío" << false;
+    QTest::newRow("exists") << "docs" << QString() << "Error al crear la carpeta,Ya existe" << true;
+    QTest::newRow("missing parent") << "no/such" << QString() << "Error al crear la carpeta,Ya existe" << true;
+}
+
+void TestSftpBrowser::createFolder()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, created);
+    QFETCH(QString, notice);
+    QFETCH(bool, closes);
+    auto view = browser();
+    QVERIFY(settle(*view));
+    view->initSFTP(base());
+    QVERIFY(settle(*view));
+    QCOMPARE(view->_submitDirectoryName(typed), closes);
+    QVERIFY(settle(*view));
+    QCOMPARE(m_notices.texts(), QStringList{notice});
+    if (!created.isEmpty()) {
+        QVERIFY(QFileInfo(local(created)).isDir());
+        if (!created.contains(QLatin1Char('/')))
+            QVERIFY(namesOf(view->files()).contains(created)); // refreshed
+        QVERIFY(QDir(local(created)).removeRecursively());
+    }
+    QVERIFY(!QFileInfo::exists(local(QStringLiteral("no"))));
+    QCOMPARE(m_exits, 0);
+}
+
+void TestSftpBrowser::createFile_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("kept blanks") << "  spaced  " << "Archivo creado" << true;
+    QTest::newRow("blanks only") << "   " << "Archivo creado" << true;
+    QTest::newRow("existing") << "beta.txt" << "Archivo creado" << true;
+    QTest::newRow("empty") << "" << "El nombre del archivo no puede estar vacío" << false;
+    QTest::newRow("missing parent") << "no/such.txt" << "Error al crear el archivo: " << true;
+}
+
+void TestSftpBrowser::createFile()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, notice);
+    QFETCH(bool, closes);
+    auto view = browser();
+    QVERIFY(settle(*view));
+    view->initSFTP(base());
+    QVERIFY(settle(*view));
+    const QByteArray betaBefore = readFile(local(QStringLiteral("beta.txt")));
+    QCOMPARE(view->_submitFileName(typed), closes);
+    QCOMPARE(view->fileNameError(), typed.isEmpty());
+    QVERIFY(settle(*view));
+    QCOMPARE(m_notices.notices.size(), 1);
+    QVERIFY2(m_notices.notices[0].second.startsWith(notice), qPrintable(m_notices.notices[0].second));
+    if (notice == QLatin1String("Archivo creado")) {
+        QVERIFY(QFileInfo(local(typed)).isFile());
+        QVERIFY(namesOf(view->files()).contains(typed));
+        if (typed == QLatin1String("beta.txt"))
+            QCOMPARE(readFile(local(typed)), betaBefore);
+        else
+            QVERIFY(QFile::remove(local(typed)));
+    }
+    QCOMPARE(m_exits, 0);
+}
+
+void TestSftpBrowser::deleteRemovesFilesAndLinksOnly()
+{
+    QVERIFY(writeFile(local(QStringLiteral("doomed.txt")), "x"));
+    QVERIFY(QFile::link(local(QStringLiteral("Zeta")), local(QStringLiteral("doomed-link"))));
+    QVERIFY(handBack());
+    auto view = browser();
+    QVERIFY(settle(*view));
+    view->initSFTP(base());
+    QVERIFY(settle(*view));
+
+    view->deleteFile(base() + QStringLiteral("/doomed.txt"));
+    QVERIFY(settle(*view));
+    QVERIFY(!QFileInfo::exists(local(QStringLiteral("doomed.txt"))));
+    QVERIFY(!namesOf(view->files()).contains(QStringLiteral("doomed.txt")));
+
+    view->deleteFile(base() + QStringLiteral("/doomed-link"));
+    QVERIFY(settle(*view));
+    QVERIFY(!QFileInfo(local(QStringLiteral("doomed-link"))).isSymLink());
+    QVERIFY(QFileInfo(local(QStringLiteral("Zeta"))).isDir());
+
+    view->deleteFile(base() + QStringLiteral("/Zeta"));
+    QVERIFY(settle(*view));
+    QVERIFY(QFileInfo(local(QStringLiteral("Zeta"))).isDir());
+    QCOMPARE(m_notices.notices.size(), 3);
+    QCOMPARE(m_notices.notices[0].second, QStringLiteral("Archivo eliminado"));
+    QCOMPARE(m_notices.notices[1].second, QStringLiteral("Archivo eliminado"));
+    QVERIFY(m_notices.notices[2].second.startsWith(QStringLiteral("Error al eliminar el archivo: ")));
+    QCOMPARE(m_notices.notices[2].first, NoticeKind::Error);
+}
+
+void TestSftpBrowser::uploadReplacesALongerFile()
+{
+    QVERIFY(writeFile(local(QStringLiteral("up.bin")), QByteArray(300000, 'o')));
+    QVERIFY(handBack());
+    const QString source = m_dir.filePath(QStringLiteral("up.bin"));
+    const QByteArray fresh("exactly these bytes");
+    QVERIFY(writeFile(source, fresh));
+    m_chooser->file = source;
+
+    auto view = browser();
+    QVERIFY(settle(*view));
+    view->initSFTP(base());
+    QVERIFY(settle(*view));
+    view->toolbarButton(4)->click(); // "Subir archivo": into the current folder
+    QCOMPARE(view->progressPanel()->runningCount(), 1);
+    QVERIFY(settle(*view));
+    QCOMPARE(view->progressPanel()->runningCount(), 0);
+    QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("Archivo subido con éxito")});
+    QCOMPARE(readFile(local(QStringLiteral("up.bin"))), fresh);
+
+    // The entry menu's upload goes to the current folder as well.
+    const QByteArray second("second");
+    QVERIFY(writeFile(source, second));
+    view->handleMenuAction(QStringLiteral("upload"), {QStringLiteral("beta.txt"), QStringLiteral("-rw-r--r--")});
+    QVERIFY(settle(*view));
+    QCOMPARE(readFile(local(QStringLiteral("up.bin"))), second);
+
+    m_chooser->file = m_dir.filePath(QStringLiteral("missing.bin"));
+    view->selectAndUploadFile(base());
+    QVERIFY(settle(*view));
+    QVERIFY(m_notices.texts().last().startsWith(QStringLiteral("Error al subir el archivo: ")));
+}
+
+void TestSftpBrowser::uploadWithoutAChoice()
+{
+    auto view = browser();
+    QVERIFY(settle(*view));
+    view->selectAndUploadFile(base());
+    QVERIFY(settle(*view));
+    QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("No se seleccionó ningún archivo")});
+}
+
+void TestSftpBrowser::download_data()
+{
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<bool>("chooseFolder");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("written"); // local name, empty: nothing written
+    QTest::newRow("file") << "/docs/inside.txt" << true << "Archivo descargado" << "inside.txt";
+    QTest::newRow("chooser cancelled") << "/beta.txt" << false << "No se seleccionó ningún directorio" << QString();
+    QTest::newRow("missing") << "/nothing.txt" << true << "Error al descargar archivo: " << QString();
+    QTest::newRow("dot-dot name") << "/docs/sub/.." << true << "Error al descargar archivo: " << QString();
+}
+
+void TestSftpBrowser::download()
+{
+    QFETCH(QString, remote);
+    QFETCH(bool, chooseFolder);
+    QFETCH(QString, notice);
+    QFETCH(QString, written);
+    QTemporaryDir target;
+    if (chooseFolder)
+        m_chooser->folder = target.path();
+    m_chooser->folderQuestions = 0;
+    auto view = browser();
+    QVERIFY(settle(*view));
+    view->initSFTP(base());
+    QVERIFY(settle(*view));
+    view->downloadFileFromServer(base() + remote);
+    QVERIFY(settle(*view));
+    QCOMPARE(m_notices.notices.size(), 1);
+    QVERIFY2(m_notices.notices[0].second.startsWith(notice), qPrintable(m_notices.notices[0].second));
+    if (written.isEmpty()) {
+        QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(!QFileInfo::exists(QFileInfo(target.path()).absolutePath() + QStringLiteral("/sub")));
+    } else {
+        QCOMPARE(readFile(target.filePath(written)), readFile(local(remote.mid(1))));
+    }
+    // The folder is asked for only once the file has been read.
+    QCOMPARE(m_chooser->folderQuestions, notice.startsWith(QStringLiteral("Error")) && remote != "/docs/sub/.." ? 0 : 1);
+}
+
+void TestSftpBrowser::transfer_data()
+{
+    QTest::addColumn<bool>("secondUser");
+    QTest::newRow("same host and user") << false;
+    QTest::newRow("another user") << true;
+}
+
+void TestSftpBrowser::transfer()
+{
+    QFETCH(bool, secondUser);
+    const QString destUser = secondUser ? server().user2() : server().user();
+    const QString destFolder = SshTestServer::homeOf(destUser) + QStringLiteral("/quelvarDownload");
+    const QString copy = destFolder + QStringLiteral("/payload.bin");
+    QFile::remove(copy);
+    QByteArray payload(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 131 + 7);
+    QVERIFY(writeFile(local(QStringLiteral("docs/payload.bin")), payload));
+    QVERIFY(handBack());
+
+    auto view = browser();
+    QVERIFY(settle(*view));
+    view->initSFTP(base());
+    QVERIFY(settle(*view));
+    const QString password = secondUser ? server().password2() : server().password();
+    // Twice: the second copy replaces the first, also when that one was longer.
+    for (const QByteArray& content : {payload, QByteArray("short")}) {
+        QVERIFY(writeFile(local(QStringLiteral("docs/payload.bin")), content));
+        QVERIFY(handBack());
+        m_notices.notices.clear();
+        view->transferFileBetweenServers(base() + QStringLiteral("/docs/payload.bin"), server().host(), destUser,
+                                         password, server().port());
+        QCOMPARE(view->progressPanel()->runningCount(), 1);
+        QVERIFY(settle(*view));
+        QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("Archivo transferido con éxito")});
+        QCOMPARE(readFile(copy), content);
+        QCOMPARE(view->currentPath(), base());
+    }
+    QCOMPARE(view->progressPanel()->runningCount(), 0);
+    QCOMPARE(readFile(local(QStringLiteral("docs/payload.bin"))), QByteArray("short")); // source untouched
+    QVERIFY(QFile::remove(copy));
+}
+
+void TestSftpBrowser::transferFromAMissingSource()
+{
+    auto view = browser();
+    QVERIFY(settle(*view));
+    view->transferFileBetweenServers(base() + QStringLiteral("/nothing.bin"), server().host(), server().user(),
+                                     server().password(), server().port());
+    QVERIFY(settle(*view));
+    QCOMPARE(m_notices.notices.size(), 1);
+    QVERIFY(m_notices.notices[0].second.startsWith(
+        QStringLiteral("Error al descargar el archivo del servidor fuente: ")));
+
+    // A destination that refuses the password: the file is read, the write is refused.
+    m_notices.notices.clear();
+    view->transferFileBetweenServers(base() + QStringLiteral("/beta.txt"), server().host(), server().user(),
+                                     QStringLiteral("wrong"), server().port());
+    QVERIFY(settle(*view));
+    QCOMPARE(m_notices.notices.size(), 1);
+    QVERIFY(m_notices.notices[0].second.startsWith(QStringLiteral("Error al subir el archivo al servidor destino: ")));
+}
+
+QTEST_MAIN(TestSftpBrowser)
+#include "tst_sftp_browser.moc"
