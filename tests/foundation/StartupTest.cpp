@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -120,14 +121,17 @@ void StartupTest::stepsRunInTheirOrder()
         Startup::Options options;
         options.prefsFolder = folder;
         options.envPath = writeEnv("API_URL=http://127.0.0.1:9\n");
-        QVERIFY2(stopOf(options).contains(storeStop), qPrintable(stopOf(options)));
+        QString text = stopOf(options);
+        QVERIFY2(text.contains(storeStop), qPrintable(text));
         QVERIFY(!LocalStorage::isOpen());
 
         options.envPath = m_dir.filePath("absent.env"); // step 1 fails before the store is tried
-        QVERIFY2(stopOf(options).contains("No se encontró"), qPrintable(stopOf(options)));
+        text = stopOf(options);
+        QVERIFY2(text.contains("No se encontró"), qPrintable(text));
 
         options.envPath = writeEnv("OTHER=1\n"); // the store stops start-up before the address is checked
-        QVERIFY2(stopOf(options).contains(storeStop), qPrintable(stopOf(options)));
+        text = stopOf(options);
+        QVERIFY2(text.contains(storeStop), qPrintable(text));
     }
 }
 
@@ -144,7 +148,8 @@ void StartupTest::packagedConfigurationIsTheRepositorys()
 
     Startup::Options options; // the packaged ":/.env"
     options.prefsFolder = m_dir.filePath("prefs");
-    QVERIFY2(stopOf(options).isNull(), qPrintable(stopOf(options)));
+    const QString text = stopOf(options);
+    QVERIFY2(text.isNull(), qPrintable(text));
     QCOMPARE(Enviroment::apiUrl(), expected);
     QCOMPARE(restApi::baseUrl(), expected);
 }
@@ -165,7 +170,8 @@ void StartupTest::startConfiguresTheClientFromEnvAndStore()
     Startup::Options options;
     options.prefsFolder = folder;
     options.envPath = writeEnv("API_URL=" + stub.baseUrl().toUtf8() + "\n");
-    QVERIFY2(stopOf(options).isNull(), qPrintable(stopOf(options)));
+    const QString text = stopOf(options);
+    QVERIFY2(text.isNull(), qPrintable(text));
     QCOMPARE(restApi::baseUrl(), stub.baseUrl());
     QCOMPARE(LocalStorage::prefs().getString("correoPersonal"), std::optional<QString>("ana@example.com"));
 

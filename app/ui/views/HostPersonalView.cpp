@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 HostPersonalView::HostPersonalView(sshConexionProvider& catalogue, const QString& hostId, const QString& ownerId,
                                    QWidget* parent)
     : QWidget(parent), m_catalogue(catalogue), m_hostId(hostId), m_ownerId(ownerId)

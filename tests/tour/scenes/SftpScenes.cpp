@@ -1,0 +1,163 @@
+// The file page and browser: one and two panes, the browser on a folder with every kind of
+// entry and a transfer under way. The browser talks to the test sshd when it runs (ctest
+// fixture `sshd`); without one it shows its waiting state.
+#include "TourScene.h"
+
+#include "SshTestServer.h"
+
+#include "platform/ssh/HostKeyPrompt.h"
+#include "providers/AuthProvider.h"
+#include "providers/TerminalProvider.h"
+#include "providers/sshConexionProvider.h"
+#include "ui/views/IconsView.h"
+#include "ui/views/SftpConfirmDialog.h"
+#include "ui/views/SftpNameDialog.h"
+#include "ui/views/SftpProgressPanel.h"
+#include "ui/views/SftpView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPromise>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class TrustingPrompt : public HostKeyPrompt {
+public:
+    QFuture<bool> confirmUnknownHostKey(const HostKeyInfo&) override
+    {
+        QPromise<bool> promise;
+        promise.start();
+        promise.addResult(true);
+        promise.finish();
+        return promise.future();
+    }
+};
+
+struct SftpTour {
+    QTemporaryDir dir;
+    sshConexionProvider catalogue;
+    AuthProvider auth; // signed out: the pages only draw
+    QString folder;    // the tour's folder on the server, from the user's home
+};
+
+SftpTour& tour()
+{
+    static auto* t = [] {
+        auto* state = new SftpTour;
+        SshConnectionParams defaults = TerminalProvider::sshDefaults();
+        defaults.knownHostsPath = state->dir.filePath(QStringLiteral("known_hosts"));
+        defaults.hostKeyPrompt = std::make_shared<TrustingPrompt>();
+        TerminalProvider::setSshDefaults(defaults);
+        const SshTestServer& server = SshTestServer::shared();
+        if (server.isUsable() && server.canInspect()) {
+            const QString root = SshTestServer::homeOf(server.user()) + QStringLiteral("/tour-sftp");
+            QDir().mkpath(root + QStringLiteral("/Documentos"));
+            QDir().mkpath(root + QStringLiteral("/proyectos"));
+            for (const char* name : {"informe-final-del-trimestre-con-un-nombre-largo.pdf", "notas.txt"}) {
+                QFile file(root + QLatin1Char('/') + QLatin1String(name));
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(QByteArray(4096, 'x'));
+            }
+            QFile::link(root + QStringLiteral("/proyectos"), root + QStringLiteral("/enlace-proyectos"));
+            SshTestServer::giveTo(root, server.user());
+            state->folder = QStringLiteral(".//tour-sftp");
+        }
+        return state;
+    }();
+    return *t;
+}
+
+SftpView* browser()
+{
+    const SshTestServer& server = SshTestServer::shared();
+    auto* view = new SftpView(server.host(), server.port(), server.user(), server.password(), [] {});
+    if (!tour().folder.isEmpty())
+        view->initSFTP(tour().folder);
+    return view;
+}
+
+void waitForListing(QWidget* root)
+{
+    auto* view = qobject_cast<SftpView*>(root);
+    if (view && !tour().folder.isEmpty())
+        QTest::qWaitFor([view] { return view->pendingWork() == 0; }, 15000);
+}
+
+TourSceneRegistrar onePane({
+    .name = QStringLiteral("sftp-page"),
+    .build = [](QSize) -> QWidget* { return new IconsView(tour().catalogue, tour().auth); },
+    .widths = {600, 1000, 1400},
+});
+
+TourSceneRegistrar listing({
+    .name = QStringLiteral("sftp-browser-listing"),
+    .build = [](QSize) -> QWidget* { return browser(); },
+    .afterShow = waitForListing,
+    .widths = {500},
+});
+
+TourSceneRegistrar transferring({
+    .name = QStringLiteral("sftp-browser-transfer"),
+    .build = [](QSize) -> QWidget* { return browser(); },
+    .afterShow =
+        [](QWidget* root) {
+            waitForListing(root);
+            // A transfer half-way, as its progress line shows it while the bytes move.
+            SftpProgressPanel* panel = static_cast<SftpView*>(root)->progressPanel();
+            const int row = panel->start(QStringLiteral("Transfiriendo informe.pdf (escritura)"));
+            panel->update(row, 96LL << 20, 256LL << 20);
+        },
+    .widths = {500},
+});
+
+TourSceneRegistrar entryMenu({
+    .name = QStringLiteral("sftp-entry-menu"),
+    .build = [](QSize) -> QWidget* {
+        // The menu on its own: it is a popup of the browser, which stays off screen.
+        static SftpView* view = browser();
+        view->onFileLongPress({QStringLiteral("notas.txt"), QStringLiteral("-rw-r--r--")});
+        QMenu* menu = view->entryMenu();
+        menu->setParent(nullptr, Qt::Window);
+        return menu;
+    },
+    .widths = {240},
+    .height = 320,
+});
+
+TourSceneRegistrar folderDialog({
+    .name = QStringLiteral("sftp-dialog-create-folder"),
+    .build = [](QSize) -> QWidget* {
+        return new SftpNameDialog({QStringLiteral("Crear nuevo carpeta"), QStringLiteral("Ingrese el nombre de la carpeta"),
+                                   QStringLiteral("Nombre de la carpeta"), 0xF07B},
+                                  [](const QString&) { return false; }, nullptr);
+    },
+    .widths = {420},
+    .height = 260,
+});
+
+TourSceneRegistrar fileDialog({
+    .name = QStringLiteral("sftp-dialog-create-file-error"),
+    .build = [](QSize) -> QWidget* {
+        auto* dialog = new SftpNameDialog({QStringLiteral("Crear nuevo archivo"), QStringLiteral("Ingrese el nombre del archivo"),
+                                           QStringLiteral("Nombre del archivo"), 0xF15B},
+                                          [](const QString&) { return false; }, nullptr);
+        dialog->setEmptyError([] { return true; }, QStringLiteral("El nombre no puede estar vacío"));
+        return dialog;
+    },
+    .widths = {420},
+    .height = 280,
+});
+
+TourSceneRegistrar deleteDialog({
+    .name = QStringLiteral("sftp-dialog-delete"),
+    .build = [](QSize) -> QWidget* { return new SftpConfirmDialog(QStringLiteral("notas.txt"), nullptr); },
+    .widths = {420},
+    .height = 200,
+});
+
+} // namespace

@@ -1,0 +1,267 @@
+// The workspace against the real reference backend (host records) and the real OpenSSH sshd of
+// the `sshd` fixture: tabs that connect while hidden, a remote exit that closes its tab, coming
+// back without a new connection, and the on-screen modifiers as bytes at the remote side.
+
+#include "api/restApi.h"
+#include "models/AppError.h"
+#include "platform/terminal/TerminalEmulator.h"
+#include "platform/terminalview/TerminalView.h"
+#include "providers/TerminalProvider.h"
+#include "providers/sshConexionProvider.h"
+#include "ui/theme/Fonts.h"
+#include "ui/views/HostPersonalView.h"
+#include "ui/views/TerminalViewPage.h"
+#include "ui/views/VirtualKeyboardView.h"
+
+#include "../hosts/HostsBackend.h"
+#include "../session/SessionTestKit.h"
+#include "SshTestServer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+class TestWorkspaceSsh : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void tabsConnectWhileHiddenAndFollowARemoteExit();
+    void onScreenModifiersReachTheShell_data();
+    void onScreenModifiersReachTheShell();
+
+private:
+    QString createSshHost(const QString& nombre);
+    void openHost(const QString& id);
+
+    HostsBackend m_backend;
+    QTemporaryDir m_keys;
+    QString m_first;
+    QString m_second;
+    std::unique_ptr<sshConexionProvider> m_catalogue;
+    std::unique_ptr<RecordingNavigator> m_navigator;
+    std::unique_ptr<RecordingNotices> m_notices;
+};
+
+namespace {
+
+QString screenText(const TerminalEmulator& terminal)
+{
+    QStringList lines;
+    for (int i = 0; i < terminal.lineCount(); ++i)
+        lines << terminal.lineText(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Established TCP connections of this process to `port`, from the kernel's socket table: the
+// server is shared with other tests running at the same time, so its own count would include theirs.
+int connectionsTo(quint16 port)
+{
+    QSet<QString> inodes;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        char target[256] = {};
+        const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        const QString name = length > 0 ? QString::fromLatin1(target, int(length)) : QString();
+        if (name.startsWith(QStringLiteral("socket:[")))
+            inodes.insert(name.mid(8, name.size() - 9));
+    }
+    int count = 0;
+    for (const QString table : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> rows = file.readAll().split('\n');
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            const QList<QByteArray> fields = rows.at(i).simplified().split(' ');
+            if (fields.size() < 10 || fields.at(3) != "01")
+                continue;
+            const quint16 remotePort = quint16(fields.at(2).split(':').value(1).toUInt(nullptr, 16));
+            if (remotePort == port && inodes.contains(QString::fromLatin1(fields.at(9))))
+                ++count;
+        }
+    }
+    return count;
+}
+
+bool waitForText(const TerminalEmulator& terminal, const QString& text, int ms = 15000)
+{
+    return QTest::qWaitFor([&] { return screenText(terminal).contains(text); }, ms);
+}
+
+} // namespace
+
+QString TestWorkspaceSsh::createSshHost(const QString& nombre)
+{
+    const SshTestServer& server = SshTestServer::shared();
+    const QJsonObject body{{QStringLiteral("nombre"), nombre},
+                           {QStringLiteral("usuario"), server.user()},
+                           {QStringLiteral("owner"), m_backend.userId()},
+                           {QStringLiteral("direccionip"), server.host()},
+                           {QStringLiteral("port"), int(server.port())},
+                           {QStringLiteral("password"), server.password()},
+                           {QStringLiteral("img"), QStringLiteral("assets/icons/server.svg")}};
+    QFuture<QJsonValue> created = restApi::post(QStringLiteral("/host"), body);
+    if (!HostsBackend::waitFor(created))
+        return {};
+    try {
+        return created.result().toObject().value(QStringLiteral("_id")).toString();
+    } catch (const AppError&) {
+        return {};
+    }
+}
+
+void TestWorkspaceSsh::initTestCase()
+{
+    Fonts::loadAll();
+    const SshTestServer& server = SshTestServer::shared();
+    QVERIFY2(server.isUsable(), qPrintable(server.problem()));
+    QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
+    SshConnectionParams defaults;
+    defaults.knownHostsPath = m_keys.filePath(QStringLiteral("known_hosts"));
+    defaults.hostKeyPrompt = std::make_shared<FixedHostKeyPrompt>(FixedHostKeyPrompt::Answer::Accept);
+    TerminalProvider::setSshDefaults(defaults);
+    m_first = createSshHost(QStringLiteral("primero"));
+    m_second = createSshHost(QStringLiteral("segundo"));
+    QVERIFY(!m_first.isEmpty() && !m_second.isEmpty());
+}
+
+void TestWorkspaceSsh::init()
+{
+    m_navigator = std::make_unique<RecordingNavigator>();
+    m_notices = std::make_unique<RecordingNotices>();
+    m_catalogue = std::make_unique<sshConexionProvider>();
+}
+
+void TestWorkspaceSsh::cleanup()
+{
+    m_catalogue->resetConexiones();
+    m_catalogue.reset();
+    QTest::qWait(50); // sessions close from the event loop
+    m_navigator.reset();
+    m_notices.reset();
+}
+
+void TestWorkspaceSsh::openHost(const QString& id)
+{
+    m_catalogue->newConexion(id);
+    m_catalogue->getTerminalProviderForHostId(id);
+}
+
+void TestWorkspaceSsh::tabsConnectWhileHiddenAndFollowARemoteExit()
+{
+    const SshTestServer& server = SshTestServer::shared();
+    QCOMPARE(connectionsTo(server.port()), 0);
+    openHost(m_first);
+    openHost(m_second);
+    auto view = std::make_unique<HostPersonalView>(*m_catalogue, m_second, m_backend.userId());
+    view->resize(1000, 700);
+    view->show();
+
+    // The first tab shows; the opened second host connects behind it.
+    QCOMPARE(view->tabBar()->count(), 2);
+    QCOMPARE(view->selectedId(), m_first);
+    const TerminalProviderRef first = m_catalogue->terminalProviders().value(m_first);
+    const TerminalProviderRef second = m_catalogue->terminalProviders().value(m_second);
+    QVERIFY(QTest::qWaitFor([&] { return first->isConnected() && second->isConnected(); }, 30000));
+    QVERIFY(view->view(m_first)->showsTerminal());
+    QVERIFY(!view->view(m_second)->isVisible());
+    QCOMPARE(connectionsTo(server.port()), 2);
+
+    // The remote exit of the first session removes its tab and puts the hosts page on top.
+    QTest::keyClicks(view->view(m_first)->terminalView(), QStringLiteral("exit"));
+    QTest::keyClick(view->view(m_first)->terminalView(), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return m_catalogue->openHostIds() == QStringList{m_second}; }, 15000));
+    QVERIFY(m_navigator->calls.contains(QStringLiteral("push /dashboard")));
+    QVERIFY(!m_catalogue->terminalProviders().contains(m_first));
+    QCOMPARE(view->tabBar()->count(), 1);
+    QCOMPARE(view->tabBar()->tabText(0), QStringLiteral("Servidor ") + m_second);
+    QCOMPARE(view->selectedId(), m_second);
+
+    // The remaining tab still works.
+    TerminalViewPage* page = view->view(m_second);
+    QVERIFY(page && page->showsTerminal());
+    QTest::keyClicks(page->terminalView(), QStringLiteral("echo $((6*7))X"));
+    QTest::keyClick(page->terminalView(), Qt::Key_Return);
+    QVERIFY(waitForText(second->terminal(), QStringLiteral("\n42X")));
+
+    // Leaving the workspace keeps the session; coming back shows it live, with no new connection.
+    view.reset();
+    QTRY_COMPARE(connectionsTo(server.port()), 1);
+    QVERIFY(second->isConnected());
+    HostPersonalView again(*m_catalogue, m_second, m_backend.userId());
+    QVERIFY(again.view(m_second)->showsTerminal());
+    QTest::qWait(500);
+    QVERIFY(second->isConnected());
+    QCOMPARE(connectionsTo(server.port()), 1);
+    QVERIFY(!second->isConnecting());
+}
+
+void TestWorkspaceSsh::onScreenModifiersReachTheShell_data()
+{
+    QTest::addColumn<QString>("buttons"); // on-screen toggles pressed before the key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("physical");
+    QTest::addColumn<QString>("hex");
+
+    const int none = int(Qt::NoModifier);
+    QTest::newRow("ctrl C") << QStringLiteral("C") << int(Qt::Key_C) << none << QStringLiteral("03");
+    QTest::newRow("alt X") << QStringLiteral("A") << int(Qt::Key_X) << none << QStringLiteral("1b58");
+    QTest::newRow("ctrl+alt letter") << QStringLiteral("CA") << int(Qt::Key_Q) << none << QStringLiteral("71");
+    QTest::newRow("ctrl space") << QStringLiteral("C") << int(Qt::Key_Space) << none << QStringLiteral("00");
+    QTest::newRow("ctrl V on screen") << QStringLiteral("C") << int(Qt::Key_V) << none << QStringLiteral("16");
+    QTest::newRow("ctrl twice, then a letter") << QStringLiteral("CC") << int(Qt::Key_K) << none
+                                               << QStringLiteral("6b");
+    QTest::newRow("physical ctrl C") << QString() << int(Qt::Key_C) << int(Qt::ControlModifier)
+                                     << QStringLiteral("03");
+    // The physical Ctrl+V pastes the clipboard ("zz") instead of sending a control character.
+    QTest::newRow("physical ctrl V") << QString() << int(Qt::Key_V) << int(Qt::ControlModifier)
+                                     << QStringLiteral("7a7a");
+}
+
+void TestWorkspaceSsh::onScreenModifiersReachTheShell()
+{
+    QFETCH(QString, buttons);
+    QFETCH(int, key);
+    QFETCH(int, physical);
+    QFETCH(QString, hex);
+
+    QApplication::clipboard()->setText(QStringLiteral("zz"));
+    openHost(m_first);
+    HostPersonalView view(*m_catalogue, m_first, m_backend.userId());
+    view.resize(1000, 700);
+    view.show();
+    const TerminalProviderRef session = m_catalogue->terminalProviders().value(m_first);
+    QVERIFY(QTest::qWaitFor([&] { return session->isConnected(); }, 30000));
+    TerminalViewPage* page = view.view(m_first);
+    TerminalEmulator& terminal = session->terminal();
+
+    // Raw mode so that control characters reach the program untouched; the bytes come back as hex
+    // between markers that the typed command line itself does not contain.
+    const int count = int(hex.size() / 2);
+    terminal.sendText(QStringLiteral("stty raw -echo; echo RE''ADY; echo K$(head -c %1 | od -An -tx1 | tr -d ' \\n')E;"
+                                     " stty sane\r")
+                          .arg(count));
+    QVERIFY(waitForText(terminal, QStringLiteral("READY")));
+
+    VirtualKeyboardView* row = page->keyboardView();
+    for (const QChar button : buttons)
+        QTest::mouseClick(button == QLatin1Char('C') ? row->ctrlButton() : row->altButton(), Qt::LeftButton);
+    QTest::keyClick(page->terminalView(), Qt::Key(key), Qt::KeyboardModifiers(physical));
+
+    QVERIFY2(waitForText(terminal, QStringLiteral("K") + hex + QStringLiteral("E")), qPrintable(screenText(terminal)));
+    QVERIFY(!row->ctrlButton()->isChecked() && !row->altButton()->isChecked() && !row->shiftButton()->isChecked());
+}
+
+QTEST_MAIN(TestWorkspaceSsh)
+#include "tst_workspace_ssh.moc"
