@@ -18,8 +18,8 @@ QHash<QString, QString>& loaded()
 QString cleanValue(QString value)
 {
     value = value.trimmed();
-    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
-        && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+        value.back() == value.front())
         return value.mid(1, value.size() - 2);
     const qsizetype comment = value.indexOf(QStringLiteral(" #"));
     return comment >= 0 ? value.left(comment).trimmed() : value;

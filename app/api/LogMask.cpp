@@ -50,8 +50,8 @@ std::optional<QJsonValue> maskedCopy(const QJsonValue& value)
 
 bool LogMask::isSecretKey(const QString& key)
 {
-    return key == QLatin1String("password") || key == QLatin1String("token")
-           || key == QLatin1String("codigoVerificacion");
+    return key == QLatin1String("password") || key == QLatin1String("token") ||
+           key == QLatin1String("codigoVerificacion");
 }
 
 QJsonValue LogMask::masked(const QJsonValue& value)

@@ -2,6 +2,4 @@
 
 #include <utility>
 
-AppError::AppError(QString text) : m_text(std::move(text)), m_what(m_text.toUtf8())
-{
-}
+AppError::AppError(QString text) : m_text(std::move(text)), m_what(m_text.toUtf8()) {}

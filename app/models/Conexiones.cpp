@@ -18,19 +18,19 @@ Conexiones::Conexiones(bool estado_, QString id, QString nombre_, QString owner_
 Conexiones Conexiones::initial()
 {
     return Conexiones(false, QStringLiteral("0"), QStringLiteral("Sin nombre"), QStringLiteral("Sin propietario"),
-                      QStringLiteral("Sin usuario"), QStringLiteral("0.0.0.0"), QStringLiteral("assets/icons/server.svg"),
-                      22, QString(), 0, QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+                      QStringLiteral("Sin usuario"), QStringLiteral("0.0.0.0"),
+                      QStringLiteral("assets/icons/server.svg"), 22, QString(), 0,
+                      QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
 }
 
 Conexiones Conexiones::fromMap(const QJsonObject& map, const QString& path)
 {
     const RecordReader r(map, path);
-    return Conexiones(r.boolean(QStringLiteral("estado"), true), r.text(QStringLiteral("_id")),
-                      r.text(QStringLiteral("nombre")), r.text(QStringLiteral("owner")),
-                      r.text(QStringLiteral("usuario")), r.text(QStringLiteral("direccionip")),
-                      r.text(QStringLiteral("img")), r.whole(QStringLiteral("port"), 22),
-                      r.text(QStringLiteral("password")), r.whole(QStringLiteral("__v"), 0),
-                      r.text(QStringLiteral("fechaCreacion")));
+    return Conexiones(
+        r.boolean(QStringLiteral("estado"), true), r.text(QStringLiteral("_id")), r.text(QStringLiteral("nombre")),
+        r.text(QStringLiteral("owner")), r.text(QStringLiteral("usuario")), r.text(QStringLiteral("direccionip")),
+        r.text(QStringLiteral("img")), r.whole(QStringLiteral("port"), 22), r.text(QStringLiteral("password")),
+        r.whole(QStringLiteral("__v"), 0), r.text(QStringLiteral("fechaCreacion")));
 }
 
 Conexiones Conexiones::fromMap(const QJsonValue& value, const QString& path)

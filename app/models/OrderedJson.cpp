@@ -119,6 +119,6 @@ void OrderedJson::write(QByteArray& out) const
 
 bool OrderedJson::operator==(const OrderedJson& other) const
 {
-    return m_kind == other.m_kind && m_scalar == other.m_scalar && m_members == other.m_members
-           && m_items == other.m_items;
+    return m_kind == other.m_kind && m_scalar == other.m_scalar && m_members == other.m_members &&
+           m_items == other.m_items;
 }

@@ -15,7 +15,7 @@ class OrderedJson {
 public:
     using Member = std::pair<QString, OrderedJson>;
 
-    OrderedJson() = default; // null
+    OrderedJson() = default;              // null
     OrderedJson(const QJsonValue& value); // objects and arrays are copied member by member
     OrderedJson(const QString& text) : m_scalar(text) {}
     OrderedJson(const char* text) : m_scalar(QString::fromUtf8(text)) {}

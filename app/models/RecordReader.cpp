@@ -20,9 +20,7 @@ QString quoted(const QString& name)
 
 } // namespace
 
-RecordReader::RecordReader(const QJsonObject& object, QString path) : m_object(object), m_path(std::move(path))
-{
-}
+RecordReader::RecordReader(const QJsonObject& object, QString path) : m_object(object), m_path(std::move(path)) {}
 
 QString RecordReader::fieldPath(const QString& key) const
 {
@@ -32,9 +30,8 @@ QString RecordReader::fieldPath(const QString& key) const
 QJsonObject RecordReader::objectOf(const QJsonValue& value, const QString& path)
 {
     if (!value.isObject()) {
-        throw RecordError(kInvalidAnswer
-                          + (path.isEmpty() ? QStringLiteral("se esperaba un objeto JSON")
-                                            : quoted(path) + QStringLiteral(" no es un objeto JSON")));
+        throw RecordError(kInvalidAnswer + (path.isEmpty() ? QStringLiteral("se esperaba un objeto JSON")
+                                                           : quoted(path) + QStringLiteral(" no es un objeto JSON")));
     }
     return value.toObject();
 }
@@ -55,8 +52,8 @@ QJsonValue RecordReader::required(const QString& key) const
 
 void RecordReader::wrongType(const QString& key, const QString& expected) const
 {
-    throw RecordError(kInvalidAnswer + QStringLiteral("el campo ") + quoted(fieldPath(key)) + QStringLiteral(" no es ")
-                      + expected);
+    throw RecordError(kInvalidAnswer + QStringLiteral("el campo ") + quoted(fieldPath(key)) +
+                      QStringLiteral(" no es ") + expected);
 }
 
 QString RecordReader::text(const QString& key, const QString& fallback) const

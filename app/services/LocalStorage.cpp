@@ -34,10 +34,9 @@ QString openError(const QString& path, const QString& reason)
 
 void LocalStorage::configurePrefs(const QString& folder)
 {
-    const QString base = folder.isEmpty()
-                             ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                                   + QStringLiteral("/sshdesk")
-                             : folder;
+    const QString base = folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                                QStringLiteral("/sshdesk")
+                                          : folder;
     close();
     std::unique_ptr<LocalStorage> store(new LocalStorage(QDir(base).filePath(QStringLiteral("preferences.ini"))));
     store->open();
@@ -73,9 +72,7 @@ void LocalStorage::close()
     instance().reset();
 }
 
-LocalStorage::LocalStorage(const QString& filePath) : m_filePath(filePath)
-{
-}
+LocalStorage::LocalStorage(const QString& filePath) : m_filePath(filePath) {}
 
 LocalStorage::~LocalStorage() = default;
 

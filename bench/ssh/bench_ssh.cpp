@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -257,6 +258,8 @@ double oursTerminal(const Setup& s, qint64* fed)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The figures are the output; the connection's own progress lines would bury them.
+    QLoggingCategory::setFilterRules(QStringLiteral("sshdesk.ssh.info=false"));
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOptions({{QStringLiteral("port"), QStringLiteral("sshd port"), QStringLiteral("port")},

@@ -29,7 +29,7 @@ class HttpStub : public QObject {
 public:
     struct Request {
         QByteArray method;
-        QByteArray target; // path and query as sent, e.g. "/host/abc"
+        QByteArray target;                            // path and query as sent, e.g. "/host/abc"
         QList<QPair<QByteArray, QByteArray>> headers; // in order, names as sent
         QByteArray body;
 

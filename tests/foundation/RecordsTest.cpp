@@ -1,11 +1,11 @@
 // Reading, writing and rejecting the backend's records.
 #include "models/Conexiones.h"
-#include "models/RecordError.h"
-#include "models/Usuario.h"
-#include "models/UsuarioT.h"
 #include "models/http/AuthResponse.h"
 #include "models/http/HostResponse.h"
 #include "models/http/UsuarioResponse.h"
+#include "models/RecordError.h"
+#include "models/Usuario.h"
+#include "models/UsuarioT.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,8 +85,8 @@ void RecordsTest::hostReadsEveryFieldAndWritesInOrder()
     const Conexiones host = Conexiones::fromMap(obj(R"({"password":"s3cret","port":2222,"fechaCreacion":"ayer",
         "img":"assets/icons/linux.svg","_id":"h1","usuario":"root","nombre":"web","owner":"u1","estado":false,
         "direccionip":"10.0.0.5","__v":7})"));
-    QCOMPARE(host, Conexiones(false, "h1", "web", "u1", "root", "10.0.0.5", "assets/icons/linux.svg", 2222, "s3cret",
-                              7, "ayer"));
+    QCOMPARE(host, Conexiones(false, "h1", "web", "u1", "root", "10.0.0.5", "assets/icons/linux.svg", 2222, "s3cret", 7,
+                              "ayer"));
     QCOMPARE(host.toMap().keys(), QStringList({"estado", "_id", "nombre", "owner", "usuario", "direccionip", "img",
                                                "port", "password", "__v", "fechaCreacion"}));
     QCOMPARE(host.toJson(), QString(R"({"estado":false,"_id":"h1","nombre":"web","owner":"u1","usuario":"root",)"
@@ -156,52 +156,45 @@ void RecordsTest::wrongShapesFail_data()
     QTest::newRow("host estado as text") << "Conexiones" << QByteArray(R"({"estado":"true"})") << "estado";
     QTest::newRow("host _id as number") << "Conexiones" << QByteArray(R"({"_id":5})") << "_id";
     QTest::newRow("host __v as bool") << "Conexiones" << QByteArray(R"({"__v":true})") << "__v";
-    QTest::newRow("host fechaCreacion as number") << "Conexiones" << QByteArray(R"({"fechaCreacion":1})")
-                                                  << "fechaCreacion";
+    QTest::newRow("host fechaCreacion as number")
+        << "Conexiones" << QByteArray(R"({"fechaCreacion":1})") << "fechaCreacion";
     QTest::newRow("user without fechaCreacion") << "Usuario" << QByteArray(R"({"nombre":"Ana"})") << "fechaCreacion";
-    QTest::newRow("user fechaCreacion null") << "Usuario" << QByteArray(R"({"fechaCreacion":null})")
-                                             << "fechaCreacion";
-    QTest::newRow("user fechaCreacion not a date") << "Usuario" << QByteArray(R"({"fechaCreacion":"ayer"})")
-                                                   << "fechaCreacion";
-    QTest::newRow("user fechaCreacion impossible") << "Usuario"
-                                                   << QByteArray(R"({"fechaCreacion":"2024-13-40T00:00:00Z"})")
-                                                   << "fechaCreacion";
+    QTest::newRow("user fechaCreacion null") << "Usuario" << QByteArray(R"({"fechaCreacion":null})") << "fechaCreacion";
+    QTest::newRow("user fechaCreacion not a date")
+        << "Usuario" << QByteArray(R"({"fechaCreacion":"ayer"})") << "fechaCreacion";
+    QTest::newRow("user fechaCreacion impossible")
+        << "Usuario" << QByteArray(R"({"fechaCreacion":"2024-13-40T00:00:00Z"})") << "fechaCreacion";
     QTest::newRow("user verificado as number") << "Usuario"
                                                << QByteArray(R"({"fechaCreacion":"2024-01-01T00:00:00Z",)"
                                                              R"("verificado":1})")
                                                << "verificado";
-    QTest::newRow("listed user without fechaCreacion") << "UsuarioT" << QByteArray(R"({"rol":"USER_ROLE"})")
-                                                       << "fechaCreacion";
+    QTest::newRow("listed user without fechaCreacion")
+        << "UsuarioT" << QByteArray(R"({"rol":"USER_ROLE"})") << "fechaCreacion";
     QTest::newRow("listed user estado as text") << "UsuarioT"
                                                 << QByteArray(R"({"fechaCreacion":"2024-01-01T00:00:00Z",)"
                                                               R"("estado":"no"})")
                                                 << "estado";
-    QTest::newRow("auth without token") << "AuthResponse"
-                                        << (QByteArray(R"({"usuario":)") + kUsuario + "}") << "token";
-    QTest::newRow("auth token as number") << "AuthResponse"
-                                          << (QByteArray(R"({"token":12,"usuario":)") + kUsuario + "}") << "token";
+    QTest::newRow("auth without token") << "AuthResponse" << (QByteArray(R"({"usuario":)") + kUsuario + "}") << "token";
+    QTest::newRow("auth token as number")
+        << "AuthResponse" << (QByteArray(R"({"token":12,"usuario":)") + kUsuario + "}") << "token";
     QTest::newRow("auth without usuario") << "AuthResponse" << QByteArray(R"({"token":"t"})") << "usuario";
-    QTest::newRow("auth usuario as text") << "AuthResponse" << QByteArray(R"({"token":"t","usuario":"Ana"})")
-                                          << "usuario";
-    QTest::newRow("auth user without date") << "AuthResponse" << QByteArray(R"({"token":"t","usuario":{}})")
-                                            << "usuario.fechaCreacion";
+    QTest::newRow("auth usuario as text")
+        << "AuthResponse" << QByteArray(R"({"token":"t","usuario":"Ana"})") << "usuario";
+    QTest::newRow("auth user without date")
+        << "AuthResponse" << QByteArray(R"({"token":"t","usuario":{}})") << "usuario.fechaCreacion";
     QTest::newRow("hosts without total") << "HostResponse" << QByteArray(R"({"conexiones":[]})") << "total";
-    QTest::newRow("hosts total as text") << "HostResponse" << QByteArray(R"({"total":"1","conexiones":[]})")
-                                         << "total";
+    QTest::newRow("hosts total as text") << "HostResponse" << QByteArray(R"({"total":"1","conexiones":[]})") << "total";
     QTest::newRow("hosts without list") << "HostResponse" << QByteArray(R"({"total":0})") << "conexiones";
-    QTest::newRow("hosts list as object") << "HostResponse" << QByteArray(R"({"total":0,"conexiones":{}})")
-                                          << "conexiones";
-    QTest::newRow("hosts item not an object") << "HostResponse"
-                                              << QByteArray(R"({"total":2,"conexiones":[{},"x"]})")
-                                              << "conexiones[1]";
-    QTest::newRow("hosts item wrong port") << "HostResponse"
-                                           << QByteArray(R"({"total":2,"conexiones":[{},{"port":"22"}]})")
-                                           << "conexiones[1].port";
+    QTest::newRow("hosts list as object")
+        << "HostResponse" << QByteArray(R"({"total":0,"conexiones":{}})") << "conexiones";
+    QTest::newRow("hosts item not an object")
+        << "HostResponse" << QByteArray(R"({"total":2,"conexiones":[{},"x"]})") << "conexiones[1]";
+    QTest::newRow("hosts item wrong port")
+        << "HostResponse" << QByteArray(R"({"total":2,"conexiones":[{},{"port":"22"}]})") << "conexiones[1].port";
     QTest::newRow("users without total") << "UsuarioResponse" << QByteArray(R"({"usuarios":[]})") << "total";
     QTest::newRow("users without list") << "UsuarioResponse" << QByteArray(R"({"total":0})") << "usuarios";
-    QTest::newRow("users item without date") << "UsuarioResponse"
-                                             << QByteArray(R"({"total":1,"usuarios":[{"nombre":"x"}]})")
-                                             << "usuarios[0].fechaCreacion";
+    QTest::newRow("users item without date")
+        << "UsuarioResponse" << QByteArray(R"({"total":1,"usuarios":[{"nombre":"x"}]})") << "usuarios[0].fechaCreacion";
 }
 
 void RecordsTest::wrongShapesFail()
@@ -281,8 +274,8 @@ void RecordsTest::envelopesReadListsInOrderAndWriteTheirKeys()
     QCOMPARE(users.toMap().keys(), QStringList({"total", "usuarios"}));
     QVERIFY(users.toJson().startsWith(R"({"total":2,"usuarios":[{"rol":"","estado":true,"_id":"z",)"));
 
-    const AuthResponse auth = AuthResponse::fromMap(obj((QByteArray(R"({"token":"tok","usuario":)") + kUsuario + "}")
-                                                            .constData()));
+    const AuthResponse auth =
+        AuthResponse::fromMap(obj((QByteArray(R"({"token":"tok","usuario":)") + kUsuario + "}").constData()));
     QCOMPARE(auth.token, QString("tok"));
     QCOMPARE(auth.usuario.nombre, QString("Ana"));
     QCOMPARE(auth.toMap().keys(), QStringList({"usuario", "token"}));
@@ -308,8 +301,8 @@ void RecordsTest::writersRoundTrip()
     QCOMPARE(Conexiones::fromMap(host.toMap().toJsonObject()), host);
     QCOMPARE(Conexiones::fromMap(QJsonDocument::fromJson(host.toJson().toUtf8()).object()), host);
 
-    const AuthResponse auth = AuthResponse::fromMap(obj((QByteArray(R"({"token":"t","usuario":)") + kUsuario + "}")
-                                                            .constData()));
+    const AuthResponse auth =
+        AuthResponse::fromMap(obj((QByteArray(R"({"token":"t","usuario":)") + kUsuario + "}").constData()));
     QCOMPARE(AuthResponse::fromMap(QJsonDocument::fromJson(auth.toJson().toUtf8()).object()), auth);
     QCOMPARE(auth.toJson(), QString(R"({"usuario":{"rol":"DEV_ROLE","estado":true,"_id":"u1","nombre":"Ana",)"
                                     R"("verificado":true,"correo":"ana@example.com",)"
@@ -317,8 +310,8 @@ void RecordsTest::writersRoundTrip()
 
     const HostResponse hosts = HostResponse::fromMap(obj(R"({"total":1,"conexiones":[{"_id":"x","port":23}]})"));
     QCOMPARE(HostResponse::fromMap(hosts.toMap().toJsonObject()), hosts);
-    const UsuarioResponse users = UsuarioResponse::fromMap(
-        obj(R"({"total":1,"usuarios":[{"_id":"x","fechaCreacion":"2024-01-01T00:00:00Z"}]})"));
+    const UsuarioResponse users =
+        UsuarioResponse::fromMap(obj(R"({"total":1,"usuarios":[{"_id":"x","fechaCreacion":"2024-01-01T00:00:00Z"}]})"));
     QCOMPARE(UsuarioResponse::fromMap(QJsonDocument::fromJson(users.toJson().toUtf8()).object()), users);
 }
 

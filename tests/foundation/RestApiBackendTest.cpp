@@ -1,9 +1,9 @@
 // The backend client against the real reference backend: every method and body kind, the
 // records read from real answers, the header, and a real refusal's "msg".
-#include "BackendProcess.h"
 #include "api/ApiError.h"
 #include "api/Enviroment.h"
 #include "api/restApi.h"
+#include "BackendProcess.h"
 #include "models/Conexiones.h"
 #include "models/http/AuthResponse.h"
 #include "models/http/HostResponse.h"
@@ -99,11 +99,10 @@ void RestApiBackendTest::accountsFlow()
     QVERIFY(!refused.ok);
     QCOMPARE(refused.error, QString("Error en el GET"));
 
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        capturedLog().append(text);
-    });
-    const Outcome registered = await(
-        restApi::post("/usuarios", {{"nombre", "Ana"}, {"correo", m_correo}, {"password", m_password}}));
+    qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { capturedLog().append(text); });
+    const Outcome registered =
+        await(restApi::post("/usuarios", {{"nombre", "Ana"}, {"correo", m_correo}, {"password", m_password}}));
     QVERIFY2(registered.ok, qPrintable(registered.error));
     const AuthResponse created = AuthResponse::fromMap(registered.value);
     QVERIFY(!created.token.isEmpty());
@@ -111,16 +110,18 @@ void RestApiBackendTest::accountsFlow()
     QCOMPARE(created.usuario.verificado, false);
 
     // The same address again: the backend's own refusal text reaches the caller.
-    const Outcome duplicate = await(
-        restApi::post("/usuarios", {{"nombre", "Ana"}, {"correo", m_correo}, {"password", m_password}}));
+    const Outcome duplicate =
+        await(restApi::post("/usuarios", {{"nombre", "Ana"}, {"correo", m_correo}, {"password", m_password}}));
     QVERIFY(!duplicate.ok);
-    QVERIFY2(!duplicate.error.isEmpty() && duplicate.error != "Error desconocido" && duplicate.error != "Error en el POST",
+    QVERIFY2(!duplicate.error.isEmpty() && duplicate.error != "Error desconocido" &&
+                 duplicate.error != "Error en el POST",
              qPrintable(duplicate.error));
 
     signIn(created.token);
     const QString code = m_backend.latestCode(m_correo);
     QCOMPARE(code.size(), 6);
-    const Outcome verified = await(restApi::post("/usuarios/verify", {{"codigoVerificacion", code}, {"correo", m_correo}}));
+    const Outcome verified =
+        await(restApi::post("/usuarios/verify", {{"codigoVerificacion", code}, {"correo", m_correo}}));
     QVERIFY2(verified.ok, qPrintable(verified.error));
     QCOMPARE(AuthResponse::fromMap(verified.value).usuario.verificado, true);
 

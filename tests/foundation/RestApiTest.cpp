@@ -1,10 +1,10 @@
 // The backend client against a scripted server: failure texts, the header, bodies, log masks,
 // redirects and oversized answers. Successful exchanges with the real backend are covered by
 // foundation_restapi_backend.
-#include "HttpStub.h"
+#include "api/restApi.h"
 #include "api/ApiError.h"
 #include "api/Enviroment.h"
-#include "api/restApi.h"
+#include "HttpStub.h"
 #include "models/Conexiones.h"
 #include "models/RecordError.h"
 
@@ -70,9 +70,8 @@ public:
     LogCapture()
     {
         lines().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            lines().append(text);
-        });
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { lines().append(text); });
     }
     ~LogCapture() { qInstallMessageHandler(m_previous); }
     static QStringList& lines()
@@ -163,12 +162,10 @@ void RestApiTest::failuresWithAnAnswer_data()
     QTest::newRow("POST 400 whole-number msg") << "POST" << 400 << QByteArray(R"({"msg":42})") << json << "42";
     QTest::newRow("POST 400 fractional msg") << "POST" << 400 << QByteArray(R"({"msg":4.5})") << json << "4.5";
     QTest::newRow("POST 400 boolean msg") << "POST" << 400 << QByteArray(R"({"msg":false})") << json << "false";
-    QTest::newRow("POST 400 object msg") << "POST" << 400 << QByteArray(R"({"msg":{"a":1}})") << json
-                                         << R"({"a":1})";
-    QTest::newRow("POST 400 without msg") << "POST" << 400 << QByteArray(R"({"error":"x"})") << json
-                                          << "Error desconocido";
-    QTest::newRow("POST 400 null msg") << "POST" << 400 << QByteArray(R"({"msg":null})") << json
-                                       << "Error desconocido";
+    QTest::newRow("POST 400 object msg") << "POST" << 400 << QByteArray(R"({"msg":{"a":1}})") << json << R"({"a":1})";
+    QTest::newRow("POST 400 without msg")
+        << "POST" << 400 << QByteArray(R"({"error":"x"})") << json << "Error desconocido";
+    QTest::newRow("POST 400 null msg") << "POST" << 400 << QByteArray(R"({"msg":null})") << json << "Error desconocido";
     QTest::newRow("POST 500 html page") << "POST" << 500 << QByteArray("<html>oops</html>") << html
                                         << "Error desconocido";
     QTest::newRow("POST 401 empty body") << "POST" << 401 << QByteArray() << json << "Error desconocido";
@@ -176,17 +173,16 @@ void RestApiTest::failuresWithAnAnswer_data()
                                         << "Error desconocido";
     QTest::newRow("PUT 400 text msg") << "PUT" << 400 << QByteArray(R"({"msg":"Nombre requerido"})") << json
                                       << "Nombre requerido";
-    QTest::newRow("PUT 400 numeric msg") << "PUT" << 400 << QByteArray(R"({"msg":42})") << json
-                                         << "Error desconocido";
+    QTest::newRow("PUT 400 numeric msg") << "PUT" << 400 << QByteArray(R"({"msg":42})") << json << "Error desconocido";
     QTest::newRow("PUT 404 without msg") << "PUT" << 404 << QByteArray("{}") << json << "Error desconocido";
     QTest::newRow("PUT 502 html page") << "PUT" << 502 << QByteArray("<h1>Bad gateway</h1>") << html
                                        << "Error desconocido";
     QTest::newRow("DELETE 403 text msg") << "DELETE" << 403 << QByteArray(R"({"msg":"No autorizado"})") << json
                                          << "No autorizado";
-    QTest::newRow("DELETE 400 numeric msg") << "DELETE" << 400 << QByteArray(R"({"msg":7})") << json
-                                            << "Error desconocido";
-    QTest::newRow("DELETE 500 without msg") << "DELETE" << 500 << QByteArray(R"({"ok":false})") << json
-                                            << "Error desconocido";
+    QTest::newRow("DELETE 400 numeric msg")
+        << "DELETE" << 400 << QByteArray(R"({"msg":7})") << json << "Error desconocido";
+    QTest::newRow("DELETE 500 without msg")
+        << "DELETE" << 500 << QByteArray(R"({"ok":false})") << json << "Error desconocido";
     QTest::newRow("DELETE 500 not json") << "DELETE" << 500 << QByteArray("fallo") << html << "Error desconocido";
     QTest::newRow("GET 404 with msg") << "GET" << 404 << QByteArray(R"({"msg":"No existe"})") << json
                                       << "Error en el GET";
@@ -257,7 +253,8 @@ void RestApiTest::successfulAnswersAreDecoded_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QJsonValue>("expected");
     QTest::newRow("object") << 200 << QByteArray(R"({"total":1,"conexiones":[{"_id":"a"}]})")
-                            << QJsonValue(QJsonObject{{"total", 1}, {"conexiones", QJsonArray{QJsonObject{{"_id", "a"}}}}});
+                            << QJsonValue(
+                                   QJsonObject{{"total", 1}, {"conexiones", QJsonArray{QJsonObject{{"_id", "a"}}}}});
     QTest::newRow("list") << 200 << QByteArray(R"([1,"dos",true,null])")
                           << QJsonValue(QJsonArray{1, "dos", true, QJsonValue::Null});
     QTest::newRow("lone text") << 200 << QByteArray(R"("hecho")") << QJsonValue("hecho");
@@ -346,8 +343,8 @@ void RestApiTest::headerFollowsConfigureDio()
 void RestApiTest::requestsCarryTheirBodies()
 {
     m_stub->enqueue(HttpStub::json(200, "{}"));
-    QVERIFY(await(restApi::post("/usuarios/verify", {{"codigoVerificacion", "123456"}, {"correo", QJsonValue::Null},
-                                                     {"port", 22}}))
+    QVERIFY(await(restApi::post("/usuarios/verify",
+                                {{"codigoVerificacion", "123456"}, {"correo", QJsonValue::Null}, {"port", 22}}))
                 .ok);
     const HttpStub::Request post = m_stub->requests().at(0);
     QCOMPARE(post.method, QByteArray("POST"));
@@ -357,8 +354,8 @@ void RestApiTest::requestsCarryTheirBodies()
              QJsonObject({{"codigoVerificacion", "123456"}, {"correo", QJsonValue::Null}, {"port", 22}}));
 
     m_stub->enqueue(HttpStub::json(200, "{}"));
-    QVERIFY(await(restApi::put("/host/h1", {{"nombre", "web ñ"}, {"port", 22}, {"img", "assets/icons/server.svg"}}))
-                .ok);
+    QVERIFY(
+        await(restApi::put("/host/h1", {{"nombre", "web ñ"}, {"port", 22}, {"img", "assets/icons/server.svg"}})).ok);
     const HttpStub::Request put = m_stub->requests().at(1);
     QCOMPARE(put.method, QByteArray("PUT"));
     QCOMPARE(put.target, QByteArray("/host/h1"));
@@ -382,9 +379,9 @@ void RestApiTest::postLogMasksSecrets()
     LogCapture capture;
     m_stub->enqueue(HttpStub::json(200, R"({"usuario":{"nombre":"Ana","password":"hostpw-3"},"token":"tok-secret-2",
         "hosts":[{"password":"nested-5","nombre":"web"},{"extra":{"token":"deep-tok-4"}}],"msg":"ok"})"));
-    const Outcome ok = await(restApi::post("/auth/login", {{"correo", "ana@example.com"},
-                                                          {"password", "pw-secret-1"},
-                                                          {"codigoVerificacion", "code-998877"}}));
+    const Outcome ok = await(restApi::post(
+        "/auth/login",
+        {{"correo", "ana@example.com"}, {"password", "pw-secret-1"}, {"codigoVerificacion", "code-998877"}}));
     QVERIFY(ok.ok);
     // The caller still gets the real values; only the log is masked.
     QCOMPARE(ok.value.toObject().value("token").toString(), QString("tok-secret-2"));
@@ -405,12 +402,11 @@ void RestApiTest::postLogMasksSecrets()
         return QString();
     };
     const QString json = lineStarting("JSON: ");
-    QVERIFY2(json.contains("ana@example.com") && json.contains("\"password\":\"*****\"")
-                 && json.contains("\"codigoVerificacion\":\"*****\""),
+    QVERIFY2(json.contains("ana@example.com") && json.contains("\"password\":\"*****\"") &&
+                 json.contains("\"codigoVerificacion\":\"*****\""),
              qPrintable(json));
     const QString response = lineStarting("Response: ");
-    QVERIFY2(response.contains("\"token\":\"*****\"") && response.contains("\"nombre\":\"Ana\""),
-             qPrintable(response));
+    QVERIFY2(response.contains("\"token\":\"*****\"") && response.contains("\"nombre\":\"Ana\""), qPrintable(response));
     QCOMPARE(response.count("*****"), 4);
 
     // The other operations write nothing.

@@ -8,6 +8,8 @@
 #include <QFuture>
 #include <QTest>
 
+#include <optional>
+
 #include "SshTestServer.h"
 #include "TestHostKeyPrompt.h"
 
@@ -22,19 +24,27 @@ bool finishes(const QFuture<T>& future, int timeoutMs = 20000)
     return QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs);
 }
 
-// The SshError text of a failed future; empty when it succeeded.
+// The SshError of a finished future; none when it succeeded.
 template <typename T>
-QString failureText(QFuture<T> future)
+std::optional<SshError> failureOf(QFuture<T> future)
 {
     try {
         future.waitForFinished();
         if (future.isCanceled()) {
-            return QStringLiteral("<cancelled without error>");
+            return SshError(QStringLiteral("<cancelled without error>"));
         }
     } catch (const SshError& error) {
-        return error.text();
+        return error;
     }
-    return {};
+    return std::nullopt;
+}
+
+// The SshError text of a finished future; empty when it succeeded.
+template <typename T>
+QString failureText(QFuture<T> future)
+{
+    const auto failure = failureOf(future);
+    return failure ? failure->text() : QString();
 }
 
 inline int countEntries(const QString& path)

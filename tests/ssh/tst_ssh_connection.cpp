@@ -19,6 +19,8 @@
 
 using namespace SshTestSupport;
 
+Q_DECLARE_METATYPE(SshError::Kind)
+
 namespace {
 
 // Collects shell output and offers "wait until it shows X".
@@ -207,6 +209,7 @@ void TestSshConnection::connectionFailures_data()
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<SshError::Kind>("kind");
 
     // A port nobody listens on: bind one, then let it go.
     QTcpServer probe;
@@ -216,11 +219,14 @@ void TestSshConnection::connectionFailures_data()
 
     const SshTestServer& s = SshTestServer::shared();
     QTest::newRow("wrong password") << s.host() << int(s.port()) << QStringLiteral("not-the-password")
-                                    << QStringLiteral("Autenticación fallida para %1@%2").arg(s.user(), s.host());
+                                    << QStringLiteral("Autenticación fallida para %1@%2").arg(s.user(), s.host())
+                                    << SshError::Kind::Authentication;
     QTest::newRow("port closed") << QStringLiteral("127.0.0.1") << closedPort << s.password()
-                                 << QStringLiteral("No se pudo conectar con 127.0.0.1:%1").arg(closedPort);
+                                 << QStringLiteral("No se pudo conectar con 127.0.0.1:%1").arg(closedPort)
+                                 << SshError::Kind::Network;
     QTest::newRow("name not found") << QStringLiteral("no-such-host.invalid") << 22 << s.password()
-                                    << QStringLiteral("No se encontró el servidor no-such-host.invalid");
+                                    << QStringLiteral("No se encontró el servidor no-such-host.invalid")
+                                    << SshError::Kind::Network;
 }
 
 void TestSshConnection::connectionFailures()
@@ -229,6 +235,7 @@ void TestSshConnection::connectionFailures()
     QFETCH(int, port);
     QFETCH(QString, password);
     QFETCH(QString, expected);
+    QFETCH(SshError::Kind, kind);
 
     SshConnectionParams p = params();
     p.host = host;
@@ -240,8 +247,10 @@ void TestSshConnection::connectionFailures()
     QVERIFY(finishes(listing));
     const QString text = failureText(connected);
     QVERIFY2(text.startsWith(expected), qPrintable(text));
-    // Operations queued behind a failed connect fail with the same text.
+    QCOMPARE(failureOf(connected)->kind(), kind);
+    // Operations queued behind a failed connect fail the same way.
     QCOMPARE(failureText(listing), text);
+    QCOMPARE(failureOf(listing)->kind(), kind);
     QVERIFY(!text.contains(password) || password == server().password());
 }
 
@@ -369,6 +378,7 @@ void TestSshConnection::changedHostKeyIsRefused()
     const QString text = failureText(connected);
     QVERIFY2(text.contains(expected), qPrintable(text));
     QVERIFY(text.contains(m_knownHosts));
+    QCOMPARE(failureOf(connected)->kind(), SshError::Kind::HostKey);
     QCOMPARE(prompt->questions().size(), 1); // asked about the first key only, never about the change
     QVERIFY(finishes(ssh.close()));
 }
@@ -483,6 +493,9 @@ void TestSshConnection::teardownLeavesNothingBehind()
     }
     QVERIFY(finishes(pending, 5000));
     QCOMPARE(failureText(pending), expected);
+    if (!expected.isEmpty()) {
+        QCOMPARE(failureOf(pending)->kind(), SshError::Kind::Cancelled);
+    }
     if (stage == QLatin1String("listing")) {
         // The one-shot pattern: the operation completes although its handle is gone.
         QVERIFY(finishes(listing));
@@ -508,6 +521,7 @@ void TestSshConnection::operationsAfterCloseFail()
     const QFuture<SftpEntryList> late = ssh.listDirectory(QStringLiteral("./"));
     QVERIFY(late.isFinished()); // at once, without a round trip
     QCOMPARE(failureText(late), QStringLiteral("La conexión SSH está cerrada"));
+    QCOMPARE(failureOf(late)->kind(), SshError::Kind::Closed);
     QVERIFY(finishes(closed));
     QVERIFY(ssh.isClosing());
 }

@@ -13,7 +13,8 @@ HostResponse HostResponse::fromMap(const QJsonObject& map, const QString& path)
     const QJsonArray list = r.requiredArray(listKey);
     response.conexiones.reserve(list.size());
     for (qsizetype i = 0; i < list.size(); ++i)
-        response.conexiones.append(Conexiones::fromMap(list.at(i), r.fieldPath(listKey) + QStringLiteral("[%1]").arg(i)));
+        response.conexiones.append(
+            Conexiones::fromMap(list.at(i), r.fieldPath(listKey) + QStringLiteral("[%1]").arg(i)));
     return response;
 }
 

@@ -8,7 +8,7 @@
 
 // The answer to the host list request: the user's saved hosts in the backend's order.
 struct HostResponse {
-    qint64 total = 0;            // required, read but not shown
+    qint64 total = 0;             // required, read but not shown
     QList<Conexiones> conexiones; // required
 
     // Throws RecordError when "total" or "conexiones" is missing, or any host is not readable.

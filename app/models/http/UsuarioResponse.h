@@ -8,7 +8,7 @@
 
 // The answer to the administration's users list, in the backend's order.
 struct UsuarioResponse {
-    qint64 total = 0;        // required, read but not shown
+    qint64 total = 0;         // required, read but not shown
     QList<UsuarioT> usuarios; // required
 
     // Throws RecordError when "total" or "usuarios" is missing, or any user is not readable.

@@ -14,8 +14,7 @@ namespace {
 // (a D-Bus call that nobody answers would otherwise hang start-up).
 constexpr int kReadTimeoutMs = 30000;
 
-template <typename Job>
-Job* makeJob(const QString& service, const QString& key)
+template <typename Job> Job* makeJob(const QString& service, const QString& key)
 {
     auto* job = new Job(service);
     job->setAutoDelete(true);
@@ -48,9 +47,7 @@ Outcome runAndWait(QKeychain::Job* job)
 
 } // namespace
 
-SecureTokenStore::SecureTokenStore(QString service, QObject* parent) : QObject(parent), m_service(std::move(service))
-{
-}
+SecureTokenStore::SecureTokenStore(QString service, QObject* parent) : QObject(parent), m_service(std::move(service)) {}
 
 SecureTokenStore::~SecureTokenStore()
 {

@@ -19,14 +19,16 @@ void KnownHostsFile::prepare(const QString& path)
     const QString folder = info.absolutePath();
     if (!QFileInfo::exists(folder)) {
         if (!QDir().mkpath(folder)) {
-            throw SshError(SshTexts::knownHostsUnusable(path, QStringLiteral("no se pudo crear la carpeta")));
+            throw SshError(SshTexts::knownHostsUnusable(path, QStringLiteral("no se pudo crear la carpeta")),
+                           SshError::Kind::HostKey);
         }
         ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        throw SshError(SshTexts::knownHostsUnusable(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw SshError(SshTexts::knownHostsUnusable(path, QString::fromLocal8Bit(std::strerror(errno))),
+                       SshError::Kind::HostKey);
     }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) {
@@ -40,13 +42,15 @@ KnownHostsFile::Result KnownHostsFile::check(ssh_session session, const QString&
 {
     ssh_key rawKey = nullptr;
     if (ssh_get_server_publickey(session, &rawKey) != SSH_OK) {
-        throw SshError(SshTexts::handshakeFailed(host, port, QString::fromUtf8(ssh_get_error(session))));
+        throw SshError(SshTexts::handshakeFailed(host, port, QString::fromUtf8(ssh_get_error(session))),
+                       SshError::Kind::Handshake);
     }
     const KeyPtr key(rawKey);
     unsigned char* rawHash = nullptr;
     size_t hashLength = 0;
     if (ssh_get_publickey_hash(key.get(), SSH_PUBLICKEY_HASH_SHA256, &rawHash, &hashLength) != 0) {
-        throw SshError(SshTexts::handshakeFailed(host, port, QString::fromUtf8(ssh_get_error(session))));
+        throw SshError(SshTexts::handshakeFailed(host, port, QString::fromUtf8(ssh_get_error(session))),
+                       SshError::Kind::Handshake);
     }
     const HashPtr hash(rawHash);
     const LibsshCharPtr fingerprint(ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash.get(), hashLength));
@@ -73,7 +77,8 @@ KnownHostsFile::Result KnownHostsFile::check(ssh_session session, const QString&
         break;
     case SSH_KNOWN_HOSTS_ERROR:
     default:
-        throw SshError(SshTexts::knownHostsUnusable(path, QString::fromUtf8(ssh_get_error(session))));
+        throw SshError(SshTexts::knownHostsUnusable(path, QString::fromUtf8(ssh_get_error(session))),
+                       SshError::Kind::HostKey);
     }
     return result;
 }
@@ -81,6 +86,7 @@ KnownHostsFile::Result KnownHostsFile::check(ssh_session session, const QString&
 void KnownHostsFile::record(ssh_session session, const QString& path)
 {
     if (ssh_session_update_known_hosts(session) != SSH_OK) {
-        throw SshError(SshTexts::knownHostsUnusable(path, QString::fromUtf8(ssh_get_error(session))));
+        throw SshError(SshTexts::knownHostsUnusable(path, QString::fromUtf8(ssh_get_error(session))),
+                       SshError::Kind::HostKey);
     }
 }

@@ -63,22 +63,24 @@ SftpClient::SftpClient(ssh_session session)
       m_readsInFlight(static_cast<std::size_t>(tuning("SSHDESK_SFTP_READS_IN_FLIGHT", kReadsInFlight, 1, 1024)))
 {
     if (!m_sftp) {
-        throw SshError(SshTexts::sftpFailed(QString::fromUtf8(ssh_get_error(session))));
+        throw SshError(SshTexts::sftpFailed(QString::fromUtf8(ssh_get_error(session))), SshError::Kind::Channel);
     }
     if (sftp_init(m_sftp.get()) != SSH_OK) {
         const QString reason = QString::fromUtf8(ssh_get_error(session));
         m_sftp.reset();
-        throw SshError(SshTexts::sftpFailed(reason));
+        throw SshError(SshTexts::sftpFailed(reason), SshError::Kind::Channel);
     }
 }
 
 void SftpClient::fail(const QString& what, const QString& path) const
 {
     if (ssh_is_connected(m_session) == 0) {
-        throw SshError(SshTexts::connectionLost(QString::fromUtf8(ssh_get_error(m_session))));
+        throw SshError(SshTexts::connectionLost(QString::fromUtf8(ssh_get_error(m_session))),
+                       SshError::Kind::ConnectionLost);
     }
     throw SshError(SshTexts::sftpRequestFailed(what, path, sftp_get_error(m_sftp.get()),
-                                               QString::fromUtf8(ssh_get_error(m_session))));
+                                               QString::fromUtf8(ssh_get_error(m_session))),
+                   SshError::Kind::Sftp);
 }
 
 qint64 SftpClient::writeChunkSize() const
@@ -165,12 +167,12 @@ qint64 SftpClient::upload(const QString& path, qint64 total, const Source& sourc
     throttle.report(0, total, true);
     while (true) {
         if (cancelled && cancelled()) {
-            throw SshError(SshTexts::transferCancelled());
+            throw SshError(SshTexts::transferCancelled(), SshError::Kind::Cancelled);
         }
         QString readError;
         const qint64 n = source(buffer.data(), chunkSize, &readError);
         if (n < 0) {
-            throw SshError(readError);
+            throw SshError(readError, SshError::Kind::LocalFile);
         }
         if (n == 0) {
             break;
@@ -284,7 +286,7 @@ QByteArray SftpClient::download(const QString& path, const CancelCheck& cancelle
         throttle.report(static_cast<qint64>(received), static_cast<qint64>(expected));
         if (cancelled && cancelled()) {
             drain();
-            throw SshError(SshTexts::transferCancelled());
+            throw SshError(SshTexts::transferCancelled(), SshError::Kind::Cancelled);
         }
         refill();
     }

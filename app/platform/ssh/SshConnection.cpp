@@ -36,12 +36,12 @@ void workerEnded()
 }
 
 template <typename T>
-QFuture<T> failedFuture(const QString& text)
+QFuture<T> failedFuture(const SshError& error)
 {
     QPromise<T> promise;
     QFuture<T> future = promise.future();
     promise.start();
-    promise.setException(SshError(text));
+    promise.setException(error);
     promise.finish();
     return future;
 }
@@ -97,7 +97,7 @@ template <typename T, typename Operation>
 QFuture<T> SshConnection::post(Operation operation)
 {
     if (!m_worker) {
-        return failedFuture<T>(SshTexts::closed());
+        return failedFuture<T>(SshError(SshTexts::closed(), SshError::Kind::Closed));
     }
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();

@@ -45,14 +45,14 @@ void SshShell::open(int cols, int rows)
     if (!m_channel || ssh_channel_open_session(m_channel.get()) != SSH_OK) {
         const QString reason = sessionError(m_session);
         m_channel.reset();
-        throw SshError(SshTexts::shellFailed(reason));
+        throw SshError(SshTexts::shellFailed(reason), SshError::Kind::Channel);
     }
     // libssh 0.10 sends this request with zero pixel sizes and an empty mode list.
     if (ssh_channel_request_pty_size(m_channel.get(), "xterm-256color", cols, rows) != SSH_OK ||
         ssh_channel_request_shell(m_channel.get()) != SSH_OK) {
         const QString reason = sessionError(m_session);
         m_channel.reset();
-        throw SshError(SshTexts::shellFailed(reason));
+        throw SshError(SshTexts::shellFailed(reason), SshError::Kind::Channel);
     }
     m_cols = cols;
     m_rows = rows;

@@ -41,7 +41,7 @@ void SshSocket::connectTo(const QString& host, quint16 port)
     const QByteArray service = QByteArray::number(port);
     const int rc = getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
     if (rc != 0) {
-        throw SshError(SshTexts::hostNotFound(host, QString::fromLocal8Bit(gai_strerror(rc))));
+        throw SshError(SshTexts::hostNotFound(host, QString::fromLocal8Bit(gai_strerror(rc))), SshError::Kind::Network);
     }
     QString lastError;
     int fd = -1;
@@ -53,10 +53,10 @@ void SshSocket::connectTo(const QString& host, quint16 port)
         if (fd >= 0) {
             ::close(fd);
         }
-        throw SshError(SshTexts::cancelled());
+        throw SshError(SshTexts::cancelled(), SshError::Kind::Cancelled);
     }
     if (fd < 0) {
-        throw SshError(SshTexts::tcpFailed(host, port, lastError));
+        throw SshError(SshTexts::tcpFailed(host, port, lastError), SshError::Kind::Network);
     }
     {
         std::lock_guard lock(m_mutex);
@@ -64,7 +64,7 @@ void SshSocket::connectTo(const QString& host, quint16 port)
     }
     // An abort() that ran between the connect and the line above found no socket to shut down.
     if (isAborted()) {
-        throw SshError(SshTexts::cancelled());
+        throw SshError(SshTexts::cancelled(), SshError::Kind::Cancelled);
     }
 }
 

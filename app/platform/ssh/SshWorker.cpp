@@ -22,7 +22,8 @@ void setOption(ssh_session session, ssh_options_e option, const void* value, con
 {
     if (ssh_options_set(session, option, value) < 0) {
         throw SshError(QStringLiteral("Opción SSH no admitida (%1): %2")
-                           .arg(QString::fromLatin1(what), QString::fromUtf8(ssh_get_error(session))));
+                           .arg(QString::fromLatin1(what), QString::fromUtf8(ssh_get_error(session))),
+                       SshError::Kind::Handshake);
     }
 }
 
@@ -46,28 +47,31 @@ bool SshWorker::aborted() const
     return m_socket->isAborted();
 }
 
-QString SshWorker::settle(const QString& text)
+SshError SshWorker::settle(const SshError& error)
 {
     if (aborted()) {
-        m_failure = SshTexts::cancelled();
+        m_failure = SshError(SshTexts::cancelled(), SshError::Kind::Cancelled);
         return *m_failure;
     }
     if (m_failure) {
         return *m_failure;
     }
     if (m_session && m_connected && ssh_is_connected(m_session.get()) == 0) {
-        m_failure = text;
+        m_failure = error.kind() == SshError::Kind::ConnectionLost
+                        ? error
+                        : SshError(SshTexts::connectionLost(error.text()), SshError::Kind::ConnectionLost);
+        return *m_failure;
     }
-    return text;
+    return error;
 }
 
 void SshWorker::ensureConnected()
 {
     if (m_failure) {
-        throw SshError(*m_failure);
+        throw *m_failure;
     }
     if (m_shutDown) {
-        throw SshError(SshTexts::closed());
+        throw SshError(SshTexts::closed(), SshError::Kind::Closed);
     }
     if (m_connected) {
         return;
@@ -75,11 +79,11 @@ void SshWorker::ensureConnected()
     try {
         connectAndAuthenticate();
     } catch (const SshError& error) {
-        m_failure = aborted() ? SshTexts::cancelled() : error.text();
-        qCInfo(lcSsh).noquote() << "connection to" << m_params.host << "failed:" << *m_failure;
+        m_failure = aborted() ? SshError(SshTexts::cancelled(), SshError::Kind::Cancelled) : error;
+        qCInfo(lcSsh).noquote() << "connection to" << m_params.host << "failed:" << m_failure->text();
         // A failed attempt holds no TCP connection while it waits to be closed.
         releaseConnection();
-        throw SshError(*m_failure);
+        throw *m_failure;
     }
 }
 
@@ -94,11 +98,12 @@ void SshWorker::connectAndAuthenticate()
 
     m_session.reset(ssh_new());
     if (!m_session) {
-        throw SshError(SshTexts::handshakeFailed(host, port, QStringLiteral("sin memoria")));
+        throw SshError(SshTexts::handshakeFailed(host, port, QStringLiteral("sin memoria")), SshError::Kind::Handshake);
     }
     configure(m_session.get());
     if (ssh_connect(m_session.get()) != SSH_OK) {
-        throw SshError(SshTexts::handshakeFailed(host, port, QString::fromUtf8(ssh_get_error(m_session.get()))));
+        throw SshError(SshTexts::handshakeFailed(host, port, QString::fromUtf8(ssh_get_error(m_session.get()))),
+                       SshError::Kind::Handshake);
     }
     verifyHostKey();
     authenticate();
@@ -144,12 +149,13 @@ void SshWorker::configure(ssh_session session)
 
     int fd = m_socket->duplicateForLibssh();
     if (fd < 0) {
-        throw SshError(SshTexts::cancelled());
+        throw SshError(SshTexts::cancelled(), SshError::Kind::Cancelled);
     }
     if (ssh_options_set(session, SSH_OPTIONS_FD, &fd) < 0) {
         ::close(fd);
         throw SshError(SshTexts::handshakeFailed(m_params.host, m_params.port,
-                                                 QString::fromUtf8(ssh_get_error(session))));
+                                                 QString::fromUtf8(ssh_get_error(session))),
+                       SshError::Kind::Handshake);
     }
 }
 
@@ -164,12 +170,14 @@ void SshWorker::verifyHostKey()
     case KnownHostsFile::Verdict::Changed:
         qCWarning(lcSsh).noquote() << "host key of" << info.host << "changed:" << info.keyType << info.fingerprint;
         throw SshError(SshTexts::hostKeyChanged(info.host, info.port, info.keyType, info.fingerprint,
-                                                m_params.knownHostsPath));
+                                                m_params.knownHostsPath),
+                       SshError::Kind::HostKey);
     case KnownHostsFile::Verdict::TypeChanged:
         qCWarning(lcSsh).noquote() << "host key type of" << info.host << "changed:" << info.keyType
                                    << info.fingerprint;
         throw SshError(SshTexts::hostKeyTypeChanged(info.host, info.port, info.keyType, info.fingerprint,
-                                                    m_params.knownHostsPath));
+                                                    m_params.knownHostsPath),
+                       SshError::Kind::HostKey);
     case KnownHostsFile::Verdict::Unknown:
         break;
     }
@@ -177,10 +185,10 @@ void SshWorker::verifyHostKey()
     Q_EMIT hostKeyQuestion(info);
     const bool accepted = m_answer->wait(*m_socket);
     if (aborted()) {
-        throw SshError(SshTexts::cancelled());
+        throw SshError(SshTexts::cancelled(), SshError::Kind::Cancelled);
     }
     if (!accepted) {
-        throw SshError(SshTexts::hostKeyRefused(info.host, info.port));
+        throw SshError(SshTexts::hostKeyRefused(info.host, info.port), SshError::Kind::HostKey);
     }
     KnownHostsFile::record(m_session.get(), m_params.knownHostsPath);
     qCInfo(lcSsh).noquote() << "recorded host key of" << info.host << info.keyType << info.fingerprint;
@@ -194,9 +202,10 @@ void SshWorker::authenticate()
     }
     if (rc == SSH_AUTH_ERROR) {
         throw SshError(SshTexts::handshakeFailed(m_params.host, m_params.port,
-                                                 QString::fromUtf8(ssh_get_error(m_session.get()))));
+                                                 QString::fromUtf8(ssh_get_error(m_session.get()))),
+                       SshError::Kind::Handshake);
     }
-    throw SshError(SshTexts::authenticationFailed(m_params.user, m_params.host));
+    throw SshError(SshTexts::authenticationFailed(m_params.user, m_params.host), SshError::Kind::Authentication);
 }
 
 void SshWorker::sendKeepAlive()
@@ -216,7 +225,8 @@ void SshWorker::openShell(int cols, int rows)
 {
     ensureConnected();
     if (m_shell) {
-        throw SshError(SshTexts::shellFailed(QStringLiteral("ya hay una terminal abierta en esta conexión")));
+        throw SshError(SshTexts::shellFailed(QStringLiteral("ya hay una terminal abierta en esta conexión")),
+                       SshError::Kind::Channel);
     }
     auto shell = std::make_unique<SshShell>(m_session.get(), m_socket->fd(), this);
     connect(shell.get(), &SshShell::output, this, &SshWorker::shellOutput);
@@ -296,7 +306,7 @@ void SshWorker::uploadFile(const QString& localPath, const QString& remotePath, 
 {
     QFile local(localPath);
     if (!local.open(QIODevice::ReadOnly)) {
-        throw SshError(SshTexts::localFileUnreadable(localPath, local.errorString()));
+        throw SshError(SshTexts::localFileUnreadable(localPath, local.errorString()), SshError::Kind::LocalFile);
     }
     auto source = [&local, &localPath](char* buffer, qint64 capacity, QString* error) -> qint64 {
         const qint64 n = local.read(buffer, capacity);

@@ -40,7 +40,7 @@ public:
     {
         try {
             if (aborted()) {
-                throw SshError(SshTexts::cancelled());
+                throw SshError(SshTexts::cancelled(), SshError::Kind::Cancelled);
             }
             if constexpr (std::is_void_v<T>) {
                 operation(*this);
@@ -48,9 +48,9 @@ public:
                 promise.addResult(operation(*this));
             }
         } catch (const SshError& error) {
-            promise.setException(SshError(settle(error.text())));
+            promise.setException(settle(error));
         } catch (const std::exception& error) {
-            promise.setException(SshError(settle(QString::fromLocal8Bit(error.what()))));
+            promise.setException(settle(SshError(QString::fromLocal8Bit(error.what()))));
         }
         promise.finish();
     }
@@ -85,8 +85,8 @@ Q_SIGNALS:
 
 private:
     bool aborted() const;
-    // The text an operation fails with; remembers it when the connection is gone for good.
-    QString settle(const QString& text);
+    // The failure an operation ends with; remembered when the connection is gone for good.
+    SshError settle(const SshError& error);
     void connectAndAuthenticate();
     void configure(ssh_session session);
     void verifyHostKey();
@@ -104,7 +104,7 @@ private:
     std::unique_ptr<SftpClient> m_sftp;
     SshShell* m_shell = nullptr;
     QTimer* m_keepAlive = nullptr;
-    std::optional<QString> m_failure;
+    std::optional<SshError> m_failure;
     bool m_connected = false;
     bool m_shutDown = false;
 };

@@ -161,5 +161,5 @@ void HostCard::openEditor()
 
 void HostCard::confirmDelete()
 {
-    DeleteHostDialog::open(window(), m_catalogue, m_host._id, m_host.owner);
+    DeleteHostDialog::confirm(window(), m_catalogue, m_host._id, m_host.owner);
 }

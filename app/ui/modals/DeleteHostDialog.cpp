@@ -59,12 +59,12 @@ DeleteHostDialog::DeleteHostDialog(sshConexionProvider& catalogue, QString hostI
     setMinimumWidth(320);
 }
 
-DeleteHostDialog* DeleteHostDialog::open(QWidget* parent, sshConexionProvider& catalogue, const QString& hostId,
+DeleteHostDialog* DeleteHostDialog::confirm(QWidget* parent, sshConexionProvider& catalogue, const QString& hostId,
                                          const QString& owner)
 {
     auto* dialog = new DeleteHostDialog(catalogue, hostId, owner, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->QDialog::open();
+    dialog->open();
     return dialog;
 }
 

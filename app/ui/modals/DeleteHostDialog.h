@@ -14,7 +14,7 @@ public:
     DeleteHostDialog(sshConexionProvider& catalogue, QString hostId, QString owner, QWidget* parent = nullptr);
 
     // Shows the dialog window-modal over `parent` (non-blocking) and deletes it once closed.
-    static DeleteHostDialog* open(QWidget* parent, sshConexionProvider& catalogue, const QString& hostId,
+    static DeleteHostDialog* confirm(QWidget* parent, sshConexionProvider& catalogue, const QString& hostId,
                                   const QString& owner);
 
     QPushButton* cancelButton() const { return m_cancel; }

@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 namespace Glyph {
@@ -103,8 +105,8 @@ public:
             Q_EMIT m_view->changed();
         }
     }
-    void end(T value)
-        requires(!std::is_void_v<T>)
+    template <typename U>
+    void endWith(U value)
     {
         if (!m_ended)
             m_promise.addResult(std::move(value));
@@ -401,21 +403,21 @@ QFuture<QString> SftpView::resolveSymbolicLinkPath(const QString& path)
         .then(this,
               [this, job, path](SshConnection* ssh) {
                   if (!ssh) {
-                      job->end(path);
+                      job->endWith(path);
                       return;
                   }
                   ssh->readLink(path)
                       .then(this,
                             [this, job, ssh](const QString& target) {
                                 closeConnections(ssh);
-                                job->end(target);
+                                job->endWith(target);
                             })
                       .onFailed(this, [this, job, ssh, path](const SshError&) {
                           closeConnections(ssh);
-                          job->end(path);
+                          job->endWith(path);
                       });
               })
-        .onFailed(this, [job, path](const SshError&) { job->end(path); });
+        .onFailed(this, [job, path](const SshError&) { job->endWith(path); });
     return job->future();
 }
 
@@ -645,7 +647,7 @@ QFuture<void> SftpView::uploadFileToServer(const QString& localPath, const QStri
     return withClient(
                [this, localPath, remotePath, row](SshConnection* ssh) {
                    connect(ssh, &SshConnection::transferProgress, m_progress,
-                           [panel = m_progress, row](qint64 done, qint64 total) { panel->update(row, done, total); });
+                           [bar = m_progress, row](qint64 done, qint64 total) { bar->update(row, done, total); });
                    return ssh->uploadFile(localPath, remotePath).then(this, [this] {
                        initSFTP(m_currentPath.value_or(QStringLiteral("./")));
                        NotificationsService::showSnackbar(QStringLiteral("Archivo subido con éxito"));
@@ -751,7 +753,7 @@ QFuture<void> SftpView::transferFileBetweenServers(const QString& sourcePath, co
                           panel->rename(row, QStringLiteral("Transfiriendo ") + name + QStringLiteral(" (escritura)"));
                       SshConnection* destination = newConnection(direccionip, port, usuario, password);
                       connect(destination, &SshConnection::transferProgress, this, showProgress);
-                      const auto uploadFailed = [=](const SshError& error) {
+                      const auto uploadFailed = [=, this](const SshError& error) {
                           NotificationsService::showSnackbarError(
                               QStringLiteral("Error al subir el archivo al servidor destino: ") + error.text());
                           closeConnections(destination);

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -64,7 +65,7 @@ public:
 
     // Entry menu and its actions.
     void onFileLongPress(const SftpFileDetails& entry);
-    QMenu* entryMenu() const { return m_menu; }
+    QMenu* entryMenu() const { return m_menu.data(); }
     void handleMenuAction(const std::optional<QString>& key, const SftpFileDetails& entry);
 
     void onAddDirectoryButtonPressed();
@@ -100,15 +101,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Client;
     void buildUi();
     void redraw();
     void exitBrowser();
     SshConnection* newConnection(const QString& host, qint64 port, const QString& user, const QString& password);
     QFuture<void> withClient(const std::function<QFuture<void>(SshConnection*)>& work,
                              const std::function<void(const QString&)>& onFailure);
-    template <typename T>
-    QFuture<T> track(QFuture<T> future);
 
     QString m_direccionip;
     qint64 m_port;
@@ -130,7 +128,7 @@ private:
     QList<QToolButton*> m_toolButtons;
     QListWidget* m_list = nullptr;
     SftpProgressPanel* m_progress = nullptr;
-    QMenu* m_menu = nullptr;
+    QPointer<QMenu> m_menu;
     QTimer* m_longPress = nullptr;
     int m_pressedRow = -1;
     bool m_longPressFired = false;

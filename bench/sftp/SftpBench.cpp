@@ -1,0 +1,168 @@
+// Figures side by side with OpenSSH's sftp, same server, same run:
+//   1. listing a folder of 10,000 files: SftpView::initSFTP against `sftp -b` with `ls -l`;
+//   2. a 256 MB file from one host (user) to another (user2): transferFileBetweenServers against
+//      `sftp get` followed by `sftp put`, with this process's peak memory.
+// The password reaches sftp through SSH_ASKPASS. Usage: sftp_bench [runs] [megabytes]
+
+#include "SshTestServer.h"
+
+#include "platform/ssh/HostKeyPrompt.h"
+#include "providers/TerminalProvider.h"
+#include "ui/views/SftpView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPromise>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+class TrustingPrompt : public HostKeyPrompt {
+public:
+    QFuture<bool> confirmUnknownHostKey(const HostKeyInfo&) override
+    {
+        QPromise<bool> promise;
+        promise.start();
+        promise.addResult(true);
+        promise.finish();
+        return promise.future();
+    }
+};
+
+qint64 peakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Runs OpenSSH's sftp with a batch file, answering the password through an askpass script.
+qint64 runSftp(const SshTestServer& server, const QString& user, const QString& password, const QString& batch,
+               const QTemporaryDir& dir)
+{
+    const QString askpass = dir.filePath(QStringLiteral("askpass-") + user);
+    QFile script(askpass);
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\nprintf '%s\\n' '" + password.toUtf8() + "'\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile batchFile(dir.filePath(QStringLiteral("batch")));
+    batchFile.open(QIODevice::WriteOnly);
+    batchFile.write(batch.toUtf8());
+    batchFile.close();
+
+    QProcess sftp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SSH_ASKPASS"), askpass);
+    env.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+    sftp.setProcessEnvironment(env);
+    sftp.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sftp.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    sftp.start(QStringLiteral("sftp"), {QStringLiteral("-o"), QStringLiteral("BatchMode=no"), QStringLiteral("-o"),
+                                        QStringLiteral("StrictHostKeyChecking=no"), QStringLiteral("-o"),
+                                        QStringLiteral("UserKnownHostsFile=") + dir.filePath(QStringLiteral("kh")),
+                                        QStringLiteral("-P"), QString::number(server.port()), QStringLiteral("-b"),
+                                        batchFile.fileName(), user + QLatin1Char('@') + server.host()});
+    sftp.waitForFinished(-1);
+    if (sftp.exitCode() != 0)
+        std::fprintf(stderr, "sftp failed (%d)\n", sftp.exitCode());
+    return timer.elapsed();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const qint64 megabytes = argc > 2 ? std::max(1, atoi(argv[2])) : 256;
+    const SshTestServer& server = SshTestServer::shared();
+    if (!server.isUsable() || !server.canInspect()) {
+        std::fprintf(stderr, "no test sshd: %s\n", qPrintable(server.problem()));
+        return 1;
+    }
+    QTemporaryDir dir;
+    SshConnectionParams defaults;
+    defaults.knownHostsPath = dir.filePath(QStringLiteral("known_hosts"));
+    defaults.hostKeyPrompt = std::make_shared<TrustingPrompt>();
+    TerminalProvider::setSshDefaults(defaults);
+
+    const QString home = SshTestServer::homeOf(server.user());
+    const QString many = home + QStringLiteral("/bench-sftp-many");
+    QDir().mkpath(many);
+    for (int i = 0; i < 10000; ++i) {
+        QFile file(many + QStringLiteral("/f%1").arg(i, 5, 10, QLatin1Char('0')));
+        file.open(QIODevice::WriteOnly);
+    }
+    SshTestServer::giveTo(many, server.user());
+
+    int exits = 0;
+    SftpView view(server.host(), server.port(), server.user(), server.password(), [&exits] { ++exits; });
+    QTest::qWaitFor([&] { return view.pendingWork() == 0; }, 60000);
+
+    qint64 ours = 0, theirs = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        view.initSFTP(QStringLiteral(".//bench-sftp-many"));
+        QTest::qWaitFor([&] { return view.pendingWork() == 0; }, 60000);
+        ours += timer.elapsed();
+        theirs += runSftp(server, server.user(), server.password(), QStringLiteral("ls -l bench-sftp-many\n"), dir);
+    }
+    std::printf("listing 10,000 entries (%d runs, entries shown %lld): initSFTP %.1f ms, sftp ls -l %.1f ms, "
+                "ratio %.2f (target <= 1.0)\n",
+                runs, qlonglong(view.files().size()), double(ours) / runs, double(theirs) / runs,
+                double(ours) / double(std::max<qint64>(theirs, 1)));
+
+    // The big file, written on the source host's side.
+    const QString big = home + QStringLiteral("/bench-sftp-big.bin");
+    {
+        QFile file(big);
+        file.open(QIODevice::WriteOnly);
+        QByteArray block(1 << 20, 'b');
+        for (qint64 i = 0; i < megabytes; ++i) {
+            block[0] = char(i);
+            file.write(block);
+        }
+    }
+    SshTestServer::giveTo(big, server.user());
+    const qint64 memoryBefore = peakMemoryKiB();
+    QElapsedTimer timer;
+    timer.start();
+    view.transferFileBetweenServers(QStringLiteral(".//bench-sftp-big.bin"), server.host(), server.user2(),
+                                    server.password2(), server.port());
+    QTest::qWaitFor([&] { return view.pendingWork() == 0; }, 600000);
+    const qint64 transfer = timer.elapsed();
+    const qint64 peak = peakMemoryKiB();
+
+    const QString localCopy = dir.filePath(QStringLiteral("big.bin"));
+    const qint64 get = runSftp(server, server.user(), server.password(),
+                               QStringLiteral("get bench-sftp-big.bin ") + localCopy + QLatin1Char('\n'), dir);
+    const qint64 put = runSftp(server, server.user2(), server.password2(),
+                               QStringLiteral("put ") + localCopy + QStringLiteral(" bench-sftp-big.bin\n"), dir);
+    std::printf("transfer %lld MB between hosts: ours %lld ms, sftp get %lld ms + put %lld ms = %lld ms, ratio %.2f "
+                "(target <= 1.1)\n",
+                qlonglong(megabytes), qlonglong(transfer), qlonglong(get), qlonglong(put), qlonglong(get + put),
+                double(transfer) / double(std::max<qint64>(get + put, 1)));
+    std::printf("peak memory %lld MB (before the transfer %lld MB; target <= file size + 64 MB = %lld MB)\n",
+                qlonglong(peak / 1024), qlonglong(memoryBefore / 1024), qlonglong(megabytes + 64));
+
+    QFile::remove(big);
+    QFile::remove(SshTestServer::homeOf(server.user2()) + QStringLiteral("/bench-sftp-big.bin"));
+    QFile::remove(SshTestServer::homeOf(server.user2()) + QStringLiteral("/quelvarDownload/bench-sftp-big.bin"));
+    QDir(many).removeRecursively();
+    return exits == 0 ? 0 : 1;
+}
