@@ -42,7 +42,8 @@ void LocalStorage::configurePrefs(const QString& folder)
     store->open();
     instance() = std::move(store);
 
-    // Writes still in flight when the application quits are finished before it goes.
+    // Writes still in flight when the application quits are finished while its event loop can
+    // still deliver their answers; the store itself goes with the application object.
     static bool hooked = false;
     if (!hooked && QCoreApplication::instance()) {
         hooked = true;
@@ -50,6 +51,7 @@ void LocalStorage::configurePrefs(const QString& folder)
             if (instance())
                 instance()->flush();
         });
+        qAddPostRoutine([] { instance().reset(); });
     }
 }
 

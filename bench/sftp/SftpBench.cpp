@@ -82,6 +82,13 @@ qint64 runSftp(const SshTestServer& server, const QString& user, const QString& 
     return timer.elapsed();
 }
 
+template <typename Condition>
+void settle(Condition condition, int timeoutMs)
+{
+    if (!QTest::qWaitFor(condition, timeoutMs))
+        std::fprintf(stderr, "timed out\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -111,14 +118,14 @@ int main(int argc, char** argv)
 
     int exits = 0;
     SftpView view(server.host(), server.port(), server.user(), server.password(), [&exits] { ++exits; });
-    QTest::qWaitFor([&] { return view.pendingWork() == 0; }, 60000);
+    settle([&] { return view.pendingWork() == 0; }, 60000);
 
     qint64 ours = 0, theirs = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
         view.initSFTP(QStringLiteral(".//bench-sftp-many"));
-        QTest::qWaitFor([&] { return view.pendingWork() == 0; }, 60000);
+        settle([&] { return view.pendingWork() == 0; }, 60000);
         ours += timer.elapsed();
         theirs += runSftp(server, server.user(), server.password(), QStringLiteral("ls -l bench-sftp-many\n"), dir);
     }
@@ -144,7 +151,7 @@ int main(int argc, char** argv)
     timer.start();
     view.transferFileBetweenServers(QStringLiteral(".//bench-sftp-big.bin"), server.host(), server.user2(),
                                     server.password2(), server.port());
-    QTest::qWaitFor([&] { return view.pendingWork() == 0; }, 600000);
+    settle([&] { return view.pendingWork() == 0; }, 600000);
     const qint64 transfer = timer.elapsed();
     const qint64 peak = peakMemoryKiB();
 

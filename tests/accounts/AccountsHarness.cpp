@@ -138,6 +138,12 @@ QWidget* shownPage(MyApp& app)
     return host ? host->page() : nullptr;
 }
 
+QString shownPageName(MyApp& app)
+{
+    auto* host = qobject_cast<RouteHost*>(app.navigator()->currentPage());
+    return host && host->page() ? host->pageName() : QString();
+}
+
 QString layoutName(MyApp& app)
 {
     return app.currentLayout() ? app.currentLayout()->objectName() : QString();

@@ -69,5 +69,8 @@ public:
 
 // The page the navigator shows right now, below its route wrapper (nullptr for an empty page).
 QWidget* shownPage(MyApp& app);
+// The name of the page the route chose ("DashboardView", "HostPersonalView/<host>/<owner>", ...);
+// empty for the empty page.
+QString shownPageName(MyApp& app);
 // The object name of the layout around the navigator ("SplashLayout", "AuthLayout", ...).
 QString layoutName(MyApp& app);

@@ -214,7 +214,7 @@ void FlowTest::wholeAccountFlow()
     QTRY_COMPARE_WITH_TIMEOUT(m_state->authProvider().authStatus(), AuthStatus::authenticated, 10000);
     QCOMPARE(layoutName(*m_app), QStringLiteral("DashboardLayout"));
     QCOMPARE(m_app->navigator()->paths(), QStringList{QStringLiteral("/")});
-    QCOMPARE(shownPage(*m_app)->objectName(), QStringLiteral("DashboardView"));
+    QCOMPARE(shownPageName(*m_app), QStringLiteral("DashboardView"));
     QCOMPARE(m_state->authProvider().user()->correo, email);
     const QString renewedToken = LocalStorage::prefs().getString(QStringLiteral("token")).value_or(QString());
     QVERIFY(!renewedToken.isEmpty());

@@ -125,13 +125,13 @@ void ShellTest::routesFollowTheStatus()
     PageNavigator* navigator = m_app->navigator();
     QCOMPARE(layoutName(*m_app), QStringLiteral("DashboardLayout"));
     QCOMPARE(navigator->paths(), QStringList{QStringLiteral("/dashboard")});
-    QCOMPARE(shownPage(*m_app)->objectName(), QStringLiteral("DashboardView"));
+    QCOMPARE(shownPageName(*m_app), QStringLiteral("DashboardView"));
 
     // The sign-in pages turn a signed-in user to the hosts page; verification shows nothing.
     NavigationService::navigateTo(QStringLiteral("/auth/login"));
-    QCOMPARE(shownPage(*m_app)->objectName(), QStringLiteral("DashboardView"));
+    QCOMPARE(shownPageName(*m_app), QStringLiteral("DashboardView"));
     NavigationService::navigateTo(QStringLiteral("/auth/register"));
-    QCOMPARE(shownPage(*m_app)->objectName(), QStringLiteral("DashboardView"));
+    QCOMPARE(shownPageName(*m_app), QStringLiteral("DashboardView"));
     NavigationService::navigateTo(QStringLiteral("/auth/verification"));
     QCOMPARE(shownPage(*m_app), nullptr);
     QCOMPARE(layoutName(*m_app), QStringLiteral("DashboardLayout"));
@@ -147,8 +147,7 @@ void ShellTest::routesFollowTheStatus()
     // below the top one.
     NavigationService::navigateTo(QStringLiteral("/dashboard/icons"));
     navigator->finishTransitions();
-    QWidget* icons = shownPage(*m_app);
-    QCOMPARE(icons->objectName(), QStringLiteral("IconsView"));
+    QCOMPARE(shownPageName(*m_app), QStringLiteral("IconsView"));
     const std::optional<Usuario> user = m_state->authProvider().user();
     m_state->authProvider().logout();
     QCOMPARE(navigator->currentPath(), QStringLiteral("/auth/login"));
@@ -160,7 +159,7 @@ void ShellTest::routesFollowTheStatus()
         const QString path = navigator->paths().at(i);
         const QString expected = path == QStringLiteral("/auth/register") ? QStringLiteral("RegisterView")
                                                                           : QStringLiteral("LoginView");
-        QVERIFY2(entry->page() && entry->page()->objectName() == expected, qPrintable(path));
+        QVERIFY2(entry->page() && entry->pageName() == expected, qPrintable(path));
     }
     // Sign-out keeps the user record and forgets only the token.
     QVERIFY(m_state->authProvider().user() == user);

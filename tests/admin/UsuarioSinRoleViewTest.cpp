@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -44,7 +45,8 @@ struct Window {
         page = new UsuarioSinRoleView(usuarios, auth);
         layout->addWidget(page);
         root.show();
-        QTest::qWaitForWindowExposed(&root);
+        if (!QTest::qWaitForWindowExposed(&root))
+            qWarning("The page's window was not exposed");
     }
     QWidget root;
     UsuarioSinRoleView* page = nullptr;

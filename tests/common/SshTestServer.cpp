@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -160,6 +161,20 @@ int SshTestServer::connectionProcessCount() const
                 break;
             }
         }
+    }
+    return count;
+}
+
+int SshTestServer::settledConnectionProcessCount() const
+{
+    int count = connectionProcessCount();
+    for (int i = 0; i < 50; ++i) {
+        QThread::msleep(200);
+        const int now = connectionProcessCount();
+        if (now == count) {
+            break;
+        }
+        count = now;
     }
     return count;
 }

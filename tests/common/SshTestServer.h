@@ -53,6 +53,9 @@ public:
     QByteArray logSince(qint64 offset) const;
     // Processes sshd forked for connections: one per connection still open on the server.
     int connectionProcessCount() const;
+    // The same once it has stopped changing (connections closed just before take a moment to
+    // end on the server): the baseline for "this test left no connection behind".
+    int settledConnectionProcessCount() const;
     // Home folder of a user of this machine (the test accounts live here too).
     static QString homeOf(const QString& user);
     // Makes user the owner of path (recursively), for files a test prepares as root.

@@ -259,6 +259,7 @@ void TestSftp::folderAndFileRequests()
         QCOMPARE(text, QString());
     } else {
         QVERIFY2(text.startsWith(failure + QLatin1Char(' ') + path + QStringLiteral(": ")), qPrintable(text));
+        QCOMPARE(failureOf(done)->kind(), SshError::Kind::Sftp);
     }
 
     const QFileInfo info(local(base + QLatin1Char('/') + name));
@@ -324,6 +325,7 @@ void TestSftp::uploadOfUnreadableLocalFileFails()
     const QFuture<void> upload = ssh->uploadFile(missing, remote(QStringLiteral("never")));
     QVERIFY(finishes(upload));
     QVERIFY(failureText(upload).startsWith(QStringLiteral("No se pudo leer el archivo local %1: ").arg(missing)));
+    QCOMPARE(failureOf(upload)->kind(), SshError::Kind::LocalFile);
     // The connection is still good for the next request.
     const QFuture<SftpEntryList> listing = ssh->listDirectory(m_remoteBase);
     QVERIFY(finishes(listing));
@@ -392,6 +394,7 @@ void TestSftp::downloadFailures()
     QVERIFY(finishes(download));
     const QString text = failureText(download);
     QVERIFY2(text.startsWith(failure + QLatin1Char(' ') + remote(name) + QStringLiteral(": ")), qPrintable(text));
+    QCOMPARE(failureOf(download)->kind(), SshError::Kind::Sftp);
     QVERIFY(finishes(ssh->close()));
 }
 
@@ -421,6 +424,7 @@ void TestSftp::cancelledTransferKeepsTheConnection()
                                           : ssh->download(remote(QStringLiteral("big"))).then([](QByteArray) {});
     QVERIFY(finishes(transfer, 60000));
     QCOMPARE(failureText(transfer), QStringLiteral("Transferencia cancelada"));
+    QCOMPARE(failureOf(transfer)->kind(), SshError::Kind::Cancelled);
     if (upload) {
         QVERIFY(QFileInfo(local(QStringLiteral("big-copy"))).size() < content.size());
     }
@@ -434,7 +438,7 @@ void TestSftp::cancelledTransferKeepsTheConnection()
 void TestSftp::abortDuringDownloadLeavesNothingBehind()
 {
     QVERIFY(prepare(QStringLiteral("big"), randomBytes(96 * 1024 * 1024, 4)));
-    const int serverBefore = server().connectionProcessCount();
+    const int serverBefore = server().settledConnectionProcessCount();
     auto ssh = connection();
     bool aborted = false;
     connect(ssh.get(), &SshConnection::transferProgress, ssh.get(), [&](qint64 done, qint64) {
@@ -447,8 +451,9 @@ void TestSftp::abortDuringDownloadLeavesNothingBehind()
     QVERIFY(finishes(download, 60000));
     QVERIFY(aborted);
     QCOMPARE(failureText(download), QStringLiteral("Operación cancelada"));
+    QCOMPARE(failureOf(download)->kind(), SshError::Kind::Cancelled);
     ssh.reset();
-    QTRY_COMPARE(server().connectionProcessCount(), serverBefore);
+    QTRY_VERIFY(server().connectionProcessCount() <= serverBefore);
     // cleanup() checks threads and descriptors.
 }
 

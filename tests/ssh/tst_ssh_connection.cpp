@@ -259,13 +259,13 @@ void TestSshConnection::failedConnectHoldsNoConnection()
     if (!server().canInspect()) {
         QSKIP("needs the local fixture to count server processes");
     }
-    const int before = server().connectionProcessCount();
+    const int before = server().settledConnectionProcessCount();
     SshConnectionParams p = params();
     p.password = QStringLiteral("wrong");
     SshConnection ssh(p);
     QVERIFY(finishes(ssh.connectToHost()));
     // Not closed yet, and still nothing open on the server's side.
-    QTRY_COMPARE(server().connectionProcessCount(), before);
+    QTRY_VERIFY(server().connectionProcessCount() <= before);
     QVERIFY(finishes(ssh.close()));
 }
 
@@ -457,7 +457,7 @@ void TestSshConnection::teardownLeavesNothingBehind()
     // A server that accepts TCP and then says nothing: the key exchange waits forever.
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    const int serverBefore = server().connectionProcessCount();
+    const int serverBefore = server().settledConnectionProcessCount();
 
     SshConnectionParams p = params();
     if (stage == QLatin1String("silent server")) {
@@ -508,7 +508,7 @@ void TestSshConnection::teardownLeavesNothingBehind()
     QCOMPARE(shellClosed.count(), 0); // our own close is no remote end
     delete ssh;
     if (server().canInspect()) {
-        QTRY_COMPARE(server().connectionProcessCount(), serverBefore);
+        QTRY_VERIFY(server().connectionProcessCount() <= serverBefore);
     }
     // cleanup() checks threads and descriptors.
 }

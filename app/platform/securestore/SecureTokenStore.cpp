@@ -49,10 +49,9 @@ Outcome runAndWait(QKeychain::Job* job)
 
 SecureTokenStore::SecureTokenStore(QString service, QObject* parent) : QObject(parent), m_service(std::move(service)) {}
 
-SecureTokenStore::~SecureTokenStore()
-{
-    waitForPending(5000);
-}
+// Jobs still running when the store goes finish on their own; their answers are then ignored.
+// Owners that must know everything landed call waitForPending() first.
+SecureTokenStore::~SecureTokenStore() = default;
 
 std::optional<QString> SecureTokenStore::read(const QString& key)
 {

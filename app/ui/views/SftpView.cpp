@@ -222,6 +222,11 @@ void SftpView::buildUi()
     });
 }
 
+QMenu* SftpView::entryMenu() const
+{
+    return m_menu.data();
+}
+
 QToolButton* SftpView::toolbarButton(int index) const
 {
     return m_toolButtons.value(index);
@@ -683,7 +688,7 @@ QFuture<void> SftpView::downloadFileFromServer(const QString& remotePath)
     };
     ssh->download(remotePath)
         .then(this,
-              [remotePath, end, fail](const QByteArray& data) {
+              [remotePath, end, fail](const QByteArray& bytes) {
                   const std::shared_ptr<FileChooser> chooser = FileChooser::installed();
                   const std::optional<QString> folder = chooser ? chooser->chooseFolder() : std::nullopt;
                   if (!folder) {
@@ -698,7 +703,7 @@ QFuture<void> SftpView::downloadFileFromServer(const QString& remotePath)
                       return;
                   }
                   QFile file(joinPath(*folder, name));
-                  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
+                  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
                       fail(file.errorString());
                       return;
                   }
@@ -746,7 +751,7 @@ QFuture<void> SftpView::transferFileBetweenServers(const QString& sourcePath, co
     connect(source, &SshConnection::transferProgress, this, showProgress);
     source->download(sourcePath)
         .then(this,
-              [=, this](const QByteArray& data) {
+              [=, this](const QByteArray& bytes) {
                   // The source is closed before the destination is contacted: one connection at a time.
                   source->close().then(this, [=, this] {
                       if (panel)
@@ -768,7 +773,7 @@ QFuture<void> SftpView::transferFileBetweenServers(const QString& sourcePath, co
                                                 << QStringLiteral("El directorio ya existe o no se pudo crear: ") +
                                                        error.text();
                                         });
-                                    destination->uploadData(data, destinationPath)
+                                    destination->uploadData(bytes, destinationPath)
                                         .then(this,
                                               [=, this] {
                                                   closeConnections(destination);

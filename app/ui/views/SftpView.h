@@ -65,7 +65,7 @@ public:
 
     // Entry menu and its actions.
     void onFileLongPress(const SftpFileDetails& entry);
-    QMenu* entryMenu() const { return m_menu.data(); }
+    QMenu* entryMenu() const;
     void handleMenuAction(const std::optional<QString>& key, const SftpFileDetails& entry);
 
     void onAddDirectoryButtonPressed();

@@ -31,6 +31,11 @@ VisorHostView::VisorHostView(sshConexionProvider& catalogue, AuthProvider& auth,
         m_catalogue.getconexionesHost(m_auth.user()->_id);
 }
 
+SftpView* VisorHostView::browser() const
+{
+    return m_browser.data();
+}
+
 void VisorHostView::redrawHosts()
 {
     qDeleteAll(m_cards);

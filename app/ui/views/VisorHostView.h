@@ -25,7 +25,7 @@ public:
 
     bool showBrowser() const { return m_showBrowser; }
     // The browser on show, or null while the host list is shown.
-    SftpView* browser() const { return m_browser; }
+    SftpView* browser() const;
     const QList<HostCard*>& cards() const { return m_cards; }
 
     // Choosing a host as its card's double click does.

@@ -85,7 +85,8 @@ void waitForListing(QWidget* root)
 {
     auto* view = qobject_cast<SftpView*>(root);
     if (view && !tour().folder.isEmpty())
-        QTest::qWaitFor([view] { return view->pendingWork() == 0; }, 15000);
+        if (!QTest::qWaitFor([view] { return view->pendingWork() == 0; }, 15000))
+            qWarning("Tour: the listing did not finish in time");
 }
 
 TourSceneRegistrar onePane({
