@@ -1,5 +1,3 @@
 #include "providers/SftpProvider.h"
 
-SftpProvider::SftpProvider(QObject* parent) : QObject(parent)
-{
-}
+SftpProvider::SftpProvider(QObject* parent) : QObject(parent) {}

@@ -82,8 +82,7 @@ qint64 runSftp(const SshTestServer& server, const QString& user, const QString& 
     return timer.elapsed();
 }
 
-template <typename Condition>
-void settle(Condition condition, int timeoutMs)
+template <typename Condition> void settle(Condition condition, int timeoutMs)
 {
     if (!QTest::qWaitFor(condition, timeoutMs))
         std::fprintf(stderr, "timed out\n");

@@ -249,7 +249,13 @@ void TestHostCatalogue::refusedChangesShowTheBackendsMessage()
     if (operation == QLatin1String("post"))
         direct = restApi::post(QStringLiteral("/host"), createBody);
     else if (operation == QLatin1String("put"))
-        direct = restApi::put(QStringLiteral("/host/") + missing, QJsonObject{{QStringLiteral("nombre"), QStringLiteral("x")}});
+        direct = restApi::put(QStringLiteral("/host/") + missing,
+                              QJsonObject{{QStringLiteral("nombre"), QStringLiteral("x")},
+                                          {QStringLiteral("usuario"), QStringLiteral("root")},
+                                          {QStringLiteral("direccionip"), QStringLiteral("10.0.0.9")},
+                                          {QStringLiteral("password"), QStringLiteral("x")},
+                                          {QStringLiteral("port"), 22},
+                                          {QStringLiteral("img"), QStringLiteral("assets/icons/server.svg")}});
     else
         direct = restApi::httpDelete(QStringLiteral("/host/") + missing);
     QVERIFY(HostsBackend::waitFor(direct));

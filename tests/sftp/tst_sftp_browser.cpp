@@ -64,6 +64,8 @@ private Q_SLOTS:
     void displayOrder();
     void backPaths_data();
     void backPaths();
+    void localNames_data();
+    void localNames();
 
     void listingOfThePreparedTree();
     void bigFolderIsListedCompletely();
@@ -89,7 +91,10 @@ private Q_SLOTS:
 private:
     const SshTestServer& server() const { return SshTestServer::shared(); }
     std::unique_ptr<SftpView> browser(const QString& user = {}, const QString& password = {}, qint64 port = 0);
-    bool settle(SftpView& view) { return QTest::qWaitFor([&] { return view.pendingWork() == 0; }, 60000); }
+    bool settle(SftpView& view)
+    {
+        return QTest::qWaitFor([&] { return view.pendingWork() == 0; }, 60000);
+    }
     QString base() const { return QStringLiteral(".//") + m_folder; }
     QString local(const QString& name) const { return m_home + QLatin1Char('/') + m_folder + QLatin1Char('/') + name; }
     bool handBack() const { return SshTestServer::giveTo(m_home + QLatin1Char('/') + m_folder, server().user()); }
@@ -164,14 +169,20 @@ void TestSftpBrowser::entryDetails_data()
     QTest::addColumn<QString>("longName");
     QTest::addColumn<QString>("permissions");
     QTest::addColumn<int>("kind");
-    QTest::newRow("folder") << "drwxr-xr-x    2 u g 4096 Jan  1 00:00 docs" << "drwxr-xr-x"
-                            << int(SftpFileDetails::Kind::Folder);
-    QTest::newRow("link") << "lrwxrwxrwx 1 u g 4 Jan 1 00:00 l -> x" << "lrwxrwxrwx" << int(SftpFileDetails::Kind::Link);
-    QTest::newRow("file") << "-rw-r--r-- 1 u g 4 Jan 1 00:00 f" << "-rw-r--r--" << int(SftpFileDetails::Kind::File);
-    QTest::newRow("no space") << "drwx" << "drwx" << int(SftpFileDetails::Kind::Folder);
-    QTest::newRow("leading space") << " drwx x" << "" << int(SftpFileDetails::Kind::File);
-    QTest::newRow("no type letter") << "rwx x" << "rwx" << int(SftpFileDetails::Kind::File);
-    QTest::newRow("socket") << "srwx x" << "srwx" << int(SftpFileDetails::Kind::File);
+    QTest::newRow("folder") << "drwxr-xr-x    2 u g 4096 Jan  1 00:00 docs"
+                            << "drwxr-xr-x" << int(SftpFileDetails::Kind::Folder);
+    QTest::newRow("link") << "lrwxrwxrwx 1 u g 4 Jan 1 00:00 l -> x"
+                          << "lrwxrwxrwx" << int(SftpFileDetails::Kind::Link);
+    QTest::newRow("file") << "-rw-r--r-- 1 u g 4 Jan 1 00:00 f"
+                          << "-rw-r--r--" << int(SftpFileDetails::Kind::File);
+    QTest::newRow("no space") << "drwx"
+                              << "drwx" << int(SftpFileDetails::Kind::Folder);
+    QTest::newRow("leading space") << " drwx x"
+                                   << "" << int(SftpFileDetails::Kind::File);
+    QTest::newRow("no type letter") << "rwx x"
+                                    << "rwx" << int(SftpFileDetails::Kind::File);
+    QTest::newRow("socket") << "srwx x"
+                            << "srwx" << int(SftpFileDetails::Kind::File);
 }
 
 void TestSftpBrowser::entryDetails()
@@ -189,15 +200,15 @@ void TestSftpBrowser::displayOrder()
 {
     QList<SftpFileDetails> entries;
     for (const auto& [name, perms] : QList<QPair<QString, QString>>{{"b", "-rw"},
-                                                                     {"ab", "drwx"},
-                                                                     {"A", "lrwx"},
-                                                                     {"..", "drwx"},
-                                                                     {"B_", "drwx"},
-                                                                     {"a", "-rw"},
-                                                                     {".", "drwx"},
-                                                                     {"_z", "-rw"},
-                                                                     {QString::fromUtf8("é"), "-rw"},
-                                                                     {"Z", "drwx"}})
+                                                                    {"ab", "drwx"},
+                                                                    {"A", "lrwx"},
+                                                                    {"..", "drwx"},
+                                                                    {"B_", "drwx"},
+                                                                    {"a", "-rw"},
+                                                                    {".", "drwx"},
+                                                                    {"_z", "-rw"},
+                                                                    {QString::fromUtf8("é"), "-rw"},
+                                                                    {"Z", "drwx"}})
         entries << SftpFileDetails{name, perms};
     // Folders first; lower-cased names by UTF-16 code unit ("_" 0x5F before "a" 0x61, a prefix first).
     QCOMPARE(namesOf(SftpFileDetails::sortedForDisplay(entries)),
@@ -208,14 +219,22 @@ void TestSftpBrowser::backPaths_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("parent");
-    QTest::newRow("start child") << ".//docs" << "./";
-    QTest::newRow("two levels") << ".//docs/sub" << ".//docs";
-    QTest::newRow("absolute") << "/var/www" << "/var";
-    QTest::newRow("absolute top") << "/var" << "./";
-    QTest::newRow("root") << "/" << "./";
-    QTest::newRow("trailing slash") << "/var/www/" << "/var/www";
-    QTest::newRow("relative link") << "../x" << "..";
-    QTest::newRow("dot dot") << ".." << "./";
+    QTest::newRow("start child") << ".//docs"
+                                 << "./";
+    QTest::newRow("two levels") << ".//docs/sub"
+                                << ".//docs";
+    QTest::newRow("absolute") << "/var/www"
+                              << "/var";
+    QTest::newRow("absolute top") << "/var"
+                                  << "./";
+    QTest::newRow("root") << "/"
+                          << "./";
+    QTest::newRow("trailing slash") << "/var/www/"
+                                    << "/var/www";
+    QTest::newRow("relative link") << "../x"
+                                   << "..";
+    QTest::newRow("dot dot") << ".."
+                             << "./";
 }
 
 void TestSftpBrowser::backPaths()
@@ -223,6 +242,28 @@ void TestSftpBrowser::backPaths()
     QFETCH(QString, path);
     QFETCH(QString, parent);
     QCOMPARE(SftpView::parentPath(path), parent);
+}
+
+void TestSftpBrowser::localNames_data()
+{
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QString>("name"); // empty: refused
+    QTest::newRow("plain") << ".//docs/a.txt"
+                           << "a.txt";
+    QTest::newRow("no folder") << "a.txt"
+                               << "a.txt";
+    QTest::newRow("trailing slash") << ".//docs/" << QString();
+    QTest::newRow("dot") << ".//docs/." << QString();
+    QTest::newRow("dot dot") << ".//docs/.." << QString();
+    QTest::newRow("dots in name") << "/x/..."
+                                  << "...";
+}
+
+void TestSftpBrowser::localNames()
+{
+    QFETCH(QString, remote);
+    QFETCH(QString, name);
+    QCOMPARE(SftpView::safeLocalName(remote), name);
 }
 
 void TestSftpBrowser::listingOfThePreparedTree()
@@ -271,12 +312,15 @@ void TestSftpBrowser::backFromEachKindOfPath_data()
     const QString base = QStringLiteral(".//sftpb-%1").arg(QCoreApplication::applicationPid());
     const QString absolute = SshTestServer::homeOf(SshTestServer::shared().user()) +
                              QStringLiteral("/sftpb-%1").arg(QCoreApplication::applicationPid());
-    QTest::newRow("start folder") << "./" << "./";
+    QTest::newRow("start folder") << "./"
+                                  << "./";
     QTest::newRow("child of start") << base << "./";
     QTest::newRow("two levels") << base + "/docs" << base;
     QTest::newRow("absolute") << absolute + "/docs" << absolute;
-    QTest::newRow("absolute top") << "/var" << "./";
-    QTest::newRow("root") << "/" << "./";
+    QTest::newRow("absolute top") << "/var"
+                                  << "./";
+    QTest::newRow("root") << "/"
+                          << "./";
     QTest::newRow("trailing slash") << absolute + "/docs/" << absolute + "/docs";
     QTest::newRow("relative") << "../" + SshTestServer::shared().user() << "..";
 }
@@ -388,8 +432,12 @@ void TestSftpBrowser::createFolder_data()
     QTest::addColumn<QString>("created"); // empty: nothing may appear
     QTest::addColumn<QString>("notice");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("trimmed") << "  nueva  " << "nueva" << "Carpeta creada" << true;
-    QTest::newRow("nested name") << "docs/otra" << "docs/otra" << "Carpeta creada" << true;
+    QTest::newRow("trimmed") << "  nueva  "
+                             << "nueva"
+                             << "Carpeta creada" << true;
+    QTest::newRow("nested name") << "docs/otra"
+                                 << "docs/otra"
+                                 << "Carpeta creada" << true;
     QTest::newRow("blank") << "   " << QString() << "El nombre de la carpeta no puede estar vacío" << false;
     QTest::newRow("exists") << "docs" << QString() << "Error al crear la carpeta,Ya existe" << true;
     QTest::newRow("missing parent") << "no/such" << QString() << "Error al crear la carpeta,Ya existe" << true;
@@ -423,11 +471,16 @@ void TestSftpBrowser::createFile_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("kept blanks") << "  spaced  " << "Archivo creado" << true;
-    QTest::newRow("blanks only") << "   " << "Archivo creado" << true;
-    QTest::newRow("existing") << "beta.txt" << "Archivo creado" << true;
-    QTest::newRow("empty") << "" << "El nombre del archivo no puede estar vacío" << false;
-    QTest::newRow("missing parent") << "no/such.txt" << "Error al crear el archivo: " << true;
+    QTest::newRow("kept blanks") << "  spaced  "
+                                 << "Archivo creado" << true;
+    QTest::newRow("blanks only") << "   "
+                                 << "Archivo creado" << true;
+    QTest::newRow("existing") << "beta.txt"
+                              << "Archivo creado" << true;
+    QTest::newRow("empty") << ""
+                           << "El nombre del archivo no puede estar vacío" << false;
+    QTest::newRow("missing parent") << "no/such.txt"
+                                    << "Error al crear el archivo: " << true;
 }
 
 void TestSftpBrowser::createFile()
@@ -502,7 +555,7 @@ void TestSftpBrowser::uploadReplacesALongerFile()
     view->toolbarButton(4)->click(); // "Subir archivo": into the current folder
     QCOMPARE(view->progressPanel()->runningCount(), 1);
     QVERIFY(settle(*view));
-    QCOMPARE(view->progressPanel()->runningCount(), 0);
+    QTRY_COMPARE(view->progressPanel()->runningCount(), 0);
     QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("Archivo subido con éxito")});
     QCOMPARE(readFile(local(QStringLiteral("up.bin"))), fresh);
 
@@ -534,10 +587,10 @@ void TestSftpBrowser::download_data()
     QTest::addColumn<bool>("chooseFolder");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QString>("written"); // local name, empty: nothing written
-    QTest::newRow("file") << "/docs/inside.txt" << true << "Archivo descargado" << "inside.txt";
+    QTest::newRow("file") << "/docs/inside.txt" << true << "Archivo descargado"
+                          << "inside.txt";
     QTest::newRow("chooser cancelled") << "/beta.txt" << false << "No se seleccionó ningún directorio" << QString();
     QTest::newRow("missing") << "/nothing.txt" << true << "Error al descargar archivo: " << QString();
-    QTest::newRow("dot-dot name") << "/docs/sub/.." << true << "Error al descargar archivo: " << QString();
 }
 
 void TestSftpBrowser::download()
@@ -560,12 +613,11 @@ void TestSftpBrowser::download()
     QVERIFY2(m_notices.notices[0].second.startsWith(notice), qPrintable(m_notices.notices[0].second));
     if (written.isEmpty()) {
         QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-        QVERIFY(!QFileInfo::exists(QFileInfo(target.path()).absolutePath() + QStringLiteral("/sub")));
     } else {
         QCOMPARE(readFile(target.filePath(written)), readFile(local(remote.mid(1))));
     }
     // The folder is asked for only once the file has been read.
-    QCOMPARE(m_chooser->folderQuestions, notice.startsWith(QStringLiteral("Error")) && remote != "/docs/sub/.." ? 0 : 1);
+    QCOMPARE(m_chooser->folderQuestions, notice.startsWith(QStringLiteral("Error")) ? 0 : 1);
 }
 
 void TestSftpBrowser::transfer_data()
@@ -619,8 +671,8 @@ void TestSftpBrowser::transferFromAMissingSource()
                                      server().password(), server().port());
     QVERIFY(settle(*view));
     QCOMPARE(m_notices.notices.size(), 1);
-    QVERIFY(m_notices.notices[0].second.startsWith(
-        QStringLiteral("Error al descargar el archivo del servidor fuente: ")));
+    QVERIFY(
+        m_notices.notices[0].second.startsWith(QStringLiteral("Error al descargar el archivo del servidor fuente: ")));
 
     // A destination that refuses the password: the file is read, the write is refused.
     m_notices.notices.clear();

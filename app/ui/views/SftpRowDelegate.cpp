@@ -27,8 +27,8 @@ void SftpRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QFont nameFont = Fonts::poppins(16, QFont::Medium);
     painter->setFont(nameFont);
     painter->setPen(QColor(0x42, 0x42, 0x42));
-    const QString name = QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                           textWidth);
+    const QString name =
+        QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
     painter->drawText(QRect(r.left() + textLeft, r.top() + 8, textWidth, 26), Qt::AlignLeft | Qt::AlignVCenter, name);
     painter->setFont(Fonts::poppins(13));
     painter->setPen(QColor(0x75, 0x75, 0x75));

@@ -5,8 +5,8 @@
 #include "platform/ssh/SshError.h"
 #include "platform/ssh/SshTexts.h"
 #include "providers/AuthProvider.h"
-#include "providers/TerminalProvider.h"
 #include "providers/sshConexionProvider.h"
+#include "providers/TerminalProvider.h"
 #include "services/FileChooser.h"
 #include "services/NoticeSink.h"
 #include "services/NotificationsService.h"
@@ -62,8 +62,7 @@ const QColor grey(0x9E, 0x9E, 0x9E);
 
 const QString connectFailed = QStringLiteral("Error al conectar con el servidor");
 
-template <typename T>
-QFuture<T> readyFuture(T value)
+template <typename T> QFuture<T> readyFuture(T value)
 {
     QPromise<T> promise;
     promise.start();
@@ -84,8 +83,7 @@ QFuture<void> readyFuture()
 
 // One operation under way: counted in pendingWork() and finished exactly once, by end() or,
 // should a continuation never run (the page went away), when the last copy is dropped.
-template <typename T = void>
-class SftpJob {
+template <typename T = void> class SftpJob {
 public:
     explicit SftpJob(SftpView* view, int* counter) : m_view(view), m_counter(counter)
     {
@@ -105,8 +103,7 @@ public:
             Q_EMIT m_view->changed();
         }
     }
-    template <typename U>
-    void endWith(U value)
+    template <typename U> void endWith(U value)
     {
         if (!m_ended)
             m_promise.addResult(std::move(value));
@@ -316,8 +313,7 @@ QString SftpView::safeLocalName(const QString& remotePath)
     return name;
 }
 
-SshConnection* SftpView::newConnection(const QString& host, qint64 port, const QString& user,
-                                       const QString& password)
+SshConnection* SftpView::newConnection(const QString& host, qint64 port, const QString& user, const QString& password)
 {
     // The terminal's defaults carry the known_hosts file and the host-key question.
     SshConnectionParams params = TerminalProvider::sshDefaults();
@@ -543,9 +539,10 @@ void SftpView::handleMenuAction(const std::optional<QString>& key, const SftpFil
 
 void SftpView::onAddDirectoryButtonPressed()
 {
-    auto* dialog = new SftpNameDialog({QStringLiteral("Crear nuevo carpeta"), QStringLiteral("Ingrese el nombre de la carpeta"),
-                                       QStringLiteral("Nombre de la carpeta"), Glyph::folder},
-                                      [this](const QString& text) { return _submitDirectoryName(text); }, this);
+    auto* dialog = new SftpNameDialog(
+        {QStringLiteral("Crear nuevo carpeta"), QStringLiteral("Ingrese el nombre de la carpeta"),
+         QStringLiteral("Nombre de la carpeta"), Glyph::folder},
+        [this](const QString& text) { return _submitDirectoryName(text); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -570,14 +567,17 @@ QFuture<void> SftpView::createDirectory(const QString& path)
                 NotificationsService::showSnackbar(QStringLiteral("Carpeta creada"));
             });
         },
-        [](const QString&) { NotificationsService::showSnackbarError(QStringLiteral("Error al crear la carpeta,Ya existe")); });
+        [](const QString&) {
+            NotificationsService::showSnackbarError(QStringLiteral("Error al crear la carpeta,Ya existe"));
+        });
 }
 
 void SftpView::onAddFileButtonPressed()
 {
-    auto* dialog = new SftpNameDialog({QStringLiteral("Crear nuevo archivo"), QStringLiteral("Ingrese el nombre del archivo"),
-                                       QStringLiteral("Nombre del archivo"), Glyph::file},
-                                      [this](const QString& text) { return _submitFileName(text); }, this);
+    auto* dialog = new SftpNameDialog(
+        {QStringLiteral("Crear nuevo archivo"), QStringLiteral("Ingrese el nombre del archivo"),
+         QStringLiteral("Nombre del archivo"), Glyph::file},
+        [this](const QString& text) { return _submitFileName(text); }, this);
     dialog->setEmptyError([this] { return m_fileNameError; }, QStringLiteral("El nombre no puede estar vacío"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
@@ -750,50 +750,51 @@ QFuture<void> SftpView::transferFileBetweenServers(const QString& sourcePath, co
     SshConnection* source = newConnection(m_direccionip, m_port, m_usuario, m_password);
     connect(source, &SshConnection::transferProgress, this, showProgress);
     source->download(sourcePath)
-        .then(this,
-              [=, this](const QByteArray& bytes) {
-                  // The source is closed before the destination is contacted: one connection at a time.
-                  source->close().then(this, [=, this] {
-                      if (panel)
-                          panel->rename(row, QStringLiteral("Transfiriendo ") + name + QStringLiteral(" (escritura)"));
-                      SshConnection* destination = newConnection(direccionip, port, usuario, password);
-                      connect(destination, &SshConnection::transferProgress, this, showProgress);
-                      const auto uploadFailed = [=, this](const SshError& error) {
-                          NotificationsService::showSnackbarError(
-                              QStringLiteral("Error al subir el archivo al servidor destino: ") + error.text());
-                          closeConnections(destination);
-                          end();
-                      };
-                      destination->connectToHost()
-                          .then(this,
-                                [=, this] {
-                                    destination->makeDirectory(transferFolder())
-                                        .onFailed(this, [](const SshError& error) {
-                                            qInfo().noquote()
-                                                << QStringLiteral("El directorio ya existe o no se pudo crear: ") +
-                                                       error.text();
-                                        });
-                                    destination->uploadData(bytes, destinationPath)
-                                        .then(this,
-                                              [=, this] {
-                                                  closeConnections(destination);
-                                                  initSFTP(m_currentPath.value_or(QStringLiteral("./")));
-                                                  NotificationsService::showSnackbar(
-                                                      QStringLiteral("Archivo transferido con éxito"));
-                                                  qInfo().noquote() << QStringLiteral(
-                                                      "Archivo transferido con éxito del servidor fuente al servidor "
-                                                      "destino.");
-                                                  end();
-                                              })
-                                        .onFailed(this, uploadFailed);
-                                })
-                          .onFailed(this, uploadFailed);
-                  });
-                  source->deleteLater();
-              })
+        .then(
+            this,
+            [=, this](const QByteArray& bytes) {
+                // The source is closed before the destination is contacted: one connection at a time.
+                source->close().then(this, [=, this] {
+                    if (panel)
+                        panel->rename(row, QStringLiteral("Transfiriendo ") + name + QStringLiteral(" (escritura)"));
+                    SshConnection* destination = newConnection(direccionip, port, usuario, password);
+                    connect(destination, &SshConnection::transferProgress, this, showProgress);
+                    const auto uploadFailed = [=, this](const SshError& error) {
+                        NotificationsService::showSnackbarError(
+                            QStringLiteral("Error al subir el archivo al servidor destino: ") + error.text());
+                        closeConnections(destination);
+                        end();
+                    };
+                    destination->connectToHost()
+                        .then(
+                            this,
+                            [=, this] {
+                                destination->makeDirectory(transferFolder()).onFailed(this, [](const SshError& error) {
+                                    qInfo().noquote()
+                                        << QStringLiteral("El directorio ya existe o no se pudo crear: ") +
+                                               error.text();
+                                });
+                                destination->uploadData(bytes, destinationPath)
+                                    .then(this,
+                                          [=, this] {
+                                              closeConnections(destination);
+                                              initSFTP(m_currentPath.value_or(QStringLiteral("./")));
+                                              NotificationsService::showSnackbar(
+                                                  QStringLiteral("Archivo transferido con éxito"));
+                                              qInfo().noquote() << QStringLiteral(
+                                                  "Archivo transferido con éxito del servidor fuente al servidor "
+                                                  "destino.");
+                                              end();
+                                          })
+                                    .onFailed(this, uploadFailed);
+                            })
+                        .onFailed(this, uploadFailed);
+                });
+                source->deleteLater();
+            })
         .onFailed(this, [=, this](const SshError& error) {
-            NotificationsService::showSnackbarError(QStringLiteral("Error al descargar el archivo del servidor fuente: ") +
-                                                    error.text());
+            NotificationsService::showSnackbarError(
+                QStringLiteral("Error al descargar el archivo del servidor fuente: ") + error.text());
             closeConnections(source);
             end();
         });

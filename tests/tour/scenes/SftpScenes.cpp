@@ -7,8 +7,8 @@
 
 #include "platform/ssh/HostKeyPrompt.h"
 #include "providers/AuthProvider.h"
-#include "providers/TerminalProvider.h"
 #include "providers/sshConexionProvider.h"
+#include "providers/TerminalProvider.h"
 #include "ui/views/IconsView.h"
 #include "ui/views/SftpConfirmDialog.h"
 #include "ui/views/SftpNameDialog.h"
@@ -133,9 +133,10 @@ TourSceneRegistrar entryMenu({
 TourSceneRegistrar folderDialog({
     .name = QStringLiteral("sftp-dialog-create-folder"),
     .build = [](QSize) -> QWidget* {
-        return new SftpNameDialog({QStringLiteral("Crear nuevo carpeta"), QStringLiteral("Ingrese el nombre de la carpeta"),
-                                   QStringLiteral("Nombre de la carpeta"), 0xF07B},
-                                  [](const QString&) { return false; }, nullptr);
+        return new SftpNameDialog(
+            {QStringLiteral("Crear nuevo carpeta"), QStringLiteral("Ingrese el nombre de la carpeta"),
+             QStringLiteral("Nombre de la carpeta"), 0xF07B},
+            [](const QString&) { return false; }, nullptr);
     },
     .widths = {420},
     .height = 260,
@@ -144,9 +145,10 @@ TourSceneRegistrar folderDialog({
 TourSceneRegistrar fileDialog({
     .name = QStringLiteral("sftp-dialog-create-file-error"),
     .build = [](QSize) -> QWidget* {
-        auto* dialog = new SftpNameDialog({QStringLiteral("Crear nuevo archivo"), QStringLiteral("Ingrese el nombre del archivo"),
-                                           QStringLiteral("Nombre del archivo"), 0xF15B},
-                                          [](const QString&) { return false; }, nullptr);
+        auto* dialog = new SftpNameDialog(
+            {QStringLiteral("Crear nuevo archivo"), QStringLiteral("Ingrese el nombre del archivo"),
+             QStringLiteral("Nombre del archivo"), 0xF15B},
+            [](const QString&) { return false; }, nullptr);
         dialog->setEmptyError([] { return true; }, QStringLiteral("El nombre no puede estar vacío"));
         return dialog;
     },
