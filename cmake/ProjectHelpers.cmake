@@ -63,3 +63,11 @@ function(sshdesk_add_subfolders)
         endif()
     endforeach()
 endfunction()
+
+# Tests of areas still being finished: built, listed by ctest as "Disabled", not run. Each call
+# names the tests that do not pass yet; remove a name as soon as its area is completed.
+function(sshdesk_unfinished_tests)
+    foreach(t ${ARGN})
+        set_tests_properties(${t} PROPERTIES DISABLED TRUE)
+    endforeach()
+endfunction()

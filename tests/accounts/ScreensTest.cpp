@@ -31,6 +31,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -278,7 +279,10 @@ void ScreensTest::codeEntryTakesDigitsOnly()
     boxes->setFocus();
     QVERIFY(QTest::qWaitFor([&] { return boxes->hasFocus(); }));
 
-    QTest::keyClicks(boxes, QStringLiteral("1a2-b3 ٤4"));
+    QTest::keyClicks(boxes, QStringLiteral("1a2-b3 4"));
+    // Digits of other scripts are refused too, also when pasted.
+    boxes->insert(QStringLiteral("٤"));
+    boxes->insert(QStringLiteral("5x"));
     QCOMPARE(view->form().code(), QStringLiteral("1234"));
     QVERIFY(boxes->hasFocus());
     QCOMPARE(view->codeEntry()->errorText(), QString());
@@ -332,6 +336,8 @@ void ScreensTest::countdownAndResend()
     auto* view = qobject_cast<VerificationView*>(shownPage(*m_app));
     QVERIFY(view);
     AuthLink* link = view->resendLink();
+    QStringList shown;
+    connect(view, &VerificationView::countdownChanged, this, [&shown, link] { shown << link->text(); });
     QCOMPARE(link->text(), QStringLiteral("90 segundos"));
     QVERIFY(!link->isActive());
     QVERIFY(!link->font().underline());
@@ -341,9 +347,13 @@ void ScreensTest::countdownAndResend()
     QTest::mouseClick(link, Qt::LeftButton);
     QTRY_VERIFY(view->secondsLeft() < 90);
     QVERIFY(link->text().endsWith(QStringLiteral(" segundos")));
-    QTRY_COMPARE_WITH_TIMEOUT(view->secondsLeft(), 1, 5000);
-    QCOMPARE(link->text(), QStringLiteral("1 segundos"));
-    QTRY_COMPARE(link->text(), QStringLiteral("Reenviar"));
+    QTRY_COMPARE_WITH_TIMEOUT(link->text(), QStringLiteral("Reenviar"), 5000);
+    // Every second was shown, down to "1 segundos" (the same word for one), then "Reenviar".
+    QStringList expected;
+    for (int left = 89; left >= 1; --left)
+        expected << QString::number(left) + QStringLiteral(" segundos");
+    expected << QStringLiteral("Reenviar");
+    QCOMPARE(shown, expected);
     QVERIFY(link->isActive());
     QVERIFY(link->font().underline());
     QVERIFY(!view->isCountingDown());

@@ -102,4 +102,5 @@ void VerificationView::refreshResendLink()
         m_resend->setActive(true);
     }
     m_resend->adjustSize();
+    Q_EMIT countdownChanged(m_secondsLeft);
 }

@@ -42,6 +42,10 @@ public:
     AuthLink* resendLink() const { return m_resend; }
     QLabel* addressLine() const { return m_addressLine; }
 
+Q_SIGNALS:
+    // The countdown moved (or started again); the link already shows the new state.
+    void countdownChanged(int secondsLeft);
+
 private:
     void tick();
     void refreshResendLink();

@@ -71,11 +71,11 @@ Session& session()
         if (ready) {
             const QString email = QStringLiteral("ana.garcia@example.com");
             made->auth->registerUser(email, QStringLiteral("Tour#2024clave"), QStringLiteral("Ana García"));
-            QTest::qWaitFor([&] { return made->auth->authStatus() == AuthStatus::authenticated; }, 10000);
+            (void)QTest::qWaitFor([&] { return made->auth->authStatus() == AuthStatus::authenticated; }, 10000);
             made->backend->grantDev(email);
             // A fresh check reads the new role, as the next start of the program would.
             made->auth = std::make_unique<AuthProvider>();
-            QTest::qWaitFor([&] { return made->auth->authStatus() != AuthStatus::checking; }, 10000);
+            (void)QTest::qWaitFor([&] { return made->auth->authStatus() != AuthStatus::checking; }, 10000);
         } else {
             qWarning("Tour: no backend, the signed-in pictures show nobody");
         }

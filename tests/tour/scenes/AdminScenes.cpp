@@ -23,6 +23,8 @@
 #include "ui/views/UsuarioSinRoleView.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
@@ -158,7 +160,7 @@ TourScene usersScene(const QString& name, QList<int> widths, std::function<void(
 // Dialogs are windows of their own; the picture shows one over the dimmed page, where it opens.
 void pictureDialogOverPage(QWidget* root, QWidget* dialog)
 {
-    QTest::qWaitForWindowExposed(dialog);
+    (void)QTest::qWaitForWindowExposed(dialog);
     QApplication::processEvents();
     QPixmap picture = root->grab();
     const QPixmap front = dialog->grab();

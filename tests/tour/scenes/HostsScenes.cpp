@@ -108,7 +108,7 @@ HostsTour& tour()
         restApi::configureDio();
         // Without a token the start-up check is refused here, touching no stored token.
         t->auth = std::make_unique<AuthProvider>();
-        QTest::qWaitFor([&] { return t->auth->authStatus() != AuthStatus::checking; }, 10000);
+        (void)QTest::qWaitFor([&] { return t->auth->authStatus() != AuthStatus::checking; }, 10000);
 
         const QStringList icons = ConexionModal::iconPaths();
         const QList<QPair<QString, QString>> hosts{
@@ -127,7 +127,7 @@ HostsTour& tour()
             for (int i = 0; i < counts[user]; ++i)
                 addHost(id, hosts.at(i).first, hosts.at(i).second, icons.at((i + 1) % icons.size()));
             QFuture<void> loaded = t->catalogues[user]->getconexionesHost(id);
-            QTest::qWaitFor([&] { return loaded.isFinished(); }, 15000);
+            (void)QTest::qWaitFor([&] { return loaded.isFinished(); }, 15000);
         }
 
         // Hand the client back the way start-up had set it.
