@@ -30,9 +30,9 @@ struct Setup {
     quint16 port = 0;
     QString user;
     QString password;
-    QString binaryFile; // on the server, relative to the home folder
+    QString binaryFile;  // on the server, relative to the home folder
     QString localBinary; // the same content on this machine, for uploads
-    QString textFile;   // on the server
+    QString textFile;    // on the server
     int rounds = 3;
     QString knownHosts;
 };
@@ -54,8 +54,7 @@ SshConnectionParams paramsFor(const Setup& s)
     return p;
 }
 
-template <typename T>
-bool wait(QFuture<T> future)
+template <typename T> bool wait(QFuture<T> future)
 {
     QEventLoop loop;
     QFutureWatcher<T> watcher;
@@ -76,9 +75,9 @@ bool wait(QFuture<T> future)
 // Runs an OpenSSH tool with the password through sshpass -e (not on the command line).
 double runOpenSsh(const Setup& s, const QString& tool, QStringList args, const QString& stdinFile = {})
 {
-    const QStringList common{QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"), QStringLiteral("-o"),
-                             QStringLiteral("UserKnownHostsFile=/dev/null"), QStringLiteral("-o"),
-                             QStringLiteral("LogLevel=ERROR")};
+    const QStringList common{QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"),
+                             QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=/dev/null"),
+                             QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR")};
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SSHPASS"), s.password);
@@ -262,17 +261,18 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("sshdesk.ssh.info=false"));
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOptions({{QStringLiteral("port"), QStringLiteral("sshd port"), QStringLiteral("port")},
-                       {QStringLiteral("host"), QStringLiteral("sshd host"), QStringLiteral("host"),
-                        QStringLiteral("127.0.0.1")},
-                       {QStringLiteral("user"), QStringLiteral("user"), QStringLiteral("user")},
-                       {QStringLiteral("binary"), QStringLiteral("remote binary file"), QStringLiteral("path")},
-                       {QStringLiteral("local-binary"), QStringLiteral("local copy of it"), QStringLiteral("path")},
-                       {QStringLiteral("text"), QStringLiteral("remote text file"), QStringLiteral("path")},
-                       {QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("n"), QStringLiteral("3")},
-                       {QStringLiteral("only"), QStringLiteral("one benchmark: memory, setup, download, upload, "
-                                                               "terminal"),
-                        QStringLiteral("name")}});
+    parser.addOptions(
+        {{QStringLiteral("port"), QStringLiteral("sshd port"), QStringLiteral("port")},
+         {QStringLiteral("host"), QStringLiteral("sshd host"), QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+         {QStringLiteral("user"), QStringLiteral("user"), QStringLiteral("user")},
+         {QStringLiteral("binary"), QStringLiteral("remote binary file"), QStringLiteral("path")},
+         {QStringLiteral("local-binary"), QStringLiteral("local copy of it"), QStringLiteral("path")},
+         {QStringLiteral("text"), QStringLiteral("remote text file"), QStringLiteral("path")},
+         {QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("n"), QStringLiteral("3")},
+         {QStringLiteral("only"),
+          QStringLiteral("one benchmark: memory, setup, download, upload, "
+                         "terminal"),
+          QStringLiteral("name")}});
     parser.process(app);
     QTemporaryDir dir;
     Setup s;
@@ -309,44 +309,46 @@ int main(int argc, char** argv)
                     canReset ? "" : " (peak not resettable: since start)");
     }
     if (wanted("setup")) {
-        compare("Connection set-up: TCP, key exchange, password, SFTP channel (OpenSSH: ssh host true)", s,
-                s.rounds * 5, [&] { return oursSetup(s); },
-                [&] {
-                    return runOpenSsh(s, QStringLiteral("ssh"), {QStringLiteral("-p"), port, target,
-                                                                 QStringLiteral("true")});
-                },
-                "<= 0.80", false);
+        compare(
+            "Connection set-up: TCP, key exchange, password, SFTP channel (OpenSSH: ssh host true)", s, s.rounds * 5,
+            [&] { return oursSetup(s); },
+            [&] {
+                return runOpenSsh(s, QStringLiteral("ssh"),
+                                  {QStringLiteral("-p"), port, target, QStringLiteral("true")});
+            },
+            "<= 0.80", false);
     }
     if (wanted("download")) {
         double transfer = 0;
-        compare("SFTP download (ours into memory; OpenSSH: sftp get to /dev/null)", s, s.rounds,
-                [&] { return oursDownload(s, &transfer); },
-                [&] { return sftpBatch(s, QStringLiteral("get %1 /dev/null").arg(s.binaryFile)); }, ">= 1.20", true,
-                binaryMb);
+        compare(
+            "SFTP download (ours into memory; OpenSSH: sftp get to /dev/null)", s, s.rounds,
+            [&] { return oursDownload(s, &transfer); },
+            [&] { return sftpBatch(s, QStringLiteral("get %1 /dev/null").arg(s.binaryFile)); }, ">= 1.20", true,
+            binaryMb);
         std::printf("  (ours, last round, transfer alone: %.1f MB/s)\n", binaryMb / transfer);
     }
     if (wanted("upload")) {
-        compare("SFTP upload from a local file (OpenSSH: sftp put)", s, s.rounds, [&] { return oursUpload(s); },
-                [&] {
-                    return sftpBatch(s, QStringLiteral("put %1 bench-upload-openssh.bin").arg(s.localBinary));
-                },
-                ">= 1.00", true, binaryMb);
+        compare(
+            "SFTP upload from a local file (OpenSSH: sftp put)", s, s.rounds, [&] { return oursUpload(s); },
+            [&] { return sftpBatch(s, QStringLiteral("put %1 bench-upload-openssh.bin").arg(s.localBinary)); },
+            ">= 1.00", true, binaryMb);
     }
     if (wanted("terminal")) {
         qint64 fed = 0;
         double mb = 0;
-        compare("Terminal: text file through a shell into the emulator (OpenSSH: ssh host cat file > /dev/null)", s,
-                s.rounds,
-                [&] {
-                    const double t = oursTerminal(s, &fed);
-                    mb = fed / 1e6;
-                    return t;
-                },
-                [&] {
-                    return runOpenSsh(s, QStringLiteral("ssh"), {QStringLiteral("-p"), port, target,
-                                                                 QStringLiteral("cat"), s.textFile});
-                },
-                ">= 0.50", true, 0);
+        compare(
+            "Terminal: text file through a shell into the emulator (OpenSSH: ssh host cat file > /dev/null)", s,
+            s.rounds,
+            [&] {
+                const double t = oursTerminal(s, &fed);
+                mb = fed / 1e6;
+                return t;
+            },
+            [&] {
+                return runOpenSsh(s, QStringLiteral("ssh"),
+                                  {QStringLiteral("-p"), port, target, QStringLiteral("cat"), s.textFile});
+            },
+            ">= 0.50", true, 0);
         std::printf("  (ours fed %.1f MB into the emulator per round)\n", mb);
     }
     SshConnection::waitForAllWorkers(5000);

@@ -16,7 +16,8 @@ SERVER=$BUILD/sshd-bench
 USER1=${SSH_TEST_USER:-sshdesk_test}
 export SSH_BENCH_PASSWORD=${SSH_TEST_PASSWORD:-sshdesk-Test-Pass-1}
 
-cmake --build "$BUILD" --target bench_ssh >/dev/null
+BENCH=$BUILD/bench/ssh/bench_ssh
+[ -x "$BENCH" ] || { echo "build it first: cmake --build $BUILD --target bench_ssh" >&2; exit 1; }
 "$SCRIPT" start "$SERVER" --config "LogLevel INFO" >/dev/null
 trap '"$SCRIPT" stop "$SERVER"' EXIT
 PORT=$(cat "$SERVER/port")
@@ -45,6 +46,6 @@ trap '"$SCRIPT" stop "$SERVER"; rm -rf "$LOCAL"' EXIT
 cp "$HOME1/bench-256.bin" "$LOCAL/bench-256.bin"
 
 echo "OpenSSH: $(ssh -V 2>&1); machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-"$BUILD/bench/ssh/bench_ssh" --port "$PORT" --user "$USER1" --binary bench-256.bin \
+"$BENCH" --port "$PORT" --user "$USER1" --binary bench-256.bin \
     --local-binary "$LOCAL/bench-256.bin" --text bench-text.txt "$@"
 rm -f "$HOME1/bench-upload-ours.bin" "$HOME1/bench-upload-openssh.bin"

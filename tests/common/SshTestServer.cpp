@@ -79,8 +79,7 @@ const SshTestServer& SshTestServer::shared()
     return *server;
 }
 
-std::unique_ptr<SshTestServer> SshTestServer::startPrivate(const QString& name, const Options& options,
-                                                           QString* error)
+std::unique_ptr<SshTestServer> SshTestServer::startPrivate(const QString& name, const Options& options, QString* error)
 {
     const QString folder = QFileInfo(fixtureFolder()).absolutePath() + QStringLiteral("/sshd-extra/") + name;
     if (options.freshKeys) {
@@ -187,6 +186,6 @@ QString SshTestServer::homeOf(const QString& user)
 
 bool SshTestServer::giveTo(const QString& path, const QString& user)
 {
-    return QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("-h"),
-                                                        user + QLatin1Char(':'), path}) == 0;
+    return QProcess::execute(QStringLiteral("chown"),
+                             {QStringLiteral("-R"), QStringLiteral("-h"), user + QLatin1Char(':'), path}) == 0;
 }

@@ -19,17 +19,16 @@
 class SshTestServer {
 public:
     struct Options {
-        QStringList configLines;                         // e.g. "Ciphers aes128-cbc"; these win over the defaults
+        QStringList configLines; // e.g. "Ciphers aes128-cbc"; these win over the defaults
         QString keyTypes = QStringLiteral("ed25519 rsa ecdsa"); // see sshd-fixture.sh --keys
-        quint16 port = 0;                                // 0: any free port
-        bool freshKeys = false;                          // new host keys instead of the folder's old ones
+        quint16 port = 0;                                       // 0: any free port
+        bool freshKeys = false;                                 // new host keys instead of the folder's old ones
     };
 
     static const SshTestServer& shared();
     // name picks the folder (<build>/sshd-extra/<name>); a second start with the same name
     // replaces the first. On failure returns null and sets *error.
-    static std::unique_ptr<SshTestServer> startPrivate(const QString& name, const Options& options,
-                                                       QString* error);
+    static std::unique_ptr<SshTestServer> startPrivate(const QString& name, const Options& options, QString* error);
 
     ~SshTestServer();
     SshTestServer(const SshTestServer&) = delete;

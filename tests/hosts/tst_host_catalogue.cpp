@@ -160,17 +160,18 @@ void TestHostCatalogue::createListChangeDelete()
     QVERIFY(catalogue.conexiones().isEmpty());
     QCOMPARE(announced.count(), 1);
 
-    // Create: announced as soon as the backend said yes, and again when the reload is in.
-    announced.clear();
+    // Create: announced as soon as the backend said yes (the list not reloaded yet), and again
+    // when the reload is in.
+    QList<qsizetype> sizesAnnounced;
+    connect(&catalogue, &sshConexionProvider::changed, this,
+            [&] { sizesAnnounced << catalogue.conexiones().size(); });
     const QFuture<void> created = catalogue.postConexion(QStringLiteral("Servidor uno"), QStringLiteral("root"),
                                                          owner, QStringLiteral("10.0.0.1"), 2222,
                                                          QStringLiteral("s3cr3t"), QStringLiteral("assets/icons/ubuntu.svg"));
     QVERIFY(HostsBackend::waitFor(created));
     QCOMPARE(HostsBackend::failureOf(created), QString());
-    QCOMPARE(announced.count(), 1);
-    QVERIFY(catalogue.conexiones().isEmpty()); // the reload has not answered yet
     QVERIFY(HostsBackend::waitUntil([&] { return catalogue.conexiones().size() == 1; }));
-    QCOMPARE(announced.count(), 2);
+    QCOMPARE(sizesAnnounced, (QList<qsizetype>{0, 1}));
     const Conexiones host = catalogue.conexiones().first();
     QVERIFY(!host._id.isEmpty());
     QCOMPARE(host.nombre, QStringLiteral("Servidor uno"));
@@ -182,6 +183,7 @@ void TestHostCatalogue::createListChangeDelete()
     QCOMPARE(host.img, QStringLiteral("assets/icons/ubuntu.svg"));
 
     // Change: the reload asks for the record owner's list.
+    sizesAnnounced.clear();
     announced.clear();
     const QFuture<void> changed = catalogue.actualizarConexion(
         QStringLiteral("Servidor renombrado"), QStringLiteral("admin"), host._id, QStringLiteral("db.example.org"),

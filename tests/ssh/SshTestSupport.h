@@ -18,15 +18,13 @@
 // closed connection leaves nothing behind.
 namespace SshTestSupport {
 
-template <typename T>
-bool finishes(const QFuture<T>& future, int timeoutMs = 20000)
+template <typename T> bool finishes(const QFuture<T>& future, int timeoutMs = 20000)
 {
     return QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs);
 }
 
 // The SshError of a finished future; none when it succeeded.
-template <typename T>
-std::optional<SshError> failureOf(QFuture<T> future)
+template <typename T> std::optional<SshError> failureOf(QFuture<T> future)
 {
     try {
         future.waitForFinished();
@@ -40,8 +38,7 @@ std::optional<SshError> failureOf(QFuture<T> future)
 }
 
 // The SshError text of a finished future; empty when it succeeded.
-template <typename T>
-QString failureText(QFuture<T> future)
+template <typename T> QString failureText(QFuture<T> future)
 {
     const auto failure = failureOf(future);
     return failure ? failure->text() : QString();

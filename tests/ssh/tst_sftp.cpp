@@ -163,8 +163,9 @@ void TestSftp::listingIsCompleteWithLongNames()
     const struct {
         const char* name;
         char type;
-    } expected[] = {{".", 'd'}, {"..", 'd'}, {"sub folder", 'd'}, {"file-0.txt", '-'}, {"file-1499.txt", '-'},
-                    {"ñandú €.txt", '-'}, {"link", 'l'}};
+    } expected[] = {
+        {".", 'd'},           {"..", 'd'},  {"sub folder", 'd'}, {"file-0.txt", '-'}, {"file-1499.txt", '-'},
+        {"ñandú €.txt", '-'}, {"link", 'l'}};
     for (const auto& e : expected) {
         const QString name = QString::fromUtf8(e.name);
         QVERIFY2(longNames.contains(name), e.name);
@@ -179,17 +180,22 @@ void TestSftp::readLinkGivesTheTargetAsWritten_data()
 {
     QTest::addColumn<QString>("target"); // empty: no link at all
     QTest::addColumn<QString>("failure");
-    QTest::newRow("absolute") << "/var/www" << "";
-    QTest::newRow("relative") << "../x" << "";
-    QTest::newRow("to a file") << "plain.txt" << "";
-    QTest::newRow("no such link") << "" << "No se pudo leer el enlace";
+    QTest::newRow("absolute") << "/var/www"
+                              << "";
+    QTest::newRow("relative") << "../x"
+                              << "";
+    QTest::newRow("to a file") << "plain.txt"
+                               << "";
+    QTest::newRow("no such link") << ""
+                                  << "No se pudo leer el enlace";
 }
 
 void TestSftp::readLinkGivesTheTargetAsWritten()
 {
     QFETCH(QString, target);
     QFETCH(QString, failure);
-    const QString name = QStringLiteral("link-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString name =
+        QStringLiteral("link-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
     QFile::remove(local(name));
     if (!target.isEmpty()) {
         QVERIFY(QFile::link(target, local(name))); // targets need not exist
@@ -214,17 +220,50 @@ void TestSftp::folderAndFileRequests_data()
     QTest::addColumn<QString>("failure"); // start of the failure text; empty for success
     QTest::addColumn<QString>("after");   // what the server's file system shows afterwards
 
-    QTest::newRow("mkdir new") << "mkdir" << "new-folder" << "" << "folder";
-    QTest::newRow("mkdir existing") << "mkdir" << "existing-folder" << "No se pudo crear la carpeta" << "folder";
-    QTest::newRow("mkdir, parent missing") << "mkdir" << "missing/child" << "No se pudo crear la carpeta" << "absent";
-    QTest::newRow("mkdir, name with blanks") << "mkdir" << "  spaced  " << "" << "folder";
-    QTest::newRow("create new") << "create" << "new-file" << "" << "file:";
-    QTest::newRow("create existing keeps content") << "create" << "full-file" << "" << "file:old content";
-    QTest::newRow("create, parent missing") << "create" << "missing/file" << "No se pudo crear el archivo" << "absent";
-    QTest::newRow("remove file") << "remove" << "full-file" << "" << "absent";
-    QTest::newRow("remove link keeps target") << "remove" << "link-to-full" << "" << "absent";
-    QTest::newRow("remove folder refused") << "remove" << "existing-folder" << "No se pudo eliminar" << "folder";
-    QTest::newRow("remove missing") << "remove" << "nothing-here" << "No se pudo eliminar" << "absent";
+    QTest::newRow("mkdir new") << "mkdir"
+                               << "new-folder"
+                               << ""
+                               << "folder";
+    QTest::newRow("mkdir existing") << "mkdir"
+                                    << "existing-folder"
+                                    << "No se pudo crear la carpeta"
+                                    << "folder";
+    QTest::newRow("mkdir, parent missing") << "mkdir"
+                                           << "missing/child"
+                                           << "No se pudo crear la carpeta"
+                                           << "absent";
+    QTest::newRow("mkdir, name with blanks") << "mkdir"
+                                             << "  spaced  "
+                                             << ""
+                                             << "folder";
+    QTest::newRow("create new") << "create"
+                                << "new-file"
+                                << ""
+                                << "file:";
+    QTest::newRow("create existing keeps content") << "create"
+                                                   << "full-file"
+                                                   << ""
+                                                   << "file:old content";
+    QTest::newRow("create, parent missing") << "create"
+                                            << "missing/file"
+                                            << "No se pudo crear el archivo"
+                                            << "absent";
+    QTest::newRow("remove file") << "remove"
+                                 << "full-file"
+                                 << ""
+                                 << "absent";
+    QTest::newRow("remove link keeps target") << "remove"
+                                              << "link-to-full"
+                                              << ""
+                                              << "absent";
+    QTest::newRow("remove folder refused") << "remove"
+                                           << "existing-folder"
+                                           << "No se pudo eliminar"
+                                           << "folder";
+    QTest::newRow("remove missing") << "remove"
+                                    << "nothing-here"
+                                    << "No se pudo eliminar"
+                                    << "absent";
 }
 
 void TestSftp::folderAndFileRequests()
@@ -300,8 +339,9 @@ void TestSftp::uploadLeavesExactlyTheNewContent()
 
     auto ssh = connection();
     QList<QPair<qint64, qint64>> progress;
-    connect(ssh.get(), &SshConnection::transferProgress, this,
-            [&](qint64 done, qint64 total) { progress.append({done, total}); });
+    connect(ssh.get(), &SshConnection::transferProgress, this, [&](qint64 done, qint64 total) {
+        progress.append({done, total});
+    });
     const QFuture<void> upload = fromMemory ? ssh->uploadData(content, remote(QStringLiteral("uploaded")))
                                             : ssh->uploadFile(source, remote(QStringLiteral("uploaded")));
     QVERIFY(finishes(upload, 60000));
@@ -339,8 +379,8 @@ void TestSftp::downloadReturnsTheWholeFile_data()
     QTest::addColumn<qsizetype>("size");
     QTest::addColumn<int>("readRequest"); // bytes asked per read; 0: our default
     // Empty, around one read request (64 KiB), beyond all requests in flight (64 of them), large.
-    const qsizetype sizes[] = {0,         1,         64 * 1024 - 1,          64 * 1024,
-                               64 * 1024 + 1, 64 * 64 * 1024 + 123, 20 * 1024 * 1024 + 5};
+    const qsizetype sizes[] = {
+        0, 1, 64 * 1024 - 1, 64 * 1024, 64 * 1024 + 1, 64 * 64 * 1024 + 123, 20 * 1024 * 1024 + 5};
     for (qsizetype size : sizes) {
         QTest::addRow("%lld bytes", qlonglong(size)) << size << 0;
     }
@@ -361,8 +401,9 @@ void TestSftp::downloadReturnsTheWholeFile()
     }
     auto ssh = connection();
     QList<QPair<qint64, qint64>> progress;
-    connect(ssh.get(), &SshConnection::transferProgress, this,
-            [&](qint64 done, qint64 total) { progress.append({done, total}); });
+    connect(ssh.get(), &SshConnection::transferProgress, this, [&](qint64 done, qint64 total) {
+        progress.append({done, total});
+    });
     const QFuture<QByteArray> download = ssh->download(remote(QStringLiteral("to-download")));
     QVERIFY(finishes(download, 60000));
     qunsetenv("SSHDESK_SFTP_READ_CHUNK");
@@ -379,8 +420,10 @@ void TestSftp::downloadFailures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("missing") << "not-there" << "No se pudo abrir";
-    QTest::newRow("a folder") << "a-folder" << "No se pudo leer";
+    QTest::newRow("missing") << "not-there"
+                             << "No se pudo abrir";
+    QTest::newRow("a folder") << "a-folder"
+                              << "No se pudo leer";
 }
 
 void TestSftp::downloadFailures()

@@ -53,20 +53,29 @@ void TestSshAlgorithms::eachAlgorithmIsNegotiated_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("logLine"); // sshd logs the outcome of the negotiation at DEBUG1
 
-    const char* kex[] = {"curve25519-sha256@libssh.org", "ecdh-sha2-nistp521", "ecdh-sha2-nistp384",
-                         "ecdh-sha2-nistp256", "diffie-hellman-group-exchange-sha256",
-                         "diffie-hellman-group14-sha256", "diffie-hellman-group14-sha1",
-                         "diffie-hellman-group-exchange-sha1", "diffie-hellman-group1-sha1"};
+    const char* kex[] = {"curve25519-sha256@libssh.org",
+                         "ecdh-sha2-nistp521",
+                         "ecdh-sha2-nistp384",
+                         "ecdh-sha2-nistp256",
+                         "diffie-hellman-group-exchange-sha256",
+                         "diffie-hellman-group14-sha256",
+                         "diffie-hellman-group14-sha1",
+                         "diffie-hellman-group-exchange-sha1",
+                         "diffie-hellman-group1-sha1"};
     for (const char* k : kex) {
         QTest::addRow("kex %s", k) << QStringLiteral("KexAlgorithms %1").arg(QLatin1String(k))
-                                   << QStringLiteral("ed25519") << QStringLiteral("kex: algorithm: %1").arg(QLatin1String(k));
+                                   << QStringLiteral("ed25519")
+                                   << QStringLiteral("kex: algorithm: %1").arg(QLatin1String(k));
     }
     const struct {
         const char* name;
         const char* key;
-    } hostKeys[] = {{"ssh-ed25519", "ed25519"},         {"rsa-sha2-512", "rsa"},
-                    {"rsa-sha2-256", "rsa"},            {"ssh-rsa", "rsa"},
-                    {"ecdsa-sha2-nistp521", "ecdsa"},   {"ecdsa-sha2-nistp384", "ecdsa384"},
+    } hostKeys[] = {{"ssh-ed25519", "ed25519"},
+                    {"rsa-sha2-512", "rsa"},
+                    {"rsa-sha2-256", "rsa"},
+                    {"ssh-rsa", "rsa"},
+                    {"ecdsa-sha2-nistp521", "ecdsa"},
+                    {"ecdsa-sha2-nistp384", "ecdsa384"},
                     {"ecdsa-sha2-nistp256", "ecdsa256"}};
     for (const auto& h : hostKeys) {
         QTest::addRow("host key %s", h.name)
@@ -102,7 +111,8 @@ void TestSshAlgorithms::eachAlgorithmIsNegotiated()
     QVERIFY2(log.contains(logLine.toUtf8()), log.right(3000).constData());
     if (logLine.contains(QLatin1String("cipher"))) {
         // Both directions use it.
-        QVERIFY(log.contains(QString(logLine).replace(QLatin1String("client->server"), QLatin1String("server->client")).toUtf8()));
+        QVERIFY(log.contains(
+            QString(logLine).replace(QLatin1String("client->server"), QLatin1String("server->client")).toUtf8()));
     }
 }
 

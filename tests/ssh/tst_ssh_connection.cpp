@@ -28,9 +28,8 @@ class ShellTranscript {
 public:
     explicit ShellTranscript(SshConnection& ssh)
     {
-        QObject::connect(&ssh, &SshConnection::shellOutput, &ssh, [this](const QByteArray& chunk) {
-            m_text.append(chunk);
-        });
+        QObject::connect(&ssh, &SshConnection::shellOutput, &ssh,
+                         [this](const QByteArray& chunk) { m_text.append(chunk); });
     }
     bool waitFor(const QByteArray& needle, int timeoutMs = 10000)
     {
@@ -284,7 +283,8 @@ void TestSshConnection::unknownHostKeyIsAskedThenRemembered()
     QCOMPARE(asked.port, server().port());
     QCOMPARE(asked.keyType, QStringLiteral("ssh-ed25519")); // first in our host-key order
     if (server().canInspect()) {
-        QCOMPARE(asked.fingerprint, fingerprintOf(server().folder() + QStringLiteral("/keys/ssh_host_ed25519_key.pub")));
+        QCOMPARE(asked.fingerprint,
+                 fingerprintOf(server().folder() + QStringLiteral("/keys/ssh_host_ed25519_key.pub")));
     }
     QVERIFY(asked.fingerprint.startsWith(QStringLiteral("SHA256:")));
 
@@ -293,8 +293,9 @@ void TestSshConnection::unknownHostKeyIsAskedThenRemembered()
     QFile file(m_knownHosts);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray recorded = file.readAll();
-    QVERIFY2(recorded.startsWith(QStringLiteral("[%1]:%2 ssh-ed25519 ").arg(server().host()).arg(server().port()).toUtf8()),
-             recorded.constData());
+    QVERIFY2(
+        recorded.startsWith(QStringLiteral("[%1]:%2 ssh-ed25519 ").arg(server().host()).arg(server().port()).toUtf8()),
+        recorded.constData());
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(m_knownHosts).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
@@ -337,8 +338,12 @@ void TestSshConnection::changedHostKeyIsRefused_data()
     QTest::addColumn<QString>("firstKeys");
     QTest::addColumn<QString>("laterKeys");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("same type, other key") << "ed25519" << "ed25519" << "ha cambiado (ahora ssh-ed25519 SHA256:";
-    QTest::newRow("other type") << "ed25519" << "ecdsa" << "otro tipo (ecdsa-sha2-nistp521 SHA256:";
+    QTest::newRow("same type, other key") << "ed25519"
+                                          << "ed25519"
+                                          << "ha cambiado (ahora ssh-ed25519 SHA256:";
+    QTest::newRow("other type") << "ed25519"
+                                << "ecdsa"
+                                << "otro tipo (ecdsa-sha2-nistp521 SHA256:";
 }
 
 void TestSshConnection::changedHostKeyIsRefused()
@@ -439,13 +444,24 @@ void TestSshConnection::teardownLeavesNothingBehind_data()
     QTest::addColumn<QString>("expected"); // failure text of the pending connect, if any
 
     const QString cancelled = QStringLiteral("Operación cancelada");
-    QTest::newRow("silent server, abort") << "silent server" << "abort" << cancelled;
-    QTest::newRow("silent server, delete") << "silent server" << "delete" << cancelled;
-    QTest::newRow("host key question open, abort") << "question" << "abort" << cancelled;
-    QTest::newRow("shell running, close") << "shell" << "close" << "";
-    QTest::newRow("shell running, abort") << "shell" << "abort" << "";
-    QTest::newRow("shell running, delete") << "shell" << "delete" << "";
-    QTest::newRow("closed right after asking") << "listing" << "close and delete" << "";
+    QTest::newRow("silent server, abort") << "silent server"
+                                          << "abort" << cancelled;
+    QTest::newRow("silent server, delete") << "silent server"
+                                           << "delete" << cancelled;
+    QTest::newRow("host key question open, abort") << "question"
+                                                   << "abort" << cancelled;
+    QTest::newRow("shell running, close") << "shell"
+                                          << "close"
+                                          << "";
+    QTest::newRow("shell running, abort") << "shell"
+                                          << "abort"
+                                          << "";
+    QTest::newRow("shell running, delete") << "shell"
+                                           << "delete"
+                                           << "";
+    QTest::newRow("closed right after asking") << "listing"
+                                               << "close and delete"
+                                               << "";
 }
 
 void TestSshConnection::teardownLeavesNothingBehind()

@@ -35,8 +35,7 @@ void workerEnded()
     g_workersChanged.notify_all();
 }
 
-template <typename T>
-QFuture<T> failedFuture(const SshError& error)
+template <typename T> QFuture<T> failedFuture(const SshError& error)
 {
     QPromise<T> promise;
     QFuture<T> future = promise.future();
@@ -50,8 +49,7 @@ QFuture<T> failedFuture(const SshError& error)
 
 SshConnection::SshConnection(SshConnectionParams params, QObject* parent)
     : QObject(parent), m_params(std::move(params)), m_socket(std::make_shared<SshSocket>()),
-      m_answer(std::make_shared<HostKeyAnswer>()),
-      m_transfersCancelledBelow(std::make_shared<std::atomic<quint64>>(0))
+      m_answer(std::make_shared<HostKeyAnswer>()), m_transfersCancelledBelow(std::make_shared<std::atomic<quint64>>(0))
 {
     auto* thread = new QThread;
     thread->setObjectName(QStringLiteral("ssh %1").arg(m_params.host));
@@ -59,9 +57,11 @@ SshConnection::SshConnection(SshConnectionParams params, QObject* parent)
     m_worker->moveToThread(thread);
     auto* asker = new HostKeyAsker(m_params.hostKeyPrompt, m_answer);
 
-    connect(thread, &QThread::started, thread, [] { SshLog::installForThisThread(); }, Qt::DirectConnection);
+    connect(
+        thread, &QThread::started, thread, [] { SshLog::installForThisThread(); }, Qt::DirectConnection);
     connect(thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, [] { workerEnded(); }, Qt::DirectConnection);
+    connect(
+        thread, &QThread::finished, thread, [] { workerEnded(); }, Qt::DirectConnection);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, asker, &QObject::deleteLater);
 
@@ -93,8 +93,7 @@ SshConnection::~SshConnection()
     }
 }
 
-template <typename T, typename Operation>
-QFuture<T> SshConnection::post(Operation operation)
+template <typename T, typename Operation> QFuture<T> SshConnection::post(Operation operation)
 {
     if (!m_worker) {
         return failedFuture<T>(SshError(SshTexts::closed(), SshError::Kind::Closed));

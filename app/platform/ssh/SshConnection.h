@@ -91,8 +91,7 @@ Q_SIGNALS:
     void transferProgress(qint64 done, qint64 total);
 
 private:
-    template <typename T, typename Operation>
-    QFuture<T> post(Operation operation);
+    template <typename T, typename Operation> QFuture<T> post(Operation operation);
 
     SshConnectionParams m_params;
     std::shared_ptr<SshSocket> m_socket;

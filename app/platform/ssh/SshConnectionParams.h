@@ -2,8 +2,8 @@
 
 #include "platform/ssh/HostKeyPrompt.h"
 
-#include <QString>
 #include <memory>
+#include <QString>
 
 // Everything needed to open one SSH connection. Plain data: it is copied to the connection's
 // worker thread. The password is only ever handed to libssh; it is never logged.

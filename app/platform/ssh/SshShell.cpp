@@ -29,9 +29,7 @@ SshShell::SshShell(ssh_session session, int socketFd, QObject* parent)
 {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(kFlushRetryMs);
-    connect(&m_flushTimer, &QTimer::timeout, this, [this] {
-        pump();
-    });
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] { pump(); });
 }
 
 SshShell::~SshShell()
@@ -57,9 +55,7 @@ void SshShell::open(int cols, int rows)
     m_cols = cols;
     m_rows = rows;
     m_notifier = new QSocketNotifier(m_socketFd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-        pump();
-    });
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { pump(); });
     qCInfo(lcSsh) << "shell open," << cols << "x" << rows;
     pump();
 }

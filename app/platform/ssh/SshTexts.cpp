@@ -38,8 +38,8 @@ QString SshTexts::hostKeyChanged(const QString& host, quint16 port, const QStrin
         .arg(type, fingerprint, knownHostsPath);
 }
 
-QString SshTexts::hostKeyTypeChanged(const QString& host, quint16 port, const QString& type,
-                                     const QString& fingerprint, const QString& knownHostsPath)
+QString SshTexts::hostKeyTypeChanged(const QString& host, quint16 port, const QString& type, const QString& fingerprint,
+                                     const QString& knownHostsPath)
 {
     return QStringLiteral("El servidor %1:%2 presenta una clave de otro tipo (%3 %4) que la aceptada antes. "
                           "Podría tratarse de un ataque de intermediario; no se ha conectado. Si el cambio es "

@@ -109,8 +109,8 @@ void SshWorker::connectAndAuthenticate()
     authenticate();
     m_connected = true;
     qCInfo(lcSsh).noquote() << "authenticated on" << QStringLiteral("%1:%2").arg(host).arg(port) << "cipher"
-                            << ssh_get_cipher_in(m_session.get()) << "mac" << ssh_get_hmac_in(m_session.get())
-                            << "kex" << ssh_get_kex_algo(m_session.get());
+                            << ssh_get_cipher_in(m_session.get()) << "mac" << ssh_get_hmac_in(m_session.get()) << "kex"
+                            << ssh_get_kex_algo(m_session.get());
 
     m_keepAlive = new QTimer(this);
     m_keepAlive->setInterval(m_params.keepAliveIntervalMs);
@@ -153,31 +153,29 @@ void SshWorker::configure(ssh_session session)
     }
     if (ssh_options_set(session, SSH_OPTIONS_FD, &fd) < 0) {
         ::close(fd);
-        throw SshError(SshTexts::handshakeFailed(m_params.host, m_params.port,
-                                                 QString::fromUtf8(ssh_get_error(session))),
-                       SshError::Kind::Handshake);
+        throw SshError(
+            SshTexts::handshakeFailed(m_params.host, m_params.port, QString::fromUtf8(ssh_get_error(session))),
+            SshError::Kind::Handshake);
     }
 }
 
 void SshWorker::verifyHostKey()
 {
-    const auto result = KnownHostsFile::check(m_session.get(), m_params.host, m_params.port,
-                                              m_params.knownHostsPath);
+    const auto result = KnownHostsFile::check(m_session.get(), m_params.host, m_params.port, m_params.knownHostsPath);
     const HostKeyInfo& info = result.info;
     switch (result.verdict) {
     case KnownHostsFile::Verdict::Known:
         return;
     case KnownHostsFile::Verdict::Changed:
         qCWarning(lcSsh).noquote() << "host key of" << info.host << "changed:" << info.keyType << info.fingerprint;
-        throw SshError(SshTexts::hostKeyChanged(info.host, info.port, info.keyType, info.fingerprint,
-                                                m_params.knownHostsPath),
-                       SshError::Kind::HostKey);
+        throw SshError(
+            SshTexts::hostKeyChanged(info.host, info.port, info.keyType, info.fingerprint, m_params.knownHostsPath),
+            SshError::Kind::HostKey);
     case KnownHostsFile::Verdict::TypeChanged:
-        qCWarning(lcSsh).noquote() << "host key type of" << info.host << "changed:" << info.keyType
-                                   << info.fingerprint;
-        throw SshError(SshTexts::hostKeyTypeChanged(info.host, info.port, info.keyType, info.fingerprint,
-                                                    m_params.knownHostsPath),
-                       SshError::Kind::HostKey);
+        qCWarning(lcSsh).noquote() << "host key type of" << info.host << "changed:" << info.keyType << info.fingerprint;
+        throw SshError(
+            SshTexts::hostKeyTypeChanged(info.host, info.port, info.keyType, info.fingerprint, m_params.knownHostsPath),
+            SshError::Kind::HostKey);
     case KnownHostsFile::Verdict::Unknown:
         break;
     }
@@ -201,9 +199,9 @@ void SshWorker::authenticate()
         return;
     }
     if (rc == SSH_AUTH_ERROR) {
-        throw SshError(SshTexts::handshakeFailed(m_params.host, m_params.port,
-                                                 QString::fromUtf8(ssh_get_error(m_session.get()))),
-                       SshError::Kind::Handshake);
+        throw SshError(
+            SshTexts::handshakeFailed(m_params.host, m_params.port, QString::fromUtf8(ssh_get_error(m_session.get()))),
+            SshError::Kind::Handshake);
     }
     throw SshError(SshTexts::authenticationFailed(m_params.user, m_params.host), SshError::Kind::Authentication);
 }
@@ -267,9 +265,7 @@ SftpClient& SshWorker::sftp()
 
 std::function<bool()> SshWorker::cancelCheck(quint64 transfer) const
 {
-    return [this, transfer] {
-        return aborted() || transfer < m_transfersCancelledBelow->load();
-    };
+    return [this, transfer] { return aborted() || transfer < m_transfersCancelledBelow->load(); };
 }
 
 void SshWorker::openSftp()
@@ -315,9 +311,7 @@ void SshWorker::uploadFile(const QString& localPath, const QString& remotePath, 
         }
         return n;
     };
-    auto progress = [this](qint64 done, qint64 total) {
-        Q_EMIT transferProgress(done, total);
-    };
+    auto progress = [this](qint64 done, qint64 total) { Q_EMIT transferProgress(done, total); };
     sftp().upload(remotePath, local.size(), source, cancelCheck(transfer), progress);
 }
 
@@ -330,17 +324,13 @@ void SshWorker::uploadData(const QByteArray& data, const QString& remotePath, qu
         position += n;
         return n;
     };
-    auto progress = [this](qint64 done, qint64 total) {
-        Q_EMIT transferProgress(done, total);
-    };
+    auto progress = [this](qint64 done, qint64 total) { Q_EMIT transferProgress(done, total); };
     sftp().upload(remotePath, data.size(), source, cancelCheck(transfer), progress);
 }
 
 QByteArray SshWorker::download(const QString& remotePath, quint64 transfer)
 {
-    auto progress = [this](qint64 done, qint64 total) {
-        Q_EMIT transferProgress(done, total);
-    };
+    auto progress = [this](qint64 done, qint64 total) { Q_EMIT transferProgress(done, total); };
     return sftp().download(remotePath, cancelCheck(transfer), progress);
 }
 

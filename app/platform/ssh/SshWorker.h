@@ -35,8 +35,7 @@ public:
     ~SshWorker() override;
 
     // Runs one operation and settles its promise: a result, or an SshError with the reason.
-    template <typename T, typename Fn>
-    void run(QPromise<T>& promise, Fn&& operation)
+    template <typename T, typename Fn> void run(QPromise<T>& promise, Fn&& operation)
     {
         try {
             if (aborted()) {
