@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
     libgl-dev libxkbcommon-dev qt6-qpa-plugins
     libssh-dev libvterm-dev qtkeychain-qt6-dev libsodium-dev libsqlite3-dev
