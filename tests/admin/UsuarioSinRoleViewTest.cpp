@@ -43,6 +43,7 @@ struct Window {
         auto* layout = new QVBoxLayout(&root);
         layout->setContentsMargins(0, 0, 0, 0);
         page = new UsuarioSinRoleView(usuarios, auth);
+        firstRows = page->usersSource() ? page->usersSource()->rowCount() : -1;
         layout->addWidget(page);
         root.show();
         if (!QTest::qWaitForWindowExposed(&root))
@@ -50,6 +51,7 @@ struct Window {
     }
     QWidget root;
     UsuarioSinRoleView* page = nullptr;
+    int firstRows = -1; // rows of the source made at set-up, before any answer could come
 };
 
 QStringList shownIds(const UsuarioSinRoleView& page)
@@ -155,7 +157,8 @@ std::unique_ptr<Window> UsuarioSinRoleViewTest::loadedPage(int width)
 {
     QSignalSpy loaded(m_usuarios.get(), &UsuariosSistemaProvider::changed);
     auto window = std::make_unique<Window>(*m_usuarios, *m_devAuth, width);
-    if (!loaded.wait(15000))
+    // The answer may already have come while the window was being exposed.
+    if (loaded.isEmpty() && !loaded.wait(15000))
         return nullptr;
     return window;
 }
@@ -166,10 +169,9 @@ void UsuarioSinRoleViewTest::loadFillsTheTableWithEveryAction()
     Window window(*m_usuarios, *m_devAuth);
     UsuarioSinRoleView* page = window.page;
     // Set up before the load ends: an empty first source.
-    QVERIFY(page->usersSource());
-    QCOMPARE(page->usersSource()->rowCount(), 0);
+    QCOMPARE(window.firstRows, 0);
     QCOMPARE(page->title()->text(), QStringLiteral("Usuarios View"));
-    QVERIFY(loaded.wait(15000));
+    QVERIFY(!loaded.isEmpty() || loaded.wait(15000));
 
     QStringList expected;
     for (const UsuarioRef& usuario : m_usuarios->usuarios())
@@ -496,8 +498,10 @@ void UsuarioSinRoleViewTest::layoutFollowsTheWindowWidth()
     QCOMPARE(page->filtersInRow(), inRow);
     QTEST(page->layout()->contentsMargins().left(), "outerMargin");
     QTEST(page->layout()->contentsMargins().top(), "outerMargin");
-    QTEST(page->title()->contentsMargins().left(), "titleInset");
     QTest::qWait(50);
+    QFETCH(int, outerMargin);
+    QFETCH(int, titleInset);
+    QCOMPARE(page->title()->mapTo(page, QPoint(0, 0)), QPoint(outerMargin + titleInset, outerMargin + titleInset));
     const QRect selector = page->stateSelector()->geometry();
     const QRect button = page->dateButton()->geometry();
     if (inRow) {

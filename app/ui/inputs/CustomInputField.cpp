@@ -52,6 +52,9 @@ CustomInputField::CustomInputField(const InputDecoration& decoration, QWidget* p
     if (decoration.textColor)
         pal.setColor(QPalette::Text, *decoration.textColor);
     m_edit->setPalette(pal);
+    // The box paints the fill. Under the application's style sheet the palette's transparent
+    // base is not enough: the style would paint an opaque panel over a tinted fill.
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_edit->installEventFilter(this);
     row->addWidget(m_edit, 1);
     column->addWidget(m_box);

@@ -67,11 +67,15 @@ Sidebar::Sidebar(FrameKey& frameKey, AuthProvider& auth, SideMenuProvider& sideM
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // Under the application's style sheet the viewport and the content would paint the window
+    // colour over the blue panel: all three stay transparent.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, #sidebarViewport, #sidebarContent { background: transparent; }"));
+    scroll->viewport()->setObjectName(QStringLiteral("sidebarViewport"));
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 
     auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("sidebarContent"));
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(10, 10, 10, 10);

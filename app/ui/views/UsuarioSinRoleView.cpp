@@ -39,13 +39,18 @@ UsuarioSinRoleView::UsuarioSinRoleView(UsuariosSistemaProvider& usuarios, AuthPr
 {
     setObjectName(QStringLiteral("UsuarioSinRoleView"));
 
-    m_title = new QLabel(QStringLiteral("Usuarios View"), this);
+    // The title's inset lives in a layout of its own: a QLabel is a QFrame, which recomputes its
+    // contents margins from its frame on every style or font change.
+    auto* titleBox = new QWidget(this);
+    m_titleLayout = new QVBoxLayout(titleBox);
+    m_title = new QLabel(QStringLiteral("Usuarios View"), titleBox);
     CustomLabels::h1().applyTo(m_title);
+    m_titleLayout->addWidget(m_title);
     m_card = new WhiteCard(buildContent(), QString(), QMargins(), this);
 
     m_outer = new QVBoxLayout(this);
     m_outer->setSpacing(0);
-    m_outer->addWidget(m_title);
+    m_outer->addWidget(titleBox);
     m_outer->addWidget(m_card, 1);
 
     connect(&m_usuarios, &UsuariosSistemaProvider::changed, this, &UsuarioSinRoleView::makeSource);
@@ -225,7 +230,7 @@ void UsuarioSinRoleView::applyLayout(int windowWidth)
     m_layoutWidth = windowWidth;
     const bool wide = windowWidth > wideFrom;
     m_outer->setContentsMargins(wide ? QMargins(50, 50, 50, 50) : QMargins());
-    m_title->setContentsMargins(wide ? QMargins() : QMargins(20, 20, 20, 20));
+    m_titleLayout->setContentsMargins(wide ? QMargins() : QMargins(20, 20, 20, 20));
     m_outer->setSpacing(wide ? 20 : 0);
 
     const bool inRow = windowWidth >= rowFrom;

@@ -13,6 +13,7 @@ class AuthProvider;
 class CustomDateRangePicker;
 class PagedTable;
 class QBoxLayout;
+class QVBoxLayout;
 class QComboBox;
 class QLabel;
 class QVBoxLayout;
@@ -90,6 +91,7 @@ private:
 
     QVBoxLayout* m_outer = nullptr;
     QLabel* m_title = nullptr;
+    QVBoxLayout* m_titleLayout = nullptr;
     WhiteCard* m_card = nullptr;
     SearchText* m_search = nullptr;
     QComboBox* m_stateSelector = nullptr;
