@@ -1,5 +1,6 @@
 #include "ui/cards/HostCard.h"
 
+#include "ui/labels/ElidedLabel.h"
 #include "ui/labels/MyTextSample.h"
 #include "ui/modals/ConexionModal.h"
 #include "ui/modals/DeleteHostDialog.h"
@@ -40,11 +41,8 @@ QToolButton* actionButton(char32_t glyph, const QColor& color, const QString& ti
 
 QLabel* elidingLabel(const QString& text, const TextStyle& style, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new ElidedLabel(text, parent);
     style.applyTo(label);
-    label->setTextFormat(Qt::PlainText);
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
