@@ -222,8 +222,8 @@ double oursSetup(const Setup& s)
 }
 
 // Connection, shell, then `cat` of the text file; done when the emulator has been fed the
-// marker printed after the file.
-double oursTerminal(const Setup& s, qint64* fed)
+// marker printed after the file. Without the emulator it measures the SSH side alone.
+double oursTerminal(const Setup& s, qint64* fed, bool withEmulator = true)
 {
     QElapsedTimer clock;
     clock.start();
@@ -233,12 +233,17 @@ double oursTerminal(const Setup& s, qint64* fed)
     QByteArray tail;
     qint64 total = 0;
     QObject::connect(&ssh, &SshConnection::shellOutput, &loop, [&](const QByteArray& chunk) {
-        emulator.feed(chunk);
+        if (withEmulator) {
+            emulator.feed(chunk);
+        }
         total += chunk.size();
-        tail = (tail + chunk).right(64);
-        if (tail.contains("BENCH-END-MARK")) {
+        // The marker may be followed in the same chunk by a long coloured prompt: look at the
+        // whole chunk, and keep only a tail for a marker split across two chunks.
+        const QByteArray window = tail + chunk;
+        if (window.contains("BENCH-END-MARK")) {
             loop.quit();
         }
+        tail = window.right(64);
     });
     QObject::connect(&ssh, &SshConnection::shellClosed, &loop, &QEventLoop::quit);
     if (!wait(ssh.openShell(emulator.columns(), emulator.rows()))) {
@@ -350,6 +355,24 @@ int main(int argc, char** argv)
             },
             ">= 0.50", true, 0);
         std::printf("  (ours fed %.1f MB into the emulator per round)\n", mb);
+        QList<double> transport;
+        for (int i = 0; i < s.rounds; ++i) {
+            transport.append(oursTerminal(s, &fed, false));
+        }
+        std::printf("  ours without the emulator (SSH side alone): best %.0f ms (%.1f MB/s)\n", best(transport) * 1000,
+                    fed / 1e6 / best(transport));
+        // The same work on OpenSSH's side: a pseudo-terminal (the server then reads the output
+        // through the tty layer in small pieces) and the cipher and MAC we negotiate first.
+        QList<double> likeOurs;
+        for (int i = 0; i < s.rounds; ++i) {
+            likeOurs.append(runOpenSsh(s, QStringLiteral("ssh"),
+                                       {QStringLiteral("-tt"), QStringLiteral("-c"), QStringLiteral("aes128-ctr"),
+                                        QStringLiteral("-m"), QStringLiteral("hmac-sha1"), QStringLiteral("-p"), port,
+                                        target, QStringLiteral("cat"), s.textFile}));
+        }
+        std::printf("  OpenSSH with a pty and aes128-ctr/hmac-sha1 (ssh -tt): best %.0f ms (%.1f MB/s); "
+                    "ours without the emulator is %.2fx its speed\n",
+                    best(likeOurs) * 1000, mb / best(likeOurs), best(likeOurs) / best(transport));
     }
     SshConnection::waitForAllWorkers(5000);
     return 0;

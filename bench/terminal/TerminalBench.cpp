@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <vterm.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -25,6 +27,19 @@ QByteArray plainText()
     QByteArray out;
     for (int i = 0; out.size() < 4 * Megabyte; ++i)
         out += "drwxr-xr-x  2 user user  4096 Jan  1 12:00 directory_number_" + QByteArray::number(i) + "\r\n";
+    return out;
+}
+
+// The text of the end-to-end terminal benchmark (bench/ssh): log lines a little wider than 80
+// columns, with accented letters and a euro sign.
+QByteArray logText()
+{
+    QByteArray out;
+    for (int i = 0; out.size() < 4 * Megabyte; ++i)
+        out += QByteArray::number(i).rightJustified(8, '0') +
+               " 2024-05-01T12:00:00 INFO servicio=facturaci\xc3\xb3n usuario=\xc3\xb1"
+               "and\xc3\xba estado=ok "
+               "latencia=12ms \xe2\x82\xac\r\n";
     return out;
 }
 
@@ -48,6 +63,13 @@ QByteArray fullScreenRedraw()
     return out;
 }
 
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
 struct VTermFree {
     void operator()(VTerm* vt) const { vterm_free(vt); }
 };
@@ -68,8 +90,7 @@ double bareLibvterm(const QByteArray& data, int rounds, qsizetype chunk, bool sc
         vterm_screen_set_callbacks(screen, &callbacks, nullptr);
     vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
     vterm_screen_reset(screen, 1);
-    QElapsedTimer t;
-    t.start();
+    const double start = threadCpuSeconds();
     for (int r = 0; r < rounds; ++r) {
         for (qsizetype at = 0; at < data.size(); at += chunk) {
             const qsizetype n = std::min(chunk, data.size() - at);
@@ -77,19 +98,23 @@ double bareLibvterm(const QByteArray& data, int rounds, qsizetype chunk, bool sc
         }
         vterm_screen_flush_damage(screen);
     }
-    return double(data.size()) * rounds / Megabyte / (t.nsecsElapsed() / 1e9);
+    return double(data.size()) * rounds / Megabyte / (threadCpuSeconds() - start);
 }
 
+// MB per second of this thread's CPU time: on a shared machine the wall clock mostly measures the
+// neighbours.
 double emulator(const QByteArray& data, int rounds, qsizetype chunk)
 {
     TerminalEmulator emulator;
-    QElapsedTimer t;
-    t.start();
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < data.size(); at += chunk)
+        pieces << data.mid(at, chunk);
+    const double start = threadCpuSeconds();
     for (int r = 0; r < rounds; ++r) {
-        for (qsizetype at = 0; at < data.size(); at += chunk)
-            emulator.feed(data.mid(at, chunk));
+        for (const QByteArray& piece : pieces)
+            emulator.feed(piece);
     }
-    return double(data.size()) * rounds / Megabyte / (t.nsecsElapsed() / 1e9);
+    return double(data.size()) * rounds / Megabyte / (threadCpuSeconds() - start);
 }
 
 // Milliseconds to paint one full 800x600 frame of the given output.
@@ -155,29 +180,145 @@ void flood(const QByteArray& data, qint64 total, qsizetype chunk)
                 double(fed) / Megabyte / seconds, paints / seconds);
 }
 
+// Peak resident memory of the process so far, in MB (VmHWM).
+long peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    }
+    return -1;
+}
+
+// 200 MB through a shown view in chunks the size the SSH layer hands over, while a 1 ms timer
+// stands for the user's input: the longest gap between two of its ticks is the longest the
+// interface could not react.
+void stall(const QByteArray& data, const char* name)
+{
+    TerminalEmulator emulator;
+    TerminalView view(&emulator);
+    view.resize(800, 600);
+    view.show();
+    const qint64 total = 200 * Megabyte;
+    const qsizetype chunk = 64 * 1024;
+    qint64 fed = 0;
+    qsizetype offset = 0;
+    double longestFeed = 0; // CPU seconds: what the emulator itself holds the loop for
+    QEventLoop loop;
+    QTimer feeder;
+    feeder.setInterval(0);
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        QByteArray piece = data.mid(offset, chunk);
+        offset = (offset + piece.size()) % data.size();
+        const double cpuBefore = threadCpuSeconds();
+        emulator.feed(piece);
+        longestFeed = std::max(longestFeed, threadCpuSeconds() - cpuBefore);
+        fed += piece.size();
+        if (fed >= total) {
+            feeder.stop();
+            loop.quit();
+        }
+    });
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longest = 0;
+    QTimer input;
+    input.setInterval(1);
+    QObject::connect(&input, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+    clock.start();
+    input.start();
+    feeder.start();
+    loop.exec();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    std::printf("  %-14s 200 MB in %6.2f s: %7.1f MB/s, longest input stall %5.1f ms (longest feed %.1f ms CPU)\n",
+                name, seconds, double(fed) / Megabyte / seconds, longest / 1e6, longestFeed * 1e3);
+}
+
+// A text file as a shell session delivers it (a pty turns LF into CR LF), fed in 64 KiB chunks
+// with an 80x24 screen: MB per second of wall clock and of CPU time.
+void file(const QString& path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::printf("cannot read %s\n", qPrintable(path));
+        return;
+    }
+    const QByteArray text = in.readAll().replace("\n", "\r\n");
+    TerminalEmulator emulator;
+    const qsizetype chunk = 64 * 1024;
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuStart = threadCpuSeconds();
+    for (qsizetype at = 0; at < text.size(); at += chunk)
+        emulator.feed(QByteArray::fromRawData(text.constData() + at, std::min(chunk, text.size() - at)));
+    const double cpu = threadCpuSeconds() - cpuStart;
+    const double seconds = wall.nsecsElapsed() / 1e9;
+    std::printf("emulator, %.0f MB of %s in 64 KiB chunks: %.1f MB/s wall, %.1f MB per CPU second\n", text.size() / 1e6,
+                qPrintable(path), text.size() / 1e6 / seconds, text.size() / 1e6 / cpu);
+}
+
 } // namespace
 
+// Arguments: the parts to run, any of "throughput", "paint", "flood", "stall" (all by default) and
+// "emulator" (the emulator's throughput alone, for a profiler); or "file PATH" (see file()).
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QStringList parts = app.arguments().mid(1);
+    if (parts.isEmpty())
+        parts = {QStringLiteral("throughput"), QStringLiteral("paint"), QStringLiteral("flood"),
+                 QStringLiteral("stall")};
     const QByteArray plain = plainText();
+    const QByteArray log = logText();
     const QByteArray coloured = colouredText();
     const QByteArray redraw = fullScreenRedraw();
     const qsizetype chunk = 16 * 1024;
 
-    std::printf("host output through the terminal (MB/s, 16 KiB chunks, 80x24)\n");
-    std::printf("  %-20s %10s %14s %10s %8s\n", "output", "libvterm", "+scrollback cb", "emulator", "ratio");
-    for (const auto& [name, data] : {std::pair{"plain text", plain}, std::pair{"coloured text", coloured},
-                                     std::pair{"full-screen redraw", redraw}}) {
-        const double bare = bareLibvterm(data, 3, chunk, false);
-        const double withScrollback = bareLibvterm(data, 3, chunk, true);
-        const double ours = emulator(data, 3, chunk);
-        std::printf("  %-20s %10.1f %14.1f %10.1f %8.2f\n", name, bare, withScrollback, ours, ours / bare);
+    if (parts.contains(QStringLiteral("throughput"))) {
+        std::printf(
+            "host output through the terminal (MB per CPU second, 80x24, fed in 16 KiB chunks; last column 256 KiB)\n");
+        std::printf("  %-20s %10s %14s %10s %8s %12s\n", "output", "libvterm", "+scrollback cb", "emulator", "ratio",
+                    "in 256 KiB");
+        for (const auto& [name, data] :
+             {std::pair{"plain text", plain}, std::pair{"log, UTF-8, wraps", log}, std::pair{"coloured text", coloured},
+              std::pair{"full-screen redraw", redraw}}) {
+            const double bare = bareLibvterm(data, 3, chunk, false);
+            const double withScrollback = bareLibvterm(data, 3, chunk, true);
+            const double ours = emulator(data, 10, chunk);
+            const double bigChunks = emulator(data, 10, 256 * 1024);
+            std::printf("  %-20s %10.1f %14.1f %10.1f %8.2f %12.1f\n", name, bare, withScrollback, ours, ours / bare,
+                        bigChunks);
+        }
     }
-    std::printf("one full 800x600 frame: plain %.2f ms, coloured %.2f ms\n", paintMilliseconds(plain),
-                paintMilliseconds(coloured));
-    std::printf("view under a flood (repaints batched to one per %d ms)\n", TerminalView::RepaintIntervalMs);
-    flood(plain, 64 * Megabyte, chunk);
-    flood(coloured, 64 * Megabyte, chunk);
+    if (parts.contains(QStringLiteral("emulator"))) { // the emulator alone, e.g. under a profiler
+        std::printf("emulator (MB per CPU second, 16 KiB chunks): plain %.1f, log %.1f\n", emulator(plain, 20, chunk),
+                    emulator(log, 20, chunk));
+    }
+    if (parts.size() == 2 && parts[0] == QLatin1String("file")) {
+        file(parts[1]);
+        return 0;
+    }
+    if (parts.contains(QStringLiteral("paint"))) {
+        std::printf("one full 800x600 frame: plain %.2f ms, coloured %.2f ms\n", paintMilliseconds(plain),
+                    paintMilliseconds(coloured));
+    }
+    if (parts.contains(QStringLiteral("flood"))) {
+        std::printf("view under a flood (repaints batched to one per %d ms)\n", TerminalView::RepaintIntervalMs);
+        flood(plain, 64 * Megabyte, chunk);
+        flood(coloured, 64 * Megabyte, chunk);
+    }
+    if (parts.contains(QStringLiteral("stall"))) {
+        std::printf("200 MB through a shown 800x600 view in 64 KiB chunks, a 1 ms input timer running\n");
+        stall(log, "log text");
+        stall(coloured, "coloured text");
+        std::printf("peak resident memory of the whole run: %ld MB\n", peakMegabytes());
+    }
     return 0;
 }

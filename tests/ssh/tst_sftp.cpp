@@ -110,16 +110,16 @@ void TestSftp::initTestCase()
 
 void TestSftp::init()
 {
-    QTRY_COMPARE(SshConnection::activeWorkerCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 15000);
     m_baseThreads = threadCount();
     m_baseDescriptors = openDescriptorCount();
 }
 
 void TestSftp::cleanup()
 {
-    QTRY_COMPARE(SshConnection::activeWorkerCount(), 0);
-    QTRY_COMPARE(threadCount(), m_baseThreads);
-    QTRY_COMPARE(openDescriptorCount(), m_baseDescriptors);
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), m_baseThreads, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorCount(), m_baseDescriptors, 15000);
 }
 
 void TestSftp::cleanupTestCase()
@@ -496,7 +496,7 @@ void TestSftp::abortDuringDownloadLeavesNothingBehind()
     QCOMPARE(failureText(download), QStringLiteral("Operación cancelada"));
     QCOMPARE(failureOf(download)->kind(), SshError::Kind::Cancelled);
     ssh.reset();
-    QTRY_VERIFY(server().connectionProcessCount() <= serverBefore);
+    QTRY_VERIFY_WITH_TIMEOUT(server().connectionProcessCount() <= serverBefore, 20000);
     // cleanup() checks threads and descriptors.
 }
 

@@ -41,7 +41,8 @@ QString TestSshAlgorithms::connectOnce(const SshTestServer& server)
     const QString knownHosts = m_dir.filePath(QStringLiteral("kh%1").arg(++m_round));
     SshConnection ssh(paramsFor(server, knownHosts, acceptingPrompt()));
     const QFuture<SftpEntryList> listing = ssh.listDirectory(QStringLiteral("./"));
-    if (!finishes(listing) || !finishes(ssh.close())) {
+    // Generous: the slower key exchanges take long on a busy 2-core machine.
+    if (!finishes(listing, 90000) || !finishes(ssh.close(), 30000)) {
         return QStringLiteral("timed out");
     }
     return failureText(listing);

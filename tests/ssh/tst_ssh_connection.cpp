@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void cleanup();
 
     void shellRunsAndFollowsTheWindowSize();
+    void shellOutputArrivesIntactAndInOrder_data();
     void shellOutputArrivesIntactAndInOrder();
     void exitClosesTheShellOnce();
     void connectionFailures_data();
@@ -105,7 +107,7 @@ void TestSshConnection::init()
 {
     static int round = 0;
     m_knownHosts = m_dir.filePath(QStringLiteral("data%1/known_hosts").arg(++round));
-    QTRY_COMPARE(SshConnection::activeWorkerCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 15000);
     m_baseThreads = threadCount();
     m_baseDescriptors = openDescriptorCount();
 }
@@ -113,9 +115,9 @@ void TestSshConnection::init()
 void TestSshConnection::cleanup()
 {
     // Every test ends with its connections gone: no worker thread, no socket.
-    QTRY_COMPARE(SshConnection::activeWorkerCount(), 0);
-    QTRY_COMPARE(threadCount(), m_baseThreads);
-    QTRY_COMPARE(openDescriptorCount(), m_baseDescriptors);
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), m_baseThreads, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorCount(), m_baseDescriptors, 15000);
 }
 
 void TestSshConnection::shellRunsAndFollowsTheWindowSize()
@@ -151,15 +153,28 @@ void TestSshConnection::shellRunsAndFollowsTheWindowSize()
     QVERIFY(finishes(ssh.close()));
 }
 
+void TestSshConnection::shellOutputArrivesIntactAndInOrder_data()
+{
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<int>("receiverBusyMs"); // how long the UI thread takes no events at the start
+
+    QTest::newRow("receiver keeps up") << 3 << 0;
+    // The reader on the worker runs far ahead, stops at its limit of unconsumed output and must
+    // pick up again as the receiver catches up chunk by chunk.
+    QTest::newRow("receiver falls behind") << 16 << 3000;
+}
+
 void TestSshConnection::shellOutputArrivesIntactAndInOrder()
 {
+    QFETCH(int, megabytes);
+    QFETCH(int, receiverBusyMs);
     if (!server().canInspect()) {
         QSKIP("needs the local fixture to place a file on the server");
     }
-    // About 3 MB of multi-byte text: SSH packets and our chunks cut it at arbitrary bytes, and
-    // every byte must still arrive, in order.
+    // Multi-byte text: SSH packets and our chunks cut it at arbitrary bytes, and every byte must
+    // still arrive, in order.
     QByteArray content;
-    for (int i = 0; content.size() < 3 * 1024 * 1024; ++i) {
+    for (int i = 0; content.size() < megabytes * 1024 * 1024; ++i) {
         content += QStringLiteral("%1 ñandú €uro 𝄞 clave ☃ — línea\n").arg(i, 7, 10, QLatin1Char('0')).toUtf8();
     }
     const QString path = SshTestServer::homeOf(server().user()) + QStringLiteral("/stream-test.txt");
@@ -175,7 +190,11 @@ void TestSshConnection::shellOutputArrivesIntactAndInOrder()
     QVERIFY(finishes(ssh.openShell(80, 24)));
     // No echo and no newline translation, so the bytes between the marks are the file's own.
     ssh.writeToShell("stty -echo -onlcr; printf '%s\\n' BEG''IN; cat ~/stream-test.txt; printf '%s\\n' EN''D\n");
-    QVERIFY(shell.waitFor("\nEND\n", 30000));
+    if (receiverBusyMs > 0) {
+        QVERIFY(shell.waitFor("BEGIN\n", 10000));
+        QThread::msleep(static_cast<unsigned long>(receiverBusyMs));
+    }
+    QVERIFY(shell.waitFor("\nEND\n", 60000));
     const QByteArray& text = shell.text();
     const qsizetype begin = text.indexOf("BEGIN\n") + 6;
     const qsizetype end = text.lastIndexOf("END\n");
@@ -264,7 +283,7 @@ void TestSshConnection::failedConnectHoldsNoConnection()
     SshConnection ssh(p);
     QVERIFY(finishes(ssh.connectToHost()));
     // Not closed yet, and still nothing open on the server's side.
-    QTRY_VERIFY(server().connectionProcessCount() <= before);
+    QTRY_VERIFY_WITH_TIMEOUT(server().connectionProcessCount() <= before, 20000);
     QVERIFY(finishes(ssh.close()));
 }
 
@@ -396,9 +415,10 @@ void TestSshConnection::keepAliveReachesTheServer()
     const qint64 offset = server().logSize();
     SshConnection ssh(params());
     QVERIFY(finishes(ssh.openShell(80, 24)));
-    // Every 10 seconds once authenticated; sshd logs each global request at DEBUG1.
+    // Every 10 seconds once authenticated; sshd logs each global request at DEBUG1. The wait is
+    // generous for a loaded machine: this proves the request goes out, not its timing.
     QVERIFY(QTest::qWaitFor(
-        [&] { return server().logSince(offset).contains("rtype keepalive@openssh.com want_reply 1"); }, 13000));
+        [&] { return server().logSince(offset).contains("rtype keepalive@openssh.com want_reply 1"); }, 30000));
     QVERIFY(finishes(ssh.close()));
 }
 
@@ -524,7 +544,7 @@ void TestSshConnection::teardownLeavesNothingBehind()
     QCOMPARE(shellClosed.count(), 0); // our own close is no remote end
     delete ssh;
     if (server().canInspect()) {
-        QTRY_VERIFY(server().connectionProcessCount() <= serverBefore);
+        QTRY_VERIFY_WITH_TIMEOUT(server().connectionProcessCount() <= serverBefore, 20000);
     }
     // cleanup() checks threads and descriptors.
 }

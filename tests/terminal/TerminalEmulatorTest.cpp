@@ -1,4 +1,5 @@
 #include "platform/terminal/TerminalEmulator.h"
+#include "platform/terminal/PlainLineScanner.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -79,6 +80,8 @@ private slots:
     void localWriteSendsNothing();
     void contentChangedOncePerFeed();
     void resetEmptiesEverything();
+    void floodShortcutMatchesLibvterm_data();
+    void floodShortcutMatchesLibvterm();
 };
 
 void TerminalEmulatorTest::startsAt80x24()
@@ -612,6 +615,174 @@ void TerminalEmulatorTest::resetEmptiesEverything()
     QCOMPARE(emulator.droppedLines(), droppedBefore + linesBefore);
     emulator.feed("x");
     QCOMPARE(argb(emulator.cell(0, 0).foreground), argb(QRgb(0xFFCCCCCC)));
+}
+
+namespace {
+
+// Every code point the flood shortcut treats as one plain cell, as lines of text.
+QByteArray singleCellText()
+{
+    QString all;
+    for (const auto& [first, last] : PlainLineScanner::singleCellRanges()) {
+        for (char32_t c = first; c <= last; ++c)
+            all += QString::fromUcs4(&c, 1);
+    }
+    QByteArray out;
+    for (qsizetype at = 0; at < all.size(); at += 100)
+        out += all.mid(at, 100).toUtf8() + "\r\n";
+    return out;
+}
+
+QByteArray repeatedLines(const QByteArray& body, int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += QByteArray::number(i) + ' ' + body;
+    return out;
+}
+
+// Every cell of the store, the cursor and the counters, side by side.
+void compareEmulators(const TerminalEmulator& actual, const TerminalEmulator& expected)
+{
+    QCOMPARE(actual.lineCount(), expected.lineCount());
+    QCOMPARE(actual.scrollbackLines(), expected.scrollbackLines());
+    QCOMPARE(actual.droppedLines(), expected.droppedLines());
+    QCOMPARE(actual.cursorPosition(), expected.cursorPosition());
+    for (int line = 0; line < expected.lineCount(); ++line) {
+        for (int column = 0; column < expected.columns(); ++column) {
+            const TerminalCell a = actual.cell(line, column);
+            const TerminalCell e = expected.cell(line, column);
+            const bool same = a.chars == e.chars && a.width == e.width && a.foreground == e.foreground &&
+                              a.background == e.background && a.bold == e.bold && a.italic == e.italic &&
+                              a.underline == e.underline && a.reverse == e.reverse && a.strike == e.strike;
+            if (!same) {
+                const auto describe = [](const TerminalCell& c) {
+                    return QStringLiteral(
+                               "'%1' fg %2 bg %3 width %4 bold %5 italic %6 underline %7 reverse %8 strike %9")
+                        .arg(c.text(), argb(c.foreground), argb(c.background))
+                        .arg(c.width)
+                        .arg(c.bold)
+                        .arg(c.italic)
+                        .arg(c.underline)
+                        .arg(c.reverse)
+                        .arg(c.strike);
+                };
+                QFAIL(qPrintable(QStringLiteral("line %1 column %2 ('%3'): got %4, want %5")
+                                     .arg(line)
+                                     .arg(column)
+                                     .arg(expected.lineText(line), describe(a), describe(e))));
+            }
+        }
+    }
+}
+
+} // namespace
+
+void TerminalEmulatorTest::floodShortcutMatchesLibvterm_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("shortcut"); // 1: rows must skip libvterm's screen, 0: they must not, -1: either
+
+    const QSize screen(80, 24);
+    const QByteArray line = "a line of plain text\r\n";
+    const QByteArray log = "2024-05-01T12:00:00 INFO servicio=facturaci\xc3\xb3n usuario=\xc3\xb1"
+                           "and\xc3\xba estado=ok latencia=12ms \xe2\x82\xac\r\n";
+    QTest::newRow("plain ascii") << screen << repeatedLines(line, 300) << 1;
+    QTest::newRow("rows filled exactly") << screen << repeatedLines(QByteArray(76, 'x') + "\r\n", 300) << 1;
+    QTest::newRow("utf-8 log wider than the screen") << screen << repeatedLines(log, 300) << 1;
+    QTest::newRow("every single-cell character") << screen << singleCellText().repeated(4) << 1;
+    QTest::newRow("more than the store holds") << screen << repeatedLines(line, 1500) << 1;
+    QTest::newRow("empty lines") << screen << "x" + QByteArray(600, '\r').replace("\r", "\r\n") << 1;
+    QTest::newRow("tiny screen, wrapping") << QSize(3, 2) << repeatedLines("abcdefg\r\n", 50) << 1;
+    QTest::newRow("bold red on blue") << screen << "\x1b[1;31;44m" + repeatedLines(line, 300) << 1;
+    QTest::newRow("every attribute") << screen << "\x1b[4;3;7;9;5;11m" + repeatedLines(line, 300) << 1;
+    QTest::newRow("256 and true colour") << screen << "\x1b[38;5;200;48;2;1;2;3m" + repeatedLines(log, 300) << 1;
+    QTest::newRow("colour within lines, reset at their end")
+        << screen
+        << repeatedLines(
+               "\x1b[1;32mgreen\x1b[0m \x1b[38;5;200;48;2;1;2;3mcolours\x1b[m plain \x1b[7;4mx\x1b[00m\r\n" + line, 150)
+        << 1;
+    QTest::newRow("colour reset after the last character")
+        << screen << repeatedLines("\x1b[31mred to the end\x1b[m\r\n", 300) << 1;
+    QTest::newRow("colour within lines, bold pen from before")
+        << screen << "\x1b[1mbold\r\n" + repeatedLines("\x1b[32mgreen\x1b[m plain\r\n", 300) << -1;
+    QTest::newRow("colour left on at a line's end")
+        << screen << repeatedLines("\x1b[32mgreen\r\nplain\x1b[m\r\n", 150) << -1;
+    QTest::newRow("colour in a line that wraps") << screen << repeatedLines("\x1b[32mgreen\x1b[m " + log, 300) << 0;
+    QTest::newRow("colours on a reversed screen")
+        << screen << "\x1b[?5h" + repeatedLines("\x1b[7mrev\x1b[m \x1b[44mblue\x1b[m\r\n", 300) << 1;
+    QTest::newRow("other sequences within lines") << screen << repeatedLines("a\x1b[Kb\r\n", 300) << 0;
+    QTest::newRow("reverse screen") << screen << "\x1b[?5h" + repeatedLines(line, 300) << 1;
+    QTest::newRow("reverse screen, reverse pen") << screen << "\x1b[?5h\x1b[7m" + repeatedLines(line, 300) << 1;
+    QTest::newRow("insert mode") << screen << "\x1b[4h" + repeatedLines(line, 300) << 1;
+    QTest::newRow("new-line mode") << screen << "\x1b[20h" + repeatedLines(line, 300) << 1;
+    QTest::newRow("origin mode") << screen << "\x1b[?6h" + repeatedLines(line, 300) << 1;
+    QTest::newRow("no wrapping, short lines") << screen << "\x1b[?7l" + repeatedLines(line, 300) << 1;
+    QTest::newRow("no wrapping, long lines") << screen << "\x1b[?7l" + repeatedLines(log, 300) << 0;
+    QTest::newRow("wrapping back on") << screen << "\x1b[?7l\x1b[?7h" + repeatedLines(log, 300) << 1;
+    QTest::newRow("scroll region") << screen << "\x1b[5;20r" + repeatedLines(line, 300) << 0;
+    QTest::newRow("scroll region from the top") << screen << "\x1b[1;20r" + repeatedLines(line, 300) << 0;
+    QTest::newRow("scroll region undone") << screen << "\x1b[5;20r\x1b[r" + repeatedLines(line, 300) << 1;
+    QTest::newRow("alternate screen") << screen << "\x1b[?1049h" + repeatedLines(line, 300) << 0;
+    QTest::newRow("line drawing set") << screen << "\x1b(0" + repeatedLines(line, 300) << 0;
+    QTest::newRow("line drawing then ascii") << screen << "\x1b(0\x1b(B" + repeatedLines(line, 300) << 1;
+    QTest::newRow("line drawing in G1, shifted in") << screen << "\x1b)0\x0e" + repeatedLines(line, 300) << 0;
+    QTest::newRow("line drawing in G1, not shifted") << screen << "\x1b)0" + repeatedLines(line, 300) << 1;
+    QTest::newRow("single shift") << screen << "\x1bN" + repeatedLines(line, 300) << 0;
+    QTest::newRow("full reset after line drawing") << screen
+                                                   << "\x1b(0\x1b"
+                                                      "c" +
+                                                          repeatedLines(line, 300)
+                                                   << 1;
+    QTest::newRow("title string left open") << screen << "\x1b]0;title" + repeatedLines(line, 300) << 0;
+    QTest::newRow("title ended by BEL") << screen << "\x1b]0;title\x07" + repeatedLines(line, 300) << 1;
+    QTest::newRow("device control string left open") << screen << "\x1bPq" + repeatedLines(line, 300) << 0;
+    QTest::newRow("sequence cut by line feeds") << screen << "\x1b[1;" + repeatedLines(line, 300) << -1;
+    QTest::newRow("bare line feeds") << screen << repeatedLines("bare\n", 300) << 0;
+    QTest::newRow("wide characters") << screen << repeatedLines("\xe6\x97\xa5\xe6\x9c\xac\r\n", 300) << 0;
+    QTest::newRow("combining accent") << screen << repeatedLines("e\xcc\x81\r\n", 300) << 0;
+    QTest::newRow("left and right margins") << screen << "\x1b[?69h\x1b[5;60s" + repeatedLines(line, 300) << -1;
+}
+
+// Plain floods skip libvterm's screen (see TerminalEmulator::writeHostOutput). Fed in one piece
+// or in odd-sized chunks, the result must be exactly what libvterm makes of the same bytes fed
+// one at a time, which never leaves enough complete lines in one write for the shortcut.
+void TerminalEmulatorTest::floodShortcutMatchesLibvterm()
+{
+    QFETCH(QSize, size);
+    QFETCH(QByteArray, data);
+    QFETCH(int, shortcut);
+
+    TerminalEmulator reference;
+    reference.resize(size.width(), size.height());
+    for (qsizetype at = 0; at < data.size(); ++at)
+        reference.feed(data.mid(at, 1));
+    QCOMPARE(reference.rowsPassedStraightToScrollback(), 0);
+
+    for (const qsizetype chunk : {data.size(), qsizetype(997)}) {
+        TerminalEmulator emulator;
+        emulator.resize(size.width(), size.height());
+        for (qsizetype at = 0; at < data.size(); at += chunk)
+            emulator.feed(data.mid(at, chunk));
+        if (shortcut >= 0 && chunk == data.size()) // smaller chunks may hold too few lines for it
+            QCOMPARE(emulator.rowsPassedStraightToScrollback() > 0, shortcut == 1);
+        compareEmulators(emulator, reference);
+        if (QTest::currentTestFailed())
+            qWarning("fed in chunks of %lld bytes", qint64(chunk));
+    }
+
+    // Rows that skipped libvterm come back onto the screen like any other when it grows.
+    TerminalEmulator emulator;
+    emulator.resize(size.width(), size.height());
+    emulator.feed(data);
+    for (const QSize& other : {QSize(size.width() + 7, size.height() + 10), QSize(size.width() - 1, size.height())}) {
+        emulator.resize(other.width(), other.height());
+        reference.resize(other.width(), other.height());
+        compareEmulators(emulator, reference);
+        if (QTest::currentTestFailed())
+            qWarning("after a resize to %dx%d", other.width(), other.height());
+    }
 }
 
 QTEST_GUILESS_MAIN(TerminalEmulatorTest)

@@ -438,7 +438,8 @@ void TerminalViewTest::floodKeepsInputResponsive()
         offset = (offset + piece.size()) % block.size();
         rig.emulator.feed(piece);
         fed += piece.size();
-        if (fed >= total)
+        // However fast the emulator, the flood lasts until enough keys went through it.
+        if (fed >= total && latencies.size() >= 10)
             feeder.stop();
     });
 

@@ -24,8 +24,8 @@ QString sessionError(ssh_session session)
 
 } // namespace
 
-SshShell::SshShell(ssh_session session, int socketFd, QObject* parent)
-    : QObject(parent), m_session(session), m_socketFd(socketFd)
+SshShell::SshShell(ssh_session session, int socketFd, std::function<bool()> stoppedLocally, QObject* parent)
+    : QObject(parent), m_session(session), m_socketFd(socketFd), m_stoppedLocally(std::move(stoppedLocally))
 {
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(kFlushRetryMs);
@@ -85,9 +85,12 @@ void SshShell::resize(int cols, int rows)
 
 void SshShell::acknowledge(qint64 bytes)
 {
-    const bool wasPaused = m_unacknowledged >= kMaxUnacknowledged;
     m_unacknowledged = qMax<qint64>(0, m_unacknowledged - bytes);
-    if (wasPaused && m_unacknowledged < kMaxUnacknowledged / 2 && isRunning()) {
+    // Resume only well below the limit, so reading goes on in large steps. The pause is a flag of
+    // its own: acknowledgements arrive one chunk at a time, and the first ones already take the
+    // count below the limit without reaching the resume mark.
+    if (m_paused && m_unacknowledged < kMaxUnacknowledged / 2 && isRunning()) {
+        m_paused = false;
         m_notifier->setEnabled(true);
         pump();
     }
@@ -129,7 +132,9 @@ void SshShell::pump()
         Q_EMIT output(chunk);
     }
     if (failed) {
-        finish(SshTexts::connectionLost(sessionError(m_session)));
+        // The server may drop the connection right behind the end of the channel; the shell
+        // ended normally if its end-of-file came first.
+        finish(ssh_channel_is_eof(m_channel.get()) ? QString() : SshTexts::connectionLost(sessionError(m_session)));
         return;
     }
     const bool drained = ssh_channel_poll(m_channel.get(), 0) <= 0 && ssh_channel_poll(m_channel.get(), 1) <= 0;
@@ -144,6 +149,7 @@ void SshShell::pump()
     flushInput();
     if (m_unacknowledged >= kMaxUnacknowledged) {
         // Resumed by acknowledge(). Until then the server runs into the channel window.
+        m_paused = true;
         m_notifier->setEnabled(false);
     } else if (chunk.size() >= kMaxChunk && !m_pumpQueued) {
         // libssh may hold more than the socket shows; read it after the queued events.
@@ -166,6 +172,12 @@ void SshShell::flushInput()
             return;
         }
         m_pendingInput.remove(0, written);
+        // A write that had to wait for the socket let libssh read incoming packets meanwhile;
+        // their data sits in the channel's buffer where the socket notifier cannot see it.
+        if (!m_pumpQueued) {
+            m_pumpQueued = true;
+            QMetaObject::invokeMethod(this, &SshShell::pump, Qt::QueuedConnection);
+        }
     }
     if (!m_pendingInput.isEmpty()) {
         m_flushTimer.start();
@@ -181,6 +193,11 @@ void SshShell::finish(const QString& reason)
     m_flushTimer.stop();
     if (m_notifier) {
         m_notifier->setEnabled(false);
+    }
+    if (m_stoppedLocally && m_stoppedLocally()) {
+        // Our own abort shut the socket down; nobody is waiting for this end any more.
+        qCInfo(lcSsh) << "shell closed locally";
+        return;
     }
     qCInfo(lcSsh) << "shell ended" << (reason.isEmpty() ? QStringLiteral("(remote end)") : reason);
     Q_EMIT finished(reason);

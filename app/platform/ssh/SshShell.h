@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 class QSocketNotifier;
 
 // The interactive shell channel of one connection, on the worker thread.
@@ -19,7 +21,9 @@ class QSocketNotifier;
 class SshShell : public QObject {
     Q_OBJECT
 public:
-    SshShell(ssh_session session, int socketFd, QObject* parent = nullptr);
+    // stoppedLocally tells an error caused by our own abort (the socket shut down under libssh)
+    // from a connection the server or the network ended.
+    SshShell(ssh_session session, int socketFd, std::function<bool()> stoppedLocally, QObject* parent = nullptr);
     ~SshShell() override;
 
     // Opens a session channel, asks for a "xterm-256color" pseudo-terminal of cols x rows
@@ -48,6 +52,7 @@ private:
 
     ssh_session m_session;
     int m_socketFd;
+    std::function<bool()> m_stoppedLocally;
     ChannelPtr m_channel;
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_flushTimer;
@@ -56,5 +61,6 @@ private:
     int m_cols = 0;
     int m_rows = 0;
     bool m_pumpQueued = false;
+    bool m_paused = false; // too much output unacknowledged: reading waits for acknowledge()
     bool m_finished = false;
 };

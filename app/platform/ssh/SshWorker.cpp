@@ -226,7 +226,8 @@ void SshWorker::openShell(int cols, int rows)
         throw SshError(SshTexts::shellFailed(QStringLiteral("ya hay una terminal abierta en esta conexión")),
                        SshError::Kind::Channel);
     }
-    auto shell = std::make_unique<SshShell>(m_session.get(), m_socket->fd(), this);
+    auto shell = std::make_unique<SshShell>(
+        m_session.get(), m_socket->fd(), [this] { return aborted(); }, this);
     connect(shell.get(), &SshShell::output, this, &SshWorker::shellOutput);
     connect(shell.get(), &SshShell::finished, this, &SshWorker::shellFinished);
     shell->open(cols, rows);

@@ -6,7 +6,10 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <utility>
+#include <vector>
 
 // libvterm calls back into plain C functions; this friend turns them into member access.
 struct TerminalEmulatorCallbacks {
@@ -57,6 +60,7 @@ struct TerminalEmulatorCallbacks {
     {
         TerminalEmulator* t = self(user);
         t->m_droppedLines += t->m_scrollback->push(cells, columns);
+        ++t->m_pushedLines;
         t->m_dirty = true;
         return 1;
     }
@@ -119,8 +123,205 @@ void TerminalEmulator::feed(const QByteArray& bytes)
     const QByteArray clean = m_rewriter.filter(m_utf8.filter(bytes));
     if (clean.isEmpty())
         return; // all of it is the start of something still on its way
-    vterm_input_write(m_vt.get(), clean.constData(), static_cast<size_t>(clean.size()));
+    writeHostOutput(clean);
     finishUpdate();
+}
+
+namespace {
+
+bool penIsDefault(const VTermState* state)
+{
+    VTermValue value;
+    for (const VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK,
+                                 VTERM_ATTR_REVERSE, VTERM_ATTR_STRIKE, VTERM_ATTR_FONT}) {
+        vterm_state_get_penattr(state, attr, &value);
+        if (value.number != 0) // booleans and numbers share the storage
+            return false;
+    }
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+    if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color))
+        return false;
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+    return VTERM_COLOR_IS_DEFAULT_BG(&value.color);
+}
+
+// The cell libvterm would print a character into with its current pen, given the cell it clears
+// rows with. Reverse also shows the screen's own reverse mode (DECSCNM), as a printed cell's does.
+VTermScreenCell inkCell(const VTermState* state, const VTermScreenCell& blank, bool screenReversed)
+{
+    VTermScreenCell ink = blank;
+    VTermValue value;
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
+    ink.attrs.bold = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &value);
+    ink.attrs.underline = static_cast<unsigned>(value.number) & 3;
+    vterm_state_get_penattr(state, VTERM_ATTR_ITALIC, &value);
+    ink.attrs.italic = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
+    ink.attrs.blink = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &value);
+    ink.attrs.reverse = (value.boolean != 0) != screenReversed;
+    vterm_state_get_penattr(state, VTERM_ATTR_STRIKE, &value);
+    ink.attrs.strike = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_FONT, &value);
+    ink.attrs.font = static_cast<unsigned>(value.number) & 15;
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+    ink.fg = value.color;
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+    ink.bg = value.color;
+    return ink;
+}
+
+} // namespace
+
+// A flood of plain text (a log, `cat` of a big file) makes libvterm print every line at the
+// bottom row and then move the whole screen up a row for it, which costs far more than the text
+// itself. Of a long run of plain lines only the last screenful stays visible; the rows before it
+// are bound for the scrollback anyway. When libvterm's state makes the outcome certain, those
+// rows go straight into the scrollback with the cells libvterm would have given them, and only
+// the last screenful is printed, from the top row down. Whenever that certainty is missing (a
+// scroll region, the alternate screen, another character set, a sequence still open, a wide
+// character) the bytes simply go through libvterm.
+void TerminalEmulator::writeHostOutput(const QByteArray& clean)
+{
+    const char* s = clean.constData();
+    const qsizetype n = clean.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        const auto* lf = static_cast<const char*>(std::memchr(s + pos, '\n', static_cast<size_t>(n - pos)));
+        const bool possible = m_rows >= 2 && m_columns >= 3 && !m_alternateScreen && m_tracker.asciiIsPlain();
+        if (!lf || !possible) {
+            writeToLibvterm(s + pos, n - pos);
+            return;
+        }
+        const qsizetype at = lf - s;
+        writeToLibvterm(s + pos, at - pos); // the line the line feed ends, and the pen it leaves
+        pos = at;
+        const qsizetype end =
+            m_plainLines.scan(s, at + 1, n, m_columns, m_tracker.wrapsAtRightEdge(), penIsDefault(m_state));
+        const auto& lines = m_plainLines.lines();
+        // The lines from `tail` on fill at least the rows above the cursor and are printed; the
+        // ones before them only scroll past.
+        const int rowsAbove = m_rows - 1;
+        const auto rowsOf = [this](const PlainLineScanner::Line& line) {
+            return std::max(1, (line.cellCount + m_columns - 1) / m_columns);
+        };
+        int tailRows = 0;
+        auto tail = lines.size();
+        while (tail > 0 && tailRows < rowsAbove)
+            tailRows += rowsOf(lines[--tail]);
+        if (tail == 0) {
+            writeToLibvterm(s + pos, end - pos);
+            pos = end;
+            continue;
+        }
+        VTermPos before;
+        vterm_state_get_cursorpos(m_state, &before);
+        m_pushedLines = 0;
+        writeToLibvterm(s + at, 1);
+        if (lineFeedScrolledWholeScreen()) {
+            pushStraightToScrollback(static_cast<int>(tail));
+            pos = lines[tail].byteStart;
+        } else {
+            VTermPos after;
+            vterm_state_get_cursorpos(m_state, &after);
+            // On a screen not yet full the line feed only moved down: print lines until the
+            // one that ends on the bottom row, and try again with its line feed, which scrolls.
+            if (after.row == before.row + 1) {
+                size_t k = 0;
+                for (int row = after.row; k < lines.size(); ++k) {
+                    row += rowsOf(lines[k]);
+                    if (row >= m_rows)
+                        break;
+                }
+                if (k < lines.size()) {
+                    writeToLibvterm(s + at + 1, lines[k].byteStart - at - 1);
+                    pos = lines[k].byteStart;
+                    continue;
+                }
+            }
+            pos = at + 1;
+        }
+        writeToLibvterm(s + pos, end - pos);
+        pos = end;
+    }
+}
+
+void TerminalEmulator::writeToLibvterm(const char* bytes, qsizetype length)
+{
+    if (length <= 0)
+        return;
+    m_tracker.scan(bytes, length);
+    vterm_input_write(m_vt.get(), bytes, static_cast<size_t>(length));
+}
+
+// After a line feed: did it scroll the whole screen into the scrollback and leave the cursor at
+// the start of an empty bottom row, with libvterm's parser back on plain text? A push into the
+// scrollback happens only for a full-width scroll from the top row of the main screen, and with
+// the cursor still on the last row that region ends at the bottom: no scroll region is in the way.
+bool TerminalEmulator::lineFeedScrolledWholeScreen() const
+{
+    if (m_pushedLines == 0 || !m_tracker.betweenSequences() || !m_tracker.asciiIsPlain())
+        return false;
+    VTermPos cursor;
+    vterm_state_get_cursorpos(m_state, &cursor);
+    return cursor.row == m_rows - 1 && cursor.col == 0;
+}
+
+// The first `lines` scanned lines go to the scrollback, one entry per row they would fill, after
+// the rows above the cursor (which leave first, through libvterm, as the line feeds would have
+// pushed them). The cursor then starts the remaining lines from the top row.
+void TerminalEmulator::pushStraightToScrollback(int lines)
+{
+    // The bottom row was just cleared with the current pen: libvterm's own blank cell, which every
+    // row of the run gets (see PlainLineScanner). Its reverse flag is the pen's combined with the
+    // screen's reverse mode, which is how the mode is read back here.
+    VTermScreenCell blank{};
+    vterm_screen_get_cell(m_screen, VTermPos{m_rows - 1, 0}, &blank);
+    VTermValue reverse;
+    vterm_state_get_penattr(m_state, VTERM_ATTR_REVERSE, &reverse);
+    const bool screenReversed = (blank.attrs.reverse != 0) != (reverse.boolean != 0);
+    VTermScreenCell ink = inkCell(m_state, blank, screenReversed);
+
+    const QByteArray scrollUp = "\x1b[" + QByteArray::number(m_rows - 1) + 'S';
+    writeToLibvterm(scrollUp.constData(), scrollUp.size());
+    std::vector<VTermScreenCell> row;
+    const auto& scanned = m_plainLines.lines();
+    for (int i = 0; i < lines; ++i) {
+        const PlainLineScanner::Line& line = scanned[static_cast<size_t>(i)];
+        const char32_t* cells = m_plainLines.cells(line);
+        if (line.sgrCount == 0) {
+            int from = 0;
+            do { // a line wider than the screen wraps onto further rows
+                const int count = std::min(m_columns, line.cellCount - from);
+                m_droppedLines += m_scrollback->pushText(cells + from, count, m_columns, ink, blank);
+                ++m_rowsPassedStraight;
+                from += count;
+            } while (from < line.cellCount);
+            continue;
+        }
+        // Colours change along the line: libvterm reads each SGR sequence itself (its pen must
+        // end up where the host left it anyway) and says what the following cells look like.
+        row.assign(static_cast<size_t>(m_columns), blank);
+        const PlainLineScanner::Sgr* sgrs = m_plainLines.sgrs(line);
+        int next = 0;
+        const auto applyUpTo = [&](int cell) {
+            for (; next < line.sgrCount && sgrs[next].cell <= cell; ++next) {
+                writeToLibvterm(m_plainLines.bytes(sgrs[next]), sgrs[next].byteLength);
+                ink = inkCell(m_state, blank, screenReversed);
+            }
+        };
+        for (int c = 0; c < line.cellCount; ++c) {
+            applyUpTo(c);
+            row[static_cast<size_t>(c)] = ink;
+            row[static_cast<size_t>(c)].chars[0] = cells[c];
+        }
+        applyUpTo(std::numeric_limits<int>::max());
+        m_droppedLines += m_scrollback->push(row.data(), m_columns);
+        ++m_rowsPassedStraight;
+    }
+    m_dirty = true;
+    writeToLibvterm("\x1b[H", 3);
 }
 
 void TerminalEmulator::write(const QString& text)
@@ -134,6 +335,7 @@ void TerminalEmulator::reset()
     m_scrollback->clear();
     m_utf8.clear();
     m_rewriter.clear();
+    m_tracker.reset();
     // libvterm's reset forgets the alternate screen without leaving it.
     vterm_input_write(m_vt.get(), "\x1b[?1049l", 8);
     vterm_screen_reset(m_screen, 1);
@@ -226,9 +428,10 @@ TerminalCell TerminalEmulator::cell(int line, int column) const
     const int scrollback = scrollbackLines();
     if (line < scrollback) {
         const ScrollbackBuffer::Line& stored = m_scrollback->line(line);
-        if (column >= static_cast<int>(stored.size()))
+        if (column >= stored.columns)
             return blank;
-        return convert(&stored[static_cast<size_t>(column)]);
+        const VTermScreenCell in = stored.cell(column);
+        return convert(&in);
     }
     VTermScreenCell in;
     if (!vterm_screen_get_cell(m_screen, VTermPos{line - scrollback, column}, &in))

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/terminal/PlainLineScanner.h"
 #include "platform/terminal/SequenceRewriter.h"
+#include "platform/terminal/SequenceTracker.h"
 #include "platform/terminal/TerminalCell.h"
 #include "platform/terminal/TerminalModes.h"
 #include "platform/terminal/TerminalPalette.h"
@@ -55,6 +57,9 @@ public:
     // scrollback, or erased by reset()). Line i of the store is line i + droppedLines() of all
     // time, which lets a selection stay on its text while the store moves under it.
     qint64 droppedLines() const { return m_droppedLines; }
+    // How many rows of a flood went straight into the scrollback without libvterm drawing them
+    // (see writeHostOutput()); for tests and benchmarks.
+    qint64 rowsPassedStraightToScrollback() const { return m_rowsPassedStraight; }
     TerminalCell cell(int line, int column) const;
     // One line of the store, trailing blanks left out.
     QString lineText(int line) const;
@@ -91,6 +96,10 @@ private:
     };
 
     void installCallbacks();
+    void writeHostOutput(const QByteArray& clean);
+    void writeToLibvterm(const char* bytes, qsizetype length);
+    bool lineFeedScrolledWholeScreen() const;
+    void pushStraightToScrollback(int lines);
     void finishUpdate();
     void flushOutput();
     QByteArray probe(void (*action)(VTerm*)) const;
@@ -102,6 +111,7 @@ private:
     std::unique_ptr<ScrollbackBuffer> m_scrollback;
     Utf8StreamFilter m_utf8;
     SequenceRewriter m_rewriter;
+    SequenceTracker m_tracker;
     TerminalPalette m_palette;
     int m_columns = InitialColumns;
     int m_rows = InitialRows;
@@ -114,6 +124,10 @@ private:
     mutable bool m_probing = false;
     mutable QByteArray m_probeOutput;
     QByteArray m_pendingOutput;
+    // Lines libvterm pushed into the scrollback during the last write.
+    int m_pushedLines = 0;
+    qint64 m_rowsPassedStraight = 0;
+    PlainLineScanner m_plainLines;
 
     friend struct TerminalEmulatorCallbacks;
 };

@@ -1,5 +1,7 @@
 #include "platform/terminal/Utf8StreamFilter.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char Replacement[] = "\xEF\xBF\xBD";
@@ -55,6 +57,14 @@ QByteArray Utf8StreamFilter::filter(const QByteArray& chunk)
     while (i < n) {
         if (s[i] < 0x80) {
             ++i;
+            // ASCII is most of any host output: skip it eight bytes at a time.
+            while (i + 8 <= n) {
+                quint64 word;
+                std::memcpy(&word, s + i, 8);
+                if (word & 0x8080808080808080ULL)
+                    break;
+                i += 8;
+            }
             continue;
         }
         const Lead l = lead(s[i]);

@@ -63,6 +63,14 @@ int TerminalView::topLine() const
 
 void TerminalView::onContentChanged()
 {
+    scheduleRefresh();
+}
+
+// Host output and the user's typing both land here, so however the two interleave the view is
+// drawn at most once per interval: typing during a flood must not add paints of its own (the
+// typed bytes leave at once; only their echo waits for the next frame).
+void TerminalView::scheduleRefresh()
+{
     if (m_repaintTimer.isActive())
         return;
     const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : RepaintIntervalMs;
@@ -109,8 +117,10 @@ void TerminalView::syncScrollBar()
 
 void TerminalView::scrollContentsBy(int, int)
 {
-    if (!m_syncing)
-        m_followOutput = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    // A move made while following the output is repainted by whoever made it, in its batch.
+    if (m_syncing)
+        return;
+    m_followOutput = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
     viewport()->update();
 }
 
@@ -118,7 +128,7 @@ void TerminalView::scrollToBottom()
 {
     m_followOutput = true;
     syncScrollBar();
-    viewport()->update();
+    scheduleRefresh();
 }
 
 // --- size ----------------------------------------------------------------------------------
@@ -129,9 +139,17 @@ void TerminalView::resizeEvent(QResizeEvent* event)
     fitEmulator();
 }
 
+void TerminalView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    fitEmulator();
+}
+
 void TerminalView::fitEmulator()
 {
-    if (!m_emulator)
+    // A view that is not on screen has no size of its own yet (a new widget's default geometry,
+    // a hidden tab): the emulator keeps the size it has until the view shows.
+    if (!m_emulator || !isVisible())
         return;
     const QSize cell = m_painter.cellSize();
     const int columns = viewport()->width() / cell.width();

@@ -56,6 +56,7 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -71,6 +72,7 @@ private:
     };
 
     void onContentChanged();
+    void scheduleRefresh();
     void refresh();
     void syncScrollBar();
     void fitEmulator();

@@ -3,59 +3,24 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
 CustomIconButton::CustomIconButton(const QString& text, char32_t iconGlyph, QWidget* parent)
-    : QAbstractButton(parent), m_glyph(iconGlyph)
+    : RaisedButton(text, iconGlyph, parent)
 {
-    setText(text);
     init();
 }
 
-CustomIconButton::CustomIconButton(const QString& text, const QIcon& icon, QWidget* parent) : QAbstractButton(parent)
+CustomIconButton::CustomIconButton(const QString& text, const QIcon& icon, QWidget* parent)
+    : RaisedButton(text, icon, parent)
 {
-    setText(text);
-    setIcon(icon);
     init();
 }
 
 void CustomIconButton::init()
 {
     setFont(Fonts::poppins(16, QFont::Medium));
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 3);
-    shadow->setColor(QColor(0, 0, 0, 90));
-    setGraphicsEffect(shadow);
-
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_onPressed)
-            m_onPressed();
-    });
-    // The pressed colour must show the moment the button goes down and leave when it comes up.
-    connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
-    connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
-}
-
-void CustomIconButton::setOnPressed(std::function<void()> action)
-{
-    m_onPressed = std::move(action);
-}
-
-ButtonContent CustomIconButton::content() const
-{
-    ButtonContent c;
-    c.text = text();
-    c.font = font();
-    c.glyph = m_glyph;
-    c.icon = icon();
-    return c;
 }
 
 QColor CustomIconButton::backgroundColor() const
@@ -64,12 +29,6 @@ QColor CustomIconButton::backgroundColor() const
     if (isDown())
         color.setAlpha(179); // 70 %
     return color;
-}
-
-QRectF CustomIconButton::contentRect() const
-{
-    const QSizeF size = content().size();
-    return QRectF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0, size.width(), size.height());
 }
 
 QSize CustomIconButton::sizeHint() const

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "ui/buttons/ButtonContent.h"
-
-#include <QAbstractButton>
-
-#include <functional>
+#include "ui/buttons/RaisedButton.h"
 
 // A raised, pill-shaped page action ("Nuevo Host", "Filtrar por fecha"): white icon, 10 px gap,
 // text in Poppins 16 medium, 20 px of space on every side, only as wide as its content. Brand
 // blue, and brand blue at 70 % opacity while pressed.
-class CustomIconButton : public QAbstractButton {
+class CustomIconButton : public RaisedButton {
     Q_OBJECT
 public:
     static constexpr int padding = 20;
@@ -17,11 +13,8 @@ public:
     CustomIconButton(const QString& text, char32_t iconGlyph, QWidget* parent = nullptr);
     CustomIconButton(const QString& text, const QIcon& icon, QWidget* parent = nullptr);
 
-    void setOnPressed(std::function<void()> action);
-
     // The fill for the current state.
     QColor backgroundColor() const;
-    QRectF contentRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -31,8 +24,4 @@ protected:
 
 private:
     void init();
-    ButtonContent content() const;
-
-    char32_t m_glyph = 0;
-    std::function<void()> m_onPressed;
 };

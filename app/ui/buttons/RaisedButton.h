@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ui/buttons/ButtonContent.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+
+// What the pill-shaped buttons share: an optional icon (a glyph of the icon font or an image)
+// beside the text, the pointing hand, a soft shadow that lifts them off the page, and an action
+// run on every press.
+class RaisedButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    // Runs `action` on every press (in addition to the clicked() signal).
+    void setOnPressed(std::function<void()> action);
+
+    // Where the icon-and-text row is painted, in widget coordinates.
+    QRectF contentRect() const;
+
+protected:
+    RaisedButton(const QString& text, char32_t iconGlyph, QWidget* parent);
+    RaisedButton(const QString& text, const QIcon& icon, QWidget* parent);
+
+    ButtonContent content() const;
+
+private:
+    void init();
+
+    char32_t m_glyph = 0;
+    std::function<void()> m_onPressed;
+};
