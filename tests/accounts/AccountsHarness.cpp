@@ -2,10 +2,12 @@
 
 #include "api/restApi.h"
 #include "platform/navigator/PageNavigator.h"
+#include "router/AppRouter.h"
 #include "services/LocalStorage.h"
 #include "services/NotificationsService.h"
 #include "services/Startup.h"
 #include "ui/MyApp.h"
+#include "ui/router/RouteHandlerGroups.h"
 #include "ui/router/RouteHost.h"
 
 #include <QFile>
@@ -39,6 +41,9 @@ bool AccountsHarness::restart(QString* error)
         options.envPath = m_envPath;
         options.prefsFolder = prefsFolder();
         Startup::prepare(options);
+        // The program defines its routes right after these steps; without them every path
+        // would fall through to an empty page.
+        AppRouter::configureRoutes(RouteHandlerGroups::all());
         return true;
     } catch (const StartupError& failure) {
         if (error)

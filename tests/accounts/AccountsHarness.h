@@ -12,8 +12,9 @@
 class MyApp;
 class QWidget;
 
-// What the account tests share: the program's own start-up steps pointed at a backend of the
-// test's choosing, with a preference folder of their own, and a record of every notice.
+// What the account tests share: the program's own start-up steps (route table included) pointed
+// at a backend of the test's choosing, with a preference folder of their own, and a record of
+// every notice.
 class AccountsHarness {
 public:
     AccountsHarness();

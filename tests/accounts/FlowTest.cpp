@@ -9,10 +9,11 @@
 #include "platform/navigator/PageNavigator.h"
 #include "providers/AppState.h"
 #include "services/LocalStorage.h"
-#include "ui/MyApp.h"
 #include "ui/buttons/CustomFilledButton.h"
 #include "ui/inputs/CustomInputField.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
+#include "ui/MyApp.h"
+#include "ui/router/RouteHost.h"
 #include "ui/shared/MenuItem.h"
 #include "ui/shared/Sidebar.h"
 #include "ui/theme/Fonts.h"
@@ -149,7 +150,10 @@ void FlowTest::wholeAccountFlow()
     QTest::mouseClick(registerView->submitButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_state->authProvider().authStatus(), AuthStatus::authenticated, 10000);
     QCOMPARE(layoutName(*m_app), QStringLiteral("DashboardLayout"));
-    QCOMPARE(m_app->navigator()->paths(), QStringList{QStringLiteral("/dashboard")});
+    // The registration page was replaced; the sign-in route below it now shows the hosts page too.
+    QCOMPARE(m_app->navigator()->paths(), QStringList({"/", "/dashboard"}));
+    QCOMPARE(shownPageName(*m_app), QStringLiteral("DashboardView"));
+    QCOMPARE(qobject_cast<RouteHost*>(m_app->navigator()->pageAt(0))->pageName(), QStringLiteral("DashboardView"));
     QVERIFY(!m_state->authProvider().user()->verificado);
     const QString firstToken = LocalStorage::prefs().getString(QStringLiteral("token")).value_or(QString());
     QVERIFY(!firstToken.isEmpty());
@@ -168,7 +172,8 @@ void FlowTest::wholeAccountFlow()
     QCOMPARE(m_notices->errorTexts().value(0), QStringLiteral("Usuario no verificado"));
     QCOMPARE(verification->correoPersonal(), email);
     QVERIFY(verification->addressLine()->text().endsWith(email));
-    QCOMPARE(m_app->navigator()->paths(), QStringList{QStringLiteral("/auth/verification")});
+    // Each step replaced only the top page; the sign-in route stays at the bottom of the stack.
+    QCOMPARE(m_app->navigator()->paths(), QStringList({"/", "/auth/verification"}));
     // Exactly one new code went out, and no session was kept.
     QTRY_COMPARE_WITH_TIMEOUT(m_backend.messageCount(email), 2, 10000);
     QTest::qWait(200);
@@ -193,7 +198,7 @@ void FlowTest::wholeAccountFlow()
     QTest::keyClicks(verification->codeEntry()->boxes(), code);
     QTest::mouseClick(verification->verifyButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_state->authProvider().authStatus(), AuthStatus::authenticated, 10000);
-    QCOMPARE(m_app->navigator()->paths(), QStringList{QStringLiteral("/dashboard")});
+    QCOMPARE(m_app->navigator()->paths(), QStringList({"/", "/dashboard"}));
     QCOMPARE(layoutName(*m_app), QStringLiteral("DashboardLayout"));
     QVERIFY(m_state->authProvider().user()->verificado);
     const QString verifiedToken = LocalStorage::prefs().getString(QStringLiteral("token")).value_or(QString());
@@ -295,7 +300,8 @@ void FlowTest::refusedStoredToken()
     QVERIFY(qobject_cast<LoginView*>(shownPage(*m_app)));
     QTest::qWait(100);
     QVERIFY(m_notices->notices.isEmpty());
-    QCOMPARE(LocalStorage::prefs().getString(QStringLiteral("token")), std::optional<QString>(QStringLiteral("caducado")));
+    QCOMPARE(LocalStorage::prefs().getString(QStringLiteral("token")),
+             std::optional<QString>(QStringLiteral("caducado")));
 }
 
 void FlowTest::unreachableBackend()

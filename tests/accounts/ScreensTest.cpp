@@ -10,7 +10,6 @@
 #include "providers/SideMenuProvider.h"
 #include "services/LocalStorage.h"
 #include "services/NavigationService.h"
-#include "ui/MyApp.h"
 #include "ui/buttons/CustomFilledButton.h"
 #include "ui/buttons/LinkText.h"
 #include "ui/inputs/CustomInputField.h"
@@ -18,6 +17,7 @@
 #include "ui/layouts/auth/AuthLayout.h"
 #include "ui/layouts/auth/AuthMobileBody.h"
 #include "ui/layouts/auth/BackgroundCustom.h"
+#include "ui/MyApp.h"
 #include "ui/theme/Fonts.h"
 #include "ui/views/AuthLink.h"
 #include "ui/views/CodeBoxes.h"
@@ -195,6 +195,10 @@ void ScreensTest::loginRepliesTheBackendNeverSends()
     QFETCH(bool, unverified);
 
     m_stub.enqueue(HttpStub::json(200, reply));
+    // The new code asked for on the way to the verification page is sent without a fuss, so
+    // the one notice is the refusal itself.
+    if (unverified)
+        m_stub.enqueue(HttpStub::json(200, R"({"msg":"Código enviado"})"));
     LoginView* view = loginView();
     QTest::keyClicks(view->emailField()->lineEdit(), QStringLiteral("ana@example.com"));
     QTest::keyClicks(view->passwordField()->lineEdit(), QStringLiteral("secreto"));
@@ -204,6 +208,8 @@ void ScreensTest::loginRepliesTheBackendNeverSends()
         QCOMPARE(m_notices->errorTexts().first(), QStringLiteral("Usuario no verificado"));
         QTRY_COMPARE(requestsTo("/usuarios/resend").size(), 1);
         QTRY_VERIFY(qobject_cast<VerificationView*>(shownPage(*m_app)));
+        QTest::qWait(100);
+        QCOMPARE(m_notices->errorTexts().size(), 1);
     } else {
         // The failure's own text, whatever it is, and nothing else happens.
         QVERIFY(!m_notices->errorTexts().first().isEmpty());
@@ -452,7 +458,7 @@ void ScreensTest::authFrameAtItsEdges()
     QCOMPARE(background->logoPath(), logo);
     QVERIFY(!background->logo()->pixmap().isNull());
     const int logoExtent = body == int(AuthLayout::Body::desktopWide) ? background->logo()->pixmap().width()
-                                                                       : background->logo()->pixmap().height();
+                                                                      : background->logo()->pixmap().height();
     QCOMPARE(logoExtent, body == int(AuthLayout::Body::desktopWide) ? 400 : 60);
 
     // The page is the same sign-in page throughout: it is moved between bodies, not rebuilt.

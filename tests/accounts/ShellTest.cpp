@@ -10,9 +10,9 @@
 #include "providers/AppState.h"
 #include "services/LocalStorage.h"
 #include "services/NavigationService.h"
-#include "ui/MyApp.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/dashboard/DrawerPanel.h"
+#include "ui/MyApp.h"
 #include "ui/router/RouteHost.h"
 #include "ui/shared/MenuItem.h"
 #include "ui/shared/Navbar.h"
@@ -48,6 +48,8 @@ private:
     QString registerAccount(const QString& email);
     QStringList menuTexts() const;
     MenuItem* menuItem(const QString& text) const;
+    // False also while no such entry is shown.
+    bool isActive(const QString& text) const { return menuItem(text) && menuItem(text)->isActive(); }
     DashboardLayout* dashboard() const { return qobject_cast<DashboardLayout*>(m_app->currentLayout()); }
 
     BackendProcess m_backend;
@@ -92,7 +94,8 @@ void ShellTest::startApp(int width)
 QString ShellTest::registerAccount(const QString& email)
 {
     AuthProvider& auth = m_state->authProvider();
-    auth.registerUser(email, QStringLiteral("Secreto#2024"), QStringLiteral("Usuario ") + QString::number(++m_accounts));
+    auth.registerUser(email, QStringLiteral("Secreto#2024"),
+                      QStringLiteral("Usuario ") + QString::number(++m_accounts));
     if (!QTest::qWaitFor([&] { return auth.authStatus() == AuthStatus::authenticated; }, 10000))
         return {};
     m_app->navigator()->finishTransitions();
@@ -157,8 +160,8 @@ void ShellTest::routesFollowTheStatus()
     for (int i = 0; i < navigator->depth(); ++i) {
         auto* entry = qobject_cast<RouteHost*>(navigator->pageAt(i));
         const QString path = navigator->paths().at(i);
-        const QString expected = path == QStringLiteral("/auth/register") ? QStringLiteral("RegisterView")
-                                                                          : QStringLiteral("LoginView");
+        const QString expected =
+            path == QStringLiteral("/auth/register") ? QStringLiteral("RegisterView") : QStringLiteral("LoginView");
         QVERIFY2(entry->page() && entry->pageName() == expected, qPrintable(path));
     }
     // Sign-out keeps the user record and forgets only the token.
@@ -229,8 +232,8 @@ void ShellTest::highlightFollowsTheRecordedPage()
     QTest::mouseClick(menuItem(QStringLiteral("SFTP")), Qt::LeftButton);
     QCOMPARE(m_app->navigator()->paths(), QStringList{QStringLiteral("/dashboard/icons")});
     QVERIFY(menuItem(QStringLiteral("Hosts"))->isActive());
-    QTRY_VERIFY(menuItem(QStringLiteral("SFTP"))->isActive());
-    QVERIFY(!menuItem(QStringLiteral("Hosts"))->isActive());
+    QTRY_VERIFY(isActive(QStringLiteral("SFTP")));
+    QVERIFY(menuItem(QStringLiteral("Hosts")) && !isActive(QStringLiteral("Hosts")));
 
     // The highlighted entry leads nowhere.
     m_app->navigator()->finishTransitions();
@@ -241,9 +244,9 @@ void ShellTest::highlightFollowsTheRecordedPage()
 
     // Pages without an entry leave none highlighted.
     NavigationService::replaceTo(QStringLiteral("/dashboard/blank"));
-    QTRY_VERIFY(!menuItem(QStringLiteral("SFTP"))->isActive());
+    QTRY_VERIFY(menuItem(QStringLiteral("SFTP")) && !isActive(QStringLiteral("SFTP")));
     for (const QString& text : menuTexts())
-        QVERIFY2(!menuItem(text)->isActive(), qPrintable(text));
+        QVERIFY2(menuItem(text) && !isActive(text), qPrintable(text));
 }
 
 void ShellTest::dashboardFrameAtItsEdge()

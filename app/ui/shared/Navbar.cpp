@@ -22,6 +22,12 @@ Navbar::Navbar(QWidget* parent) : QWidget(parent)
     m_menu->setIconSize(QSize(24, 24));
     m_menu->setFixedSize(48, 48);
     m_menu->setCursor(Qt::PointingHandCursor);
+    // The style's own panel (light grey or white when hovered or focused) would hide the white
+    // icon; on the blue bar the press shows as a faint white circle instead.
+    m_menu->setFocusPolicy(Qt::TabFocus);
+    m_menu->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 24px; }"
+                                         "QToolButton:hover, QToolButton:focus { background: rgba(255, 255, 255, 40); }"
+                                         "QToolButton:pressed { background: rgba(255, 255, 255, 80); }"));
     m_menu->setToolTip(QStringLiteral("Menú"));
     connect(m_menu, &QToolButton::clicked, this, &Navbar::menuRequested);
     row->addWidget(m_menu);

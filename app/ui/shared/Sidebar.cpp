@@ -69,7 +69,8 @@ Sidebar::Sidebar(FrameKey& frameKey, AuthProvider& auth, SideMenuProvider& sideM
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Under the application's style sheet the viewport and the content would paint the window
     // colour over the blue panel: all three stay transparent.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, #sidebarViewport, #sidebarContent { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, #sidebarViewport, #sidebarContent { background: transparent; }"));
     scroll->viewport()->setObjectName(QStringLiteral("sidebarViewport"));
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
@@ -128,7 +129,8 @@ void Sidebar::buildMenuItems()
     const QString currentPage = m_sideMenu.currentPage();
     const QString rol = m_auth.user() ? m_auth.user()->rol : QString();
     auto entry = [&](const QString& text, char32_t icon, const QString& route) {
-        auto* item = new MenuItem(text, icon, currentPage == route, [this, route] { navigateTo(route); }, box);
+        auto* item = new MenuItem(
+            text, icon, currentPage == route, [this, route] { navigateTo(route); }, box);
         column->addWidget(item);
     };
 
@@ -147,10 +149,13 @@ void Sidebar::buildMenuItems()
     column->addSpacing(50);
     column->addWidget(new TextSeparator(QStringLiteral("Exit"), box));
     column->addSpacing(10);
-    column->addWidget(new MenuItem(QStringLiteral("Cerrar sesión"), FaGlyph::rightFromBracket, false,
-                                   [this] { m_auth.logout(); }, box));
+    column->addWidget(new MenuItem(
+        QStringLiteral("Cerrar sesión"), FaGlyph::rightFromBracket, false, [this] { m_auth.logout(); }, box));
 
     m_entries->addWidget(box);
+    // At once, not from the layout's queued show: the old entries are already hidden, and the
+    // menu must not be drawn empty in between.
+    box->show();
     m_entriesBox = box;
 }
 

@@ -46,12 +46,6 @@ DashboardLayout::DashboardLayout(QWidget* page, FrameKey& frameKey, AuthProvider
     follow(m_watcher->windowWidth());
 }
 
-DashboardLayout::~DashboardLayout()
-{
-    if (m_frameKey.currentState() == this)
-        m_frameKey.attach(nullptr);
-}
-
 void DashboardLayout::follow(int windowWidth)
 {
     const bool narrow = windowWidth < Breakpoints::narrowWidth;

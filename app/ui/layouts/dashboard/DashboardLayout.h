@@ -21,7 +21,6 @@ class DashboardLayout : public QWidget {
 public:
     DashboardLayout(QWidget* page, FrameKey& frameKey, AuthProvider& auth, SideMenuProvider& sideMenu,
                     QWidget* parent = nullptr);
-    ~DashboardLayout() override;
 
     // True below 700 px of window width: top bar and drawer.
     bool isNarrow() const { return m_narrow; }

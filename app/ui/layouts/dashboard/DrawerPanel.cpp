@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
+#include <utility>
+
 DrawerPanel::DrawerPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("drawerPanel"));
@@ -41,11 +43,13 @@ void DrawerPanel::close()
 
 void DrawerPanel::finishAnimation()
 {
-    if (m_animation) {
-        m_animation->setCurrentTime(m_animation->duration());
-        m_animation->stop();
-        m_animation->deleteLater();
-        m_animation = nullptr;
+    // Taken out and disconnected first: jumping to the end makes the animation report that it
+    // finished, which would run this again while we are still in it.
+    if (QPropertyAnimation* animation = std::exchange(m_animation, nullptr)) {
+        animation->disconnect(this);
+        animation->setCurrentTime(animation->duration());
+        animation->stop();
+        animation->deleteLater();
     }
     if (!m_open)
         hide();
@@ -54,9 +58,10 @@ void DrawerPanel::finishAnimation()
 
 void DrawerPanel::slide(int toX)
 {
-    if (m_animation) {
-        m_animation->stop();
-        m_animation->deleteLater();
+    if (QPropertyAnimation* previous = std::exchange(m_animation, nullptr)) {
+        previous->disconnect(this);
+        previous->stop();
+        previous->deleteLater();
     }
     if (!m_drawer) {
         finishAnimation();
