@@ -40,19 +40,16 @@ constexpr char32_t glyphUser = 0xF007;
 constexpr char32_t glyphLock = 0xF023;
 constexpr char32_t glyphXmark = 0xF00D;
 
-QColor barrierColor() { return QColor(0, 0, 0, 0x8A); }
-
 int index(ConexionModal::Field field) { return static_cast<int>(field); }
 
 } // namespace
 
 ConexionModal::ConexionModal(sshConexionProvider& catalogue, const AuthProvider& auth,
                              const std::optional<Conexiones>& host, QWidget* window)
-    : QWidget(window), m_catalogue(catalogue), m_auth(auth), m_shadow(QColor(0, 0, 0, 0x1F), QPointF(-2, 0), 12, 0)
+    : ModalBarrier(window, BoxShadow(QColor(0, 0, 0, 0x1F), QPointF(-2, 0), 12, 0)), m_catalogue(catalogue),
+      m_auth(auth)
 {
     setObjectName(QStringLiteral("conexionModal"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::StrongFocus);
 
     const bool edit = host && !host->_id.isEmpty();
     if (edit) {
@@ -61,12 +58,12 @@ ConexionModal::ConexionModal(sshConexionProvider& catalogue, const AuthProvider&
     }
     m_img = edit && !host->img.isEmpty() ? host->img : defaultIcon();
 
-    m_panel = new QWidget(this);
-    m_panel->setObjectName(QStringLiteral("conexionPanel"));
-    m_panel->setAutoFillBackground(true);
-    QPalette pal = m_panel->palette();
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("conexionPanel"));
+    box->setAutoFillBackground(true);
+    QPalette pal = box->palette();
     pal.setColor(QPalette::Window, Qt::white);
-    m_panel->setPalette(pal);
+    box->setPalette(pal);
 
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
@@ -97,19 +94,18 @@ ConexionModal::ConexionModal(sshConexionProvider& catalogue, const AuthProvider&
     column->addWidget(m_save);
     column->addStretch();
 
-    auto* scroll = new QScrollArea(m_panel);
+    auto* scroll = new QScrollArea(box);
     scroll->setWidget(form);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     form->setAutoFillBackground(false);
-    auto* panelLayout = new QVBoxLayout(m_panel);
+    auto* panelLayout = new QVBoxLayout(box);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(scroll);
 
-    window->installEventFilter(this);
-    followWindow();
+    setPanel(box);
 }
 
 ConexionModal* ConexionModal::open(QWidget* window, sshConexionProvider& catalogue, const AuthProvider& auth,
@@ -201,16 +197,6 @@ void ConexionModal::setPasswordVisible(bool visible)
     m_eye->showState(visible);
 }
 
-void ConexionModal::dismiss()
-{
-    if (m_dismissed)
-        return;
-    m_dismissed = true;
-    hide();
-    Q_EMIT dismissed();
-    close();
-}
-
 void ConexionModal::save()
 {
     bool isNumber = false;
@@ -258,39 +244,3 @@ QRect ConexionModal::panelRect() const
     return QRect(width() - w, 0, w, height());
 }
 
-void ConexionModal::followWindow()
-{
-    setGeometry(parentWidget()->rect());
-    m_panel->setGeometry(panelRect());
-}
-
-bool ConexionModal::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        followWindow();
-    return QWidget::eventFilter(watched, event);
-}
-
-void ConexionModal::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), barrierColor());
-    m_shadow.paint(painter, panelRect());
-}
-
-void ConexionModal::mousePressEvent(QMouseEvent* event)
-{
-    // Presses inside the panel land on its widgets; what reaches us is a tap on the barrier.
-    if (!panelRect().contains(event->position().toPoint()))
-        dismiss();
-    event->accept();
-}
-
-void ConexionModal::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        dismiss();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "models/Conexiones.h"
-#include "ui/layouts/BoxShadow.h"
+#include "ui/modals/ModalBarrier.h"
 
 #include <QStringList>
-#include <QWidget>
 
 #include <optional>
 
@@ -22,7 +21,7 @@ class sshConexionProvider;
 // on the barrier close it without saving anything. "Guardar" checks that the port is a whole
 // number (nothing else is checked: empty texts are sent as they are) and saves through the
 // catalogue; the panel closes on success and also on a failure, whose text is then shown.
-class ConexionModal : public QWidget {
+class ConexionModal : public ModalBarrier {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 350;
@@ -48,33 +47,20 @@ public:
     QString img() const { return m_img; }
     bool passwordVisible() const { return m_passwordVisible; }
 
-    QWidget* panel() const { return m_panel; }
     CustomInputField* field(Field field) const;
     QComboBox* iconSelector() const { return m_iconSelector; }
     QToolButton* closeButton() const { return m_closeButton; }
     PasswordToggle* eyeButton() const { return m_eye; }
     CustomFilledButton* saveButton() const { return m_save; }
 
-    // Closes without saving.
-    void dismiss();
     void save();
-
-Q_SIGNALS:
-    void dismissed();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QRect panelRect() const override;
 
 private:
     QWidget* buildHeader();
     CustomInputField* addField(Field field, const QString& label, const QString& hint, char32_t icon,
                                const QString& initial);
     void setPasswordVisible(bool visible);
-    void followWindow();
-    QRect panelRect() const;
 
     sshConexionProvider& m_catalogue;
     const AuthProvider& m_auth;
@@ -84,10 +70,7 @@ private:
     std::optional<QString> m_id;
     QString m_img;
     bool m_passwordVisible = false;
-    bool m_dismissed = false;
-    BoxShadow m_shadow;
 
-    QWidget* m_panel = nullptr;
     CustomInputField* m_fields[5] = {};
     QComboBox* m_iconSelector = nullptr;
     QToolButton* m_closeButton = nullptr;

@@ -60,21 +60,19 @@ protected:
 } // namespace
 
 UsuarioModal::UsuarioModal(UsuariosSistemaProvider& usuarios, const UsuarioT& usuario, QWidget* window)
-    : QWidget(window), m_usuarios(usuarios), m_id(usuario._id), m_nombre(usuario.nombre),
-      m_shadow(QColor(0, 0, 0, 0x33), QPointF(0, -2), 16, 0, topRadius)
+    : ModalBarrier(window, BoxShadow(QColor(0, 0, 0, 0x33), QPointF(0, -2), 16, 0, topRadius)),
+      m_usuarios(usuarios), m_id(usuario._id), m_nombre(usuario.nombre)
 {
     setObjectName(QStringLiteral("UsuarioModal"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::StrongFocus);
 
-    m_panel = new SheetPanel(this);
-    m_panel->setObjectName(QStringLiteral("UsuarioModalPanel"));
+    auto* sheet = new SheetPanel(this);
+    sheet->setObjectName(QStringLiteral("UsuarioModalPanel"));
 
-    m_header = new QLabel(usuario.nombre, m_panel);
+    m_header = new QLabel(usuario.nombre, sheet);
     m_header->setObjectName(QStringLiteral("UsuarioModalHeader"));
     CustomLabels::h1().withColor(Qt::white).applyTo(m_header);
     m_header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_close = new QToolButton(m_panel);
+    m_close = new QToolButton(sheet);
     m_close->setIcon(IconFont::icon(glyphXmark, Qt::white));
     m_close->setIconSize(QSize(24, 24));
     m_close->setAutoRaise(true);
@@ -91,15 +89,15 @@ UsuarioModal::UsuarioModal(UsuariosSistemaProvider& usuarios, const UsuarioT& us
     decoration.hintColor = white(0.6);
     decoration.labelColor = white(0.7);
     decoration.textColor = Qt::white;
-    m_field = new CustomInputField(decoration, m_panel);
+    m_field = new CustomInputField(decoration, sheet);
     m_field->setText(m_nombre);
     connect(m_field, &CustomInputField::textChanged, this, [this](const QString& text) { m_nombre = text; });
     connect(m_field, &CustomInputField::returnPressed, this, &UsuarioModal::save);
 
-    m_save = new CustomFilledButton(QStringLiteral("Guardar"), char32_t(0), m_panel);
+    m_save = new CustomFilledButton(QStringLiteral("Guardar"), char32_t(0), sheet);
     m_save->setOnPressed([this] { save(); });
 
-    auto* column = new QVBoxLayout(m_panel);
+    auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(30, 20, 30, 20);
     column->setSpacing(0);
     column->addLayout(headerRow);
@@ -108,14 +106,13 @@ UsuarioModal::UsuarioModal(UsuariosSistemaProvider& usuarios, const UsuarioT& us
     column->addStretch(1);
     column->addWidget(m_save);
 
-    m_rise = new QPropertyAnimation(m_panel, "pos", this);
+    m_rise = new QPropertyAnimation(sheet, "pos", this);
     m_rise->setDuration(riseMs);
     m_rise->setEasingCurve(QEasingCurve::OutCubic);
     // The barrier paints the sheet's shadow, so it follows the sheet while it rises.
     connect(m_rise, &QPropertyAnimation::valueChanged, this, [this] { update(); });
 
-    window->installEventFilter(this);
-    followWindow();
+    setPanel(sheet);
 }
 
 UsuarioModal* UsuarioModal::open(QWidget* page, UsuariosSistemaProvider& usuarios, const UsuarioT& usuario)
@@ -127,7 +124,7 @@ UsuarioModal* UsuarioModal::open(QWidget* page, UsuariosSistemaProvider& usuario
     const QRect target = modal->panelRect();
     modal->m_rise->setStartValue(QPoint(target.x(), modal->height()));
     modal->m_rise->setEndValue(target.topLeft());
-    modal->m_panel->move(target.x(), modal->height());
+    modal->panel()->move(target.x(), modal->height());
     modal->m_rise->start();
     modal->m_field->setFocus();
     return modal;
@@ -138,15 +135,6 @@ QRect UsuarioModal::panelRect() const
     const int w = qMin(panelWidth, width());
     const int h = qMin(panelHeight, height());
     return QRect((width() - w) / 2, height() - h, w, h);
-}
-
-void UsuarioModal::dismiss()
-{
-    if (m_dismissed)
-        return;
-    m_dismissed = true;
-    Q_EMIT dismissed();
-    close();
 }
 
 void UsuarioModal::save()
@@ -168,44 +156,13 @@ void UsuarioModal::save()
         });
 }
 
-void UsuarioModal::followWindow()
+void UsuarioModal::placePanel()
 {
-    setGeometry(parentWidget()->rect());
     const QRect target = panelRect();
-    m_panel->resize(target.size());
+    panel()->resize(target.size());
     if (m_rise->state() == QAbstractAnimation::Running)
         m_rise->setEndValue(target.topLeft());
     else
-        m_panel->move(target.topLeft());
+        panel()->move(target.topLeft());
 }
 
-bool UsuarioModal::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        followWindow();
-    return QWidget::eventFilter(watched, event);
-}
-
-void UsuarioModal::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 0x8A));
-    m_shadow.paint(painter, m_panel->geometry());
-}
-
-void UsuarioModal::mousePressEvent(QMouseEvent* event)
-{
-    // Presses inside the sheet land on its widgets; what reaches us is a tap on the barrier.
-    if (!m_panel->geometry().contains(event->position().toPoint()))
-        dismiss();
-    event->accept();
-}
-
-void UsuarioModal::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        dismiss();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "providers/UsuariosSistemaProvider.h"
-#include "ui/layouts/BoxShadow.h"
-
-#include <QWidget>
+#include "ui/modals/ModalBarrier.h"
 
 class CustomFilledButton;
 class CustomInputField;
@@ -16,7 +14,7 @@ class QToolButton;
 // is sent as typed (empty or unchanged included). Success shows "<name> Actualizado!" and closes;
 // a failure closes and then shows its text (after the provider's own notice with the same text).
 // The X, Escape or a tap on the barrier close without saving.
-class UsuarioModal : public QWidget {
+class UsuarioModal : public ModalBarrier {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 500;
@@ -30,36 +28,24 @@ public:
 
     QString id() const { return m_id; }
     QString nombre() const { return m_nombre; }
-    QWidget* panel() const { return m_panel; }
     QLabel* header() const { return m_header; }
     CustomInputField* nombreField() const { return m_field; }
     QToolButton* closeButton() const { return m_close; }
     CustomFilledButton* saveButton() const { return m_save; }
     // Where the panel stands once it has risen.
-    QRect panelRect() const;
+    QRect panelRect() const override;
 
-    void dismiss();
     void save();
 
-Q_SIGNALS:
-    void dismissed();
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void placePanel() override;
 
 private:
-    void followWindow();
 
     UsuariosSistemaProvider& m_usuarios;
     QString m_id;
     QString m_nombre;
-    bool m_dismissed = false;
-    BoxShadow m_shadow;
 
-    QWidget* m_panel = nullptr;
     QLabel* m_header = nullptr;
     QToolButton* m_close = nullptr;
     CustomInputField* m_field = nullptr;
