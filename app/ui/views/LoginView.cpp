@@ -8,21 +8,13 @@
 #include "ui/inputs/CustomInputField.h"
 #include "ui/inputs/CustomInputs.h"
 #include "ui/theme/IconFont.h"
+#include "ui/views/AuthFields.h"
 #include "ui/views/AuthLink.h"
 #include "ui/views/AuthPageStyle.h"
-#include "ui/views/PasswordToggle.h"
+#include "ui/views/PasswordField.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-CustomInputField::Validator messageOf(std::optional<QString> (*rule)(const QString&))
-{
-    return [rule](const QString& text) { return rule(text).value_or(QString()); };
-}
-
-} // namespace
 
 LoginView::LoginView(AuthProvider& auth, QWidget* parent)
     : QWidget(parent), m_auth(auth), m_form(new LoginFormProvider(this))
@@ -35,22 +27,10 @@ LoginView::LoginView(AuthProvider& auth, QWidget* parent)
     column->addWidget(AuthPageStyle::title(QStringLiteral("Iniciar sesión"), this));
     column->addSpacing(10);
 
-    m_email = new CustomInputField(
-        CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su correo"), FaGlyph::envelope, QStringLiteral("Email")),
-        this);
-    m_email->setObjectName(QStringLiteral("emailField"));
-    m_email->setValidator(messageOf(&AuthValidators::email));
+    m_email = AuthFields::email(this);
     column->addWidget(m_email);
 
-    m_password = new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su contraseña"),
-                                                                         FaGlyph::lock, QStringLiteral("Contraseña")),
-                                      this);
-    m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setValidator(messageOf(&AuthValidators::loginPassword));
-    m_password->lineEdit()->setEchoMode(QLineEdit::Password);
-    m_toggle = new PasswordToggle;
-    connect(m_toggle, &QToolButton::clicked, this, &LoginView::togglePasswordVisible);
-    m_password->setTrailingWidget(m_toggle);
+    m_password = new PasswordField(&AuthValidators::loginPassword, this);
     column->addWidget(m_password);
 
     m_form->formKey().addField([field = m_email] { return field->validate(); });
@@ -70,13 +50,6 @@ LoginView::LoginView(AuthProvider& auth, QWidget* parent)
                                   [] { NavigationService::navigateTo(AppRouter::registerRoute); });
     column->addLayout(AuthPageStyle::linkLine(QStringLiteral("¿No tienes una cuenta?"), m_registerLink, this));
     column->addStretch(1);
-}
-
-void LoginView::togglePasswordVisible()
-{
-    m_passwordVisible = !m_passwordVisible;
-    m_password->lineEdit()->setEchoMode(m_passwordVisible ? QLineEdit::Normal : QLineEdit::Password);
-    m_toggle->showState(m_passwordVisible);
 }
 
 void LoginView::onFormSubmit()

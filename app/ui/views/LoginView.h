@@ -2,13 +2,14 @@
 
 #include "providers/LoginFormProvider.h"
 
+#include "ui/views/PasswordField.h"
+
 #include <QWidget>
 
 class AuthProvider;
 class AuthLink;
 class CustomFilledButton;
 class CustomInputField;
-class PasswordToggle;
 
 // The sign-in page: e-mail and password, checked on the spot; Enter in either field submits,
 // as the button does. A valid form goes to AuthProvider, which takes it from there.
@@ -19,23 +20,21 @@ public:
 
     void onFormSubmit();
 
-    bool passwordVisible() const { return m_passwordVisible; }
-    void togglePasswordVisible();
+    bool passwordVisible() const { return m_password->passwordVisible(); }
+    void togglePasswordVisible() { m_password->toggleVisible(); }
 
     LoginFormProvider& form() { return *m_form; }
     CustomInputField* emailField() const { return m_email; }
-    CustomInputField* passwordField() const { return m_password; }
-    PasswordToggle* passwordToggle() const { return m_toggle; }
+    PasswordField* passwordField() const { return m_password; }
+    PasswordToggle* passwordToggle() const { return m_password->toggle(); }
     CustomFilledButton* submitButton() const { return m_submit; }
     AuthLink* registerLink() const { return m_registerLink; }
 
 private:
     AuthProvider& m_auth;
     LoginFormProvider* m_form;
-    bool m_passwordVisible = false;
     CustomInputField* m_email;
-    CustomInputField* m_password;
-    PasswordToggle* m_toggle;
+    PasswordField* m_password;
     CustomFilledButton* m_submit;
     AuthLink* m_registerLink;
 };

@@ -8,9 +8,10 @@
 #include "ui/inputs/CustomInputField.h"
 #include "ui/inputs/CustomInputs.h"
 #include "ui/theme/IconFont.h"
+#include "ui/views/AuthFields.h"
 #include "ui/views/AuthLink.h"
 #include "ui/views/AuthPageStyle.h"
-#include "ui/views/PasswordToggle.h"
+#include "ui/views/PasswordField.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -19,11 +20,6 @@ namespace {
 
 // A person in a circle; not among the shared glyph names because only this field uses it.
 constexpr char32_t circleUserGlyph = 0xF2BD;
-
-CustomInputField::Validator messageOf(std::optional<QString> (*rule)(const QString&))
-{
-    return [rule](const QString& text) { return rule(text).value_or(QString()); };
-}
 
 } // namespace
 
@@ -42,28 +38,16 @@ RegisterView::RegisterView(AuthProvider& auth, QWidget* parent)
                                                                      circleUserGlyph, QStringLiteral("Usuario")),
                                   this);
     m_name->setObjectName(QStringLiteral("nameField"));
-    m_name->setValidator(messageOf(&AuthValidators::name));
+    m_name->setValidator(AuthFields::validatorOf(&AuthValidators::name));
     column->addWidget(m_name);
 
-    m_email = new CustomInputField(
-        CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su correo"), FaGlyph::envelope, QStringLiteral("Email")),
-        this);
-    m_email->setObjectName(QStringLiteral("emailField"));
-    m_email->setValidator(messageOf(&AuthValidators::email));
+    m_email = AuthFields::email(this);
     column->addWidget(m_email);
 
-    m_password = new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su contraseña"),
-                                                                         FaGlyph::lock, QStringLiteral("Contraseña")),
-                                      this);
-    m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setValidator(messageOf(&AuthValidators::registerPassword));
-    m_password->lineEdit()->setEchoMode(QLineEdit::Password);
-    m_toggle = new PasswordToggle;
-    connect(m_toggle, &QToolButton::clicked, this, &RegisterView::togglePasswordVisible);
-    m_password->setTrailingWidget(m_toggle);
+    m_password = new PasswordField(&AuthValidators::registerPassword, this);
     column->addWidget(m_password);
 
-    for (CustomInputField* field : {m_name, m_email, m_password})
+    for (CustomInputField* field : std::initializer_list<CustomInputField*>{m_name, m_email, m_password})
         m_form->formKey().addField([field] { return field->validate(); });
     connect(m_name, &CustomInputField::textChanged, m_form, &RegisterFormProvider::setName);
     connect(m_email, &CustomInputField::textChanged, m_form, &RegisterFormProvider::setEmail);
@@ -79,13 +63,6 @@ RegisterView::RegisterView(AuthProvider& auth, QWidget* parent)
                                [] { NavigationService::navigateTo(AppRouter::loginRoute); });
     column->addLayout(AuthPageStyle::linkLine(QStringLiteral("¿Ya tienes una cuenta?"), m_loginLink, this));
     column->addStretch(1);
-}
-
-void RegisterView::togglePasswordVisible()
-{
-    m_passwordVisible = !m_passwordVisible;
-    m_password->lineEdit()->setEchoMode(m_passwordVisible ? QLineEdit::Normal : QLineEdit::Password);
-    m_toggle->showState(m_passwordVisible);
 }
 
 void RegisterView::onFormSubmit()

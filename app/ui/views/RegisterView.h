@@ -2,13 +2,14 @@
 
 #include "providers/RegisterFormProvider.h"
 
+#include "ui/views/PasswordField.h"
+
 #include <QWidget>
 
 class AuthProvider;
 class AuthLink;
 class CustomFilledButton;
 class CustomInputField;
-class PasswordToggle;
 
 // The registration page: name, e-mail and a password that must pass the strength rules. Only
 // the button submits; Enter in a field does not.
@@ -19,25 +20,23 @@ public:
 
     void onFormSubmit();
 
-    bool passwordVisible() const { return m_passwordVisible; }
-    void togglePasswordVisible();
+    bool passwordVisible() const { return m_password->passwordVisible(); }
+    void togglePasswordVisible() { m_password->toggleVisible(); }
 
     RegisterFormProvider& form() { return *m_form; }
     CustomInputField* nameField() const { return m_name; }
     CustomInputField* emailField() const { return m_email; }
-    CustomInputField* passwordField() const { return m_password; }
-    PasswordToggle* passwordToggle() const { return m_toggle; }
+    PasswordField* passwordField() const { return m_password; }
+    PasswordToggle* passwordToggle() const { return m_password->toggle(); }
     CustomFilledButton* submitButton() const { return m_submit; }
     AuthLink* loginLink() const { return m_loginLink; }
 
 private:
     AuthProvider& m_auth;
     RegisterFormProvider* m_form;
-    bool m_passwordVisible = false;
     CustomInputField* m_name;
     CustomInputField* m_email;
-    CustomInputField* m_password;
-    PasswordToggle* m_toggle;
+    PasswordField* m_password;
     CustomFilledButton* m_submit;
     AuthLink* m_loginLink;
 };
