@@ -39,13 +39,12 @@ void TestVirtualKeyboard::translation_data()
     QTest::newRow("alt a") << int(Alt) << int(Qt::Key_A) << noMods << false << esc + "A";
     QTest::newRow("ctrl+alt letter: typed") << int(Ctrl | Alt) << int(Qt::Key_Q) << noMods << false << QByteArray();
     QTest::newRow("shift letter: typed") << int(Shift) << int(Qt::Key_Q) << noMods << false << QByteArray();
-    QTest::newRow("ctrl+shift letter: typed") << int(Ctrl | Shift) << int(Qt::Key_Q) << noMods << false
-                                              << QByteArray();
+    QTest::newRow("ctrl+shift letter: typed") << int(Ctrl | Shift) << int(Qt::Key_Q) << noMods << false << QByteArray();
     QTest::newRow("nothing on, letter: typed") << int(None) << int(Qt::Key_Q) << noMods << false << QByteArray();
     QTest::newRow("ctrl digit: typed") << int(Ctrl) << int(Qt::Key_5) << noMods << false << QByteArray();
     // On-screen and physical modifiers add up.
-    QTest::newRow("screen ctrl + physical alt") << int(Ctrl) << int(Qt::Key_Q) << int(Qt::AltModifier) << false
-                                                << QByteArray();
+    QTest::newRow("screen ctrl + physical alt")
+        << int(Ctrl) << int(Qt::Key_Q) << int(Qt::AltModifier) << false << QByteArray();
     QTest::newRow("physical ctrl alone") << int(None) << int(Qt::Key_C) << int(Qt::ControlModifier) << false
                                          << QByteArray("\x03");
     // The key table runs first and carries the modifier parameter.
@@ -55,11 +54,10 @@ void TestVirtualKeyboard::translation_data()
     QTest::newRow("alt right") << int(Alt) << int(Qt::Key_Right) << noMods << false << esc + "[1;3C";
     QTest::newRow("shift+alt left") << int(Shift | Alt) << int(Qt::Key_Left) << noMods << false << esc + "[1;4D";
     QTest::newRow("ctrl up") << int(Ctrl) << int(Qt::Key_Up) << noMods << false << esc + "[1;5A";
-    QTest::newRow("ctrl + physical shift up") << int(Ctrl) << int(Qt::Key_Up) << int(Qt::ShiftModifier) << false
-                                              << esc + "[1;6A";
+    QTest::newRow("ctrl + physical shift up")
+        << int(Ctrl) << int(Qt::Key_Up) << int(Qt::ShiftModifier) << false << esc + "[1;6A";
     QTest::newRow("ctrl+alt delete") << int(Ctrl | Alt) << int(Qt::Key_Delete) << noMods << false << esc + "[3;7~";
-    QTest::newRow("all three F5") << int(Ctrl | Alt | Shift) << int(Qt::Key_F5) << noMods << false
-                                  << esc + "[15;8~";
+    QTest::newRow("all three F5") << int(Ctrl | Alt | Shift) << int(Qt::Key_F5) << noMods << false << esc + "[15;8~";
     QTest::newRow("enter") << int(None) << int(Qt::Key_Return) << noMods << false << QByteArray("\r");
     QTest::newRow("escape") << int(None) << int(Qt::Key_Escape) << noMods << false << esc;
 }

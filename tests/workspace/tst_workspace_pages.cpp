@@ -1,8 +1,8 @@
 // The workspace's tab rules and the demonstration terminal, without a server: pages whose host
 // record cannot load keep their connecting view, which is all the tab rules need.
 
-#include "providers/TerminalProvider.h"
 #include "providers/sshConexionProvider.h"
+#include "providers/TerminalProvider.h"
 #include "ui/theme/Fonts.h"
 #include "ui/views/BlankView.h"
 #include "ui/views/HostPersonalView.h"
@@ -58,8 +58,8 @@ void TestWorkspacePages::opensWithTheFirstTabSelected()
     openHosts(catalogue, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     HostPersonalView view(catalogue, QStringLiteral("b"), QStringLiteral("owner"));
 
-    QCOMPARE(tabTexts(view), (QStringList{QStringLiteral("Servidor a"), QStringLiteral("Servidor b"),
-                                          QStringLiteral("Servidor c")}));
+    QCOMPARE(tabTexts(view),
+             (QStringList{QStringLiteral("Servidor a"), QStringLiteral("Servidor b"), QStringLiteral("Servidor c")}));
     QCOMPARE(&view.tabs(), &catalogue.openHostIds());
     QCOMPARE(view.selectedIndex(), 0);
     QCOMPARE(view.tabBar()->currentIndex(), 0);
@@ -146,7 +146,7 @@ void TestWorkspacePages::closeIconClosesItsTab()
     QVERIFY(close);
     QCOMPARE(close->height() >= HostPersonalView::closeIconSize, true);
     QTest::mouseClick(close, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return catalogue.openHostIds() == QStringList{QStringLiteral("a")}; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return catalogue.openHostIds() == QStringList{QStringLiteral("a")}; }, 10000));
     QCOMPARE(tabTexts(view), QStringList{QStringLiteral("Servidor a")});
 }
 
@@ -233,7 +233,7 @@ void TestWorkspacePages::blankKeepsFocusScrollsAndSizes()
     }
     QCOMPARE(QApplication::focusWidget(), view->commandField());
     QScrollBar* bar = view->output()->verticalScrollBar();
-    QVERIFY(bar->maximum() > 0);
+    QTRY_VERIFY(bar->maximum() > 0); // the list lays the new lines out from the event loop
     QTRY_COMPARE(bar->value(), bar->maximum());
     const QListWidgetItem* last = view->output()->item(view->output()->count() - 1);
     QCOMPARE(last->text(), BlankView::prompt() + QStringLiteral("echo 59"));

@@ -1,13 +1,15 @@
-// The workspace against the real reference backend (host records) and the real OpenSSH sshd of
-// the `sshd` fixture: tabs that connect while hidden, a remote exit that closes its tab, coming
-// back without a new connection, and the on-screen modifiers as bytes at the remote side.
+// The workspace against the real reference backend (host records) and a real OpenSSH sshd: tabs
+// that connect while hidden, a remote exit that closes its tab, coming back without a new
+// connection, and the on-screen modifiers as bytes at the remote side. The sshd is this test's
+// own (started next to the `sshd` fixture, with its accounts), so the connections counted in its
+// log and process table are this test's alone, whatever else runs at the same time.
 
 #include "api/restApi.h"
 #include "models/AppError.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
-#include "providers/TerminalProvider.h"
 #include "providers/sshConexionProvider.h"
+#include "providers/TerminalProvider.h"
 #include "ui/theme/Fonts.h"
 #include "ui/views/HostPersonalView.h"
 #include "ui/views/TerminalViewPage.h"
@@ -19,16 +21,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
-#include <QSet>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <unistd.h>
 
 class TestWorkspaceSsh : public QObject {
     Q_OBJECT
@@ -44,6 +41,7 @@ private:
     QString createSshHost(const QString& nombre);
     void openHost(const QString& id);
 
+    std::unique_ptr<SshTestServer> m_server;
     HostsBackend m_backend;
     QTemporaryDir m_keys;
     QString m_first;
@@ -63,35 +61,10 @@ QString screenText(const TerminalEmulator& terminal)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Established TCP connections of this process to `port`, from the kernel's socket table: the
-// server is shared with other tests running at the same time, so its own count would include theirs.
-int connectionsTo(quint16 port)
+// Connections the server accepted since `offset` of its log (one "Accepted password" line each).
+int acceptedSince(const SshTestServer& server, qint64 offset)
 {
-    QSet<QString> inodes;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
-        char target[256] = {};
-        const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
-        const QString name = length > 0 ? QString::fromLatin1(target, int(length)) : QString();
-        if (name.startsWith(QStringLiteral("socket:[")))
-            inodes.insert(name.mid(8, name.size() - 9));
-    }
-    int count = 0;
-    for (const QString table : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
-        QFile file(table);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> rows = file.readAll().split('\n');
-        for (qsizetype i = 1; i < rows.size(); ++i) {
-            const QList<QByteArray> fields = rows.at(i).simplified().split(' ');
-            if (fields.size() < 10 || fields.at(3) != "01")
-                continue;
-            const quint16 remotePort = quint16(fields.at(2).split(':').value(1).toUInt(nullptr, 16));
-            if (remotePort == port && inodes.contains(QString::fromLatin1(fields.at(9))))
-                ++count;
-        }
-    }
-    return count;
+    return int(server.logSince(offset).count("Accepted password for "));
 }
 
 bool waitForText(const TerminalEmulator& terminal, const QString& text, int ms = 15000)
@@ -103,7 +76,7 @@ bool waitForText(const TerminalEmulator& terminal, const QString& text, int ms =
 
 QString TestWorkspaceSsh::createSshHost(const QString& nombre)
 {
-    const SshTestServer& server = SshTestServer::shared();
+    const SshTestServer& server = *m_server;
     const QJsonObject body{{QStringLiteral("nombre"), nombre},
                            {QStringLiteral("usuario"), server.user()},
                            {QStringLiteral("owner"), m_backend.userId()},
@@ -124,8 +97,9 @@ QString TestWorkspaceSsh::createSshHost(const QString& nombre)
 void TestWorkspaceSsh::initTestCase()
 {
     Fonts::loadAll();
-    const SshTestServer& server = SshTestServer::shared();
-    QVERIFY2(server.isUsable(), qPrintable(server.problem()));
+    QString problem;
+    m_server = SshTestServer::startPrivate(QStringLiteral("workspace"), {}, &problem);
+    QVERIFY2(m_server && m_server->isUsable(), qPrintable(problem));
     QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
     SshConnectionParams defaults;
     defaults.knownHostsPath = m_keys.filePath(QStringLiteral("known_hosts"));
@@ -147,7 +121,8 @@ void TestWorkspaceSsh::cleanup()
 {
     m_catalogue->resetConexiones();
     m_catalogue.reset();
-    QTest::qWait(50); // sessions close from the event loop
+    // Signing out closes every session; the next case starts from a server without connections.
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionProcessCount(), 0, 15000);
     m_navigator.reset();
     m_notices.reset();
 }
@@ -160,8 +135,9 @@ void TestWorkspaceSsh::openHost(const QString& id)
 
 void TestWorkspaceSsh::tabsConnectWhileHiddenAndFollowARemoteExit()
 {
-    const SshTestServer& server = SshTestServer::shared();
-    QCOMPARE(connectionsTo(server.port()), 0);
+    const SshTestServer& server = *m_server;
+    QCOMPARE(server.settledConnectionProcessCount(), 0);
+    const qint64 logStart = server.logSize();
     openHost(m_first);
     openHost(m_second);
     auto view = std::make_unique<HostPersonalView>(*m_catalogue, m_second, m_backend.userId());
@@ -175,36 +151,54 @@ void TestWorkspaceSsh::tabsConnectWhileHiddenAndFollowARemoteExit()
     const TerminalProviderRef second = m_catalogue->terminalProviders().value(m_second);
     QVERIFY(QTest::qWaitFor([&] { return first->isConnected() && second->isConnected(); }, 30000));
     QVERIFY(view->view(m_first)->showsTerminal());
+    QVERIFY(view->view(m_first)->isVisible());
     QVERIFY(!view->view(m_second)->isVisible());
-    QCOMPARE(connectionsTo(server.port()), 2);
+    QCOMPARE(acceptedSince(server, logStart), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(server.connectionProcessCount(), 2, 15000);
+
+    // The hidden tab's shell is live, and its terminal, never shown, kept the 80 by 24 it asked for.
+    second->terminal().sendText(QStringLiteral("echo hid''den $(stty size)\r"));
+    QVERIFY2(waitForText(second->terminal(), QStringLiteral("hidden 24 80")),
+             qPrintable(screenText(second->terminal())));
 
     // The remote exit of the first session removes its tab and puts the hosts page on top.
     QTest::keyClicks(view->view(m_first)->terminalView(), QStringLiteral("exit"));
     QTest::keyClick(view->view(m_first)->terminalView(), Qt::Key_Return);
     QVERIFY(QTest::qWaitFor([&] { return m_catalogue->openHostIds() == QStringList{m_second}; }, 15000));
-    QVERIFY(m_navigator->calls.contains(QStringLiteral("push /dashboard")));
+    QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("push /dashboard")});
+    QVERIFY(m_notices->errors.isEmpty());
     QVERIFY(!m_catalogue->terminalProviders().contains(m_first));
+    QVERIFY(first->isClosed() && !first->isConnected());
     QCOMPARE(view->tabBar()->count(), 1);
     QCOMPARE(view->tabBar()->tabText(0), QStringLiteral("Servidor ") + m_second);
+    QCOMPARE(view->tabBar()->currentIndex(), 0);
     QCOMPARE(view->selectedId(), m_second);
+    QTRY_COMPARE_WITH_TIMEOUT(server.connectionProcessCount(), 1, 15000);
 
-    // The remaining tab still works.
+    // The remaining tab still works, and is the one shown now.
     TerminalViewPage* page = view->view(m_second);
     QVERIFY(page && page->showsTerminal());
+    QTRY_VERIFY(page->isVisible());
     QTest::keyClicks(page->terminalView(), QStringLiteral("echo $((6*7))X"));
     QTest::keyClick(page->terminalView(), Qt::Key_Return);
     QVERIFY(waitForText(second->terminal(), QStringLiteral("\n42X")));
 
-    // Leaving the workspace keeps the session; coming back shows it live, with no new connection.
+    // Leaving the workspace keeps the session; coming back shows it live at once, over the same
+    // connection: the server accepts no other.
     view.reset();
-    QTRY_COMPARE(connectionsTo(server.port()), 1);
+    QTest::qWait(300);
     QVERIFY(second->isConnected());
     HostPersonalView again(*m_catalogue, m_second, m_backend.userId());
+    again.resize(1000, 700);
+    again.show();
     QVERIFY(again.view(m_second)->showsTerminal());
-    QTest::qWait(500);
-    QVERIFY(second->isConnected());
-    QCOMPARE(connectionsTo(server.port()), 1);
     QVERIFY(!second->isConnecting());
+    QTest::keyClicks(again.view(m_second)->terminalView(), QStringLiteral("echo back-$((5*5))"));
+    QTest::keyClick(again.view(m_second)->terminalView(), Qt::Key_Return);
+    QVERIFY(waitForText(second->terminal(), QStringLiteral("back-25")));
+    QVERIFY(second->isConnected());
+    QCOMPARE(acceptedSince(server, logStart), 2);
+    QCOMPARE(server.connectionProcessCount(), 1);
 }
 
 void TestWorkspaceSsh::onScreenModifiersReachTheShell_data()
@@ -219,11 +213,12 @@ void TestWorkspaceSsh::onScreenModifiersReachTheShell_data()
     QTest::newRow("alt X") << QStringLiteral("A") << int(Qt::Key_X) << none << QStringLiteral("1b58");
     QTest::newRow("ctrl+alt letter") << QStringLiteral("CA") << int(Qt::Key_Q) << none << QStringLiteral("71");
     QTest::newRow("ctrl space") << QStringLiteral("C") << int(Qt::Key_Space) << none << QStringLiteral("00");
+    // The view's own shortcuts are physical Ctrl+A and Ctrl+V; the on-screen Ctrl turns them into control characters.
+    QTest::newRow("ctrl A on screen") << QStringLiteral("C") << int(Qt::Key_A) << none << QStringLiteral("01");
     QTest::newRow("ctrl V on screen") << QStringLiteral("C") << int(Qt::Key_V) << none << QStringLiteral("16");
-    QTest::newRow("ctrl twice, then a letter") << QStringLiteral("CC") << int(Qt::Key_K) << none
-                                               << QStringLiteral("6b");
-    QTest::newRow("physical ctrl C") << QString() << int(Qt::Key_C) << int(Qt::ControlModifier)
-                                     << QStringLiteral("03");
+    QTest::newRow("ctrl twice, then a letter")
+        << QStringLiteral("CC") << int(Qt::Key_K) << none << QStringLiteral("6b");
+    QTest::newRow("physical ctrl C") << QString() << int(Qt::Key_C) << int(Qt::ControlModifier) << QStringLiteral("03");
     // The physical Ctrl+V pastes the clipboard ("zz") instead of sending a control character.
     QTest::newRow("physical ctrl V") << QString() << int(Qt::Key_V) << int(Qt::ControlModifier)
                                      << QStringLiteral("7a7a");

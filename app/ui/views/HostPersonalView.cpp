@@ -1,7 +1,7 @@
 #include "ui/views/HostPersonalView.h"
 
-#include "providers/TerminalProvider.h"
 #include "providers/sshConexionProvider.h"
+#include "providers/TerminalProvider.h"
 #include "services/NavigationService.h"
 #include "ui/cards/WhiteCard.h"
 #include "ui/labels/CustomLabels.h"
@@ -35,6 +35,8 @@ HostPersonalView::HostPersonalView(sshConexionProvider& catalogue, const QString
     column->addWidget(title);
 
     auto* content = new QWidget;
+    // The terminal takes all the height the title leaves; the card only grows with content that asks to.
+    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
@@ -75,14 +77,20 @@ HostPersonalView::~HostPersonalView()
     disconnect(&m_catalogue, nullptr, this, nullptr);
 }
 
-const QStringList& HostPersonalView::tabs() const { return m_catalogue.openHostIds(); }
+const QStringList& HostPersonalView::tabs() const
+{
+    return m_catalogue.openHostIds();
+}
 
 QString HostPersonalView::selectedId() const
 {
     return m_selected >= 0 && m_selected < tabs().size() ? tabs().at(m_selected) : QString();
 }
 
-TerminalViewPage* HostPersonalView::view(const QString& id) const { return m_views.value(id); }
+TerminalViewPage* HostPersonalView::view(const QString& id) const
+{
+    return m_views.value(id);
+}
 
 QWidget* HostPersonalView::closeButton(const QString& id) const
 {
@@ -93,7 +101,10 @@ QWidget* HostPersonalView::closeButton(const QString& id) const
     return holder ? holder->findChild<QToolButton*>() : nullptr;
 }
 
-int HostPersonalView::pageMargin() const { return m_width->windowWidth() > wideWindowWidth ? wideMargin : 0; }
+int HostPersonalView::pageMargin() const
+{
+    return m_width->windowWidth() > wideWindowWidth ? wideMargin : 0;
+}
 
 void HostPersonalView::createHostView(const QString& id)
 {
@@ -199,7 +210,8 @@ void HostPersonalView::rebuildTabs()
         close->setCursor(Qt::PointingHandCursor);
         close->setToolTip(QStringLiteral("Cerrar"));
         // Closing rebuilds the tab bar, which deletes this button: wait until its click is over.
-        connect(close, &QToolButton::clicked, this, [this, id] { _closeTab(id); }, Qt::QueuedConnection);
+        connect(
+            close, &QToolButton::clicked, this, [this, id] { _closeTab(id); }, Qt::QueuedConnection);
         row->addWidget(close);
         m_tabBar->setTabButton(index, QTabBar::RightSide, holder);
     }

@@ -3,8 +3,8 @@
 #include "models/Conexiones.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
-#include "providers/TerminalProvider.h"
 #include "providers/sshConexionProvider.h"
+#include "providers/TerminalProvider.h"
 #include "services/NavigationService.h"
 #include "services/VirtualKeyboard.h"
 #include "ui/views/ConnectingView.h"
@@ -61,7 +61,10 @@ QFont TerminalViewPage::terminalFont()
     return font;
 }
 
-bool TerminalViewPage::showsTerminal() const { return m_body->currentWidget() == m_terminalView; }
+bool TerminalViewPage::showsTerminal() const
+{
+    return m_body->currentWidget() == m_terminalView;
+}
 
 void TerminalViewPage::startConnection()
 {
@@ -71,10 +74,11 @@ void TerminalViewPage::startConnection()
         return;
     m_catalogue.getinformacionHost(m_hostId)
         .then(this,
-              [this](const Conexiones&) {
+              [this](const Conexiones& host) {
                   if (m_session->isConnected() || m_session->isConnecting())
                       return;
-                  const Conexiones& host = m_catalogue.conexion();
+                  // The record this request brought, not the catalogue's latest one: two tabs
+                  // loading at once would otherwise both connect to whichever answer came last.
                   m_session->initTerminal(host.direccionip, host.password, host.port, host.usuario)
                       .then(this, [this] { redraw(); })
                       .onFailed(this, [this] {

@@ -5,8 +5,8 @@
 
 #include "platform/dots/ThreeBounceIndicator.h"
 #include "platform/terminal/TerminalEmulator.h"
-#include "providers/TerminalProvider.h"
 #include "providers/sshConexionProvider.h"
+#include "providers/TerminalProvider.h"
 #include "ui/views/BlankView.h"
 #include "ui/views/ConnectingView.h"
 #include "ui/views/HostPersonalView.h"
