@@ -12,9 +12,18 @@ void VirtualKeyboard::set(bool& flag, bool on)
     notifyListeners();
 }
 
-void VirtualKeyboard::setCtrl(bool on) { set(m_ctrl, on); }
-void VirtualKeyboard::setAlt(bool on) { set(m_alt, on); }
-void VirtualKeyboard::setShift(bool on) { set(m_shift, on); }
+void VirtualKeyboard::setCtrl(bool on)
+{
+    set(m_ctrl, on);
+}
+void VirtualKeyboard::setAlt(bool on)
+{
+    set(m_alt, on);
+}
+void VirtualKeyboard::setShift(bool on)
+{
+    set(m_shift, on);
+}
 
 Qt::KeyboardModifiers VirtualKeyboard::merged(Qt::KeyboardModifiers physical) const
 {

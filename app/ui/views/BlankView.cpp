@@ -29,7 +29,8 @@ QFont courier()
 
 QString BlankView::lsAnswer()
 {
-    return QStringLiteral("Descargas  Documentos  Escritorio  Imágenes  linux-6.5.7  Música  Plantillas  Público  Vídeos");
+    return QStringLiteral(
+        "Descargas  Documentos  Escritorio  Imágenes  linux-6.5.7  Música  Plantillas  Público  Vídeos");
 }
 
 BlankView::BlankView(QWidget* parent) : QScrollArea(parent)
@@ -60,8 +61,8 @@ BlankView::BlankView(QWidget* parent) : QScrollArea(parent)
     m_output->setSelectionMode(QAbstractItemView::NoSelection);
     m_output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_output->setWordWrap(true);
-    m_output->setStyleSheet(QStringLiteral("QListWidget { background: black; border: none; color: %1; }")
-                                .arg(green.name()));
+    m_output->setStyleSheet(
+        QStringLiteral("QListWidget { background: black; border: none; color: %1; }").arg(green.name()));
     contentColumn->addWidget(m_output);
 
     auto* commandRow = new QWidget(content);
@@ -80,8 +81,8 @@ BlankView::BlankView(QWidget* parent) : QScrollArea(parent)
     m_field->setFont(courier());
     m_field->setFrame(false);
     // The text cursor takes the text colour, so the whole row reads green.
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                               .arg(green.name()));
+    m_field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }").arg(green.name()));
     row->addWidget(m_field, 1);
     contentColumn->addWidget(commandRow);
 

@@ -42,9 +42,18 @@ VirtualKeyboardView::VirtualKeyboardView(VirtualKeyboard& keyboard, QWidget* par
 
     // clicked() has already flipped the check mark; the flag decides, so redraw puts it back in
     // step whatever the button did on its own.
-    connect(m_ctrl, &QPushButton::clicked, this, [this] { m_keyboard.setCtrl(!m_keyboard.ctrl()); redraw(); });
-    connect(m_alt, &QPushButton::clicked, this, [this] { m_keyboard.setAlt(!m_keyboard.alt()); redraw(); });
-    connect(m_shift, &QPushButton::clicked, this, [this] { m_keyboard.setShift(!m_keyboard.shift()); redraw(); });
+    connect(m_ctrl, &QPushButton::clicked, this, [this] {
+        m_keyboard.setCtrl(!m_keyboard.ctrl());
+        redraw();
+    });
+    connect(m_alt, &QPushButton::clicked, this, [this] {
+        m_keyboard.setAlt(!m_keyboard.alt());
+        redraw();
+    });
+    connect(m_shift, &QPushButton::clicked, this, [this] {
+        m_keyboard.setShift(!m_keyboard.shift());
+        redraw();
+    });
     connect(&m_keyboard, &VirtualKeyboard::changed, this, &VirtualKeyboardView::redraw);
     redraw();
 }
