@@ -28,7 +28,6 @@ TerminalViewPage::TerminalViewPage(const QString& hostId, std::shared_ptr<Termin
     m_body = new QStackedWidget(this);
     m_connecting = new ConnectingView(m_body);
     m_terminalView = new TerminalView(&m_session->terminal(), m_body);
-    m_terminalView->setTerminalFont(terminalFont());
     // The on-screen modifiers join every key press that the view's own shortcuts leave over.
     VirtualKeyboard* keyboard = &m_session->keyboard();
     TerminalEmulator* emulator = &m_session->terminal();
@@ -45,21 +44,6 @@ TerminalViewPage::TerminalViewPage(const QString& hostId, std::shared_ptr<Termin
 }
 
 TerminalViewPage::~TerminalViewPage() = default;
-
-QFont TerminalViewPage::terminalFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("monospace"), QStringLiteral("Menlo"), QStringLiteral("Monaco"),
-                      QStringLiteral("Consolas"), QStringLiteral("Liberation Mono"), QStringLiteral("Courier New"),
-                      QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans Mono CJK TC"),
-                      QStringLiteral("Noto Sans Mono CJK KR"), QStringLiteral("Noto Sans Mono CJK JP"),
-                      QStringLiteral("Noto Sans Mono CJK HK"), QStringLiteral("Noto Color Emoji"),
-                      QStringLiteral("Noto Sans Symbols"), QStringLiteral("monospace"), QStringLiteral("sans-serif")});
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPixelSize(13);
-    return font;
-}
 
 bool TerminalViewPage::showsTerminal() const
 {

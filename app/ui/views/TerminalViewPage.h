@@ -32,9 +32,6 @@ public:
     // Whether the live terminal (rather than the connecting view) is showing.
     bool showsTerminal() const;
 
-    // The terminal's typeface: monospace with the usual fallbacks, 13 px.
-    static QFont terminalFont();
-
 private:
     void startConnection();
     void sessionChanged();
