@@ -87,6 +87,7 @@ private Q_SLOTS:
     void transfer_data();
     void transfer();
     void transferFromAMissingSource();
+    void leavingWithWorkUnderWay();
 
 private:
     const SshTestServer& server() const { return SshTestServer::shared(); }
@@ -136,7 +137,8 @@ void TestSftpBrowser::initTestCase()
     // Folders, files, names differing only in case, an empty folder, links of every kind.
     for (const char* folder : {"docs/sub", "Zeta", "empty", "many"})
         QVERIFY(QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder)));
-    for (const char* file : {"beta.txt", "Alpha.txt", "README", "Readme2", "docs/inside.txt", "docs/sub/deep.txt"})
+    for (const char* file :
+         {"beta.txt", "Alpha.txt", "README", "readme", "Readme2", "docs/inside.txt", "docs/sub/deep.txt"})
         QVERIFY(writeFile(root + QLatin1Char('/') + QLatin1String(file), QByteArray("content of ") + file));
     QVERIFY(QFile::link(root + QStringLiteral("/docs"), root + QStringLiteral("/link-dir")));
     QVERIFY(QFile::link(root + QStringLiteral("/beta.txt"), root + QStringLiteral("/link-file")));
@@ -212,7 +214,7 @@ void TestSftpBrowser::displayOrder()
         entries << SftpFileDetails{name, perms};
     // Folders first; lower-cased names by UTF-16 code unit ("_" 0x5F before "a" 0x61, a prefix first).
     QCOMPARE(namesOf(SftpFileDetails::sortedForDisplay(entries)),
-             (QStringList{".", "..", "ab", "B_", "Z", "A", "a", "b", "_z", QString::fromUtf8("é")}));
+             (QStringList{".", "..", "ab", "B_", "Z", "_z", "A", "a", "b", QString::fromUtf8("é")}));
 }
 
 void TestSftpBrowser::backPaths_data()
@@ -279,8 +281,13 @@ void TestSftpBrowser::listingOfThePreparedTree()
     QVERIFY(settle(*view));
     QCOMPARE(view->currentPath(), base());
     // OpenSSH lists "." and "..": they stay, among the folders. Links sort with the files.
-    QCOMPARE(namesOf(view->files()), (QStringList{".", "..", "docs", "empty", "many", "Zeta", "Alpha.txt", "beta.txt",
-                                                  "link-dir", "link-file", "link-rel", "README", "Readme2"}));
+    // "README" and "readme" may come in either order; everything else is fixed.
+    QStringList names = namesOf(view->files());
+    QCOMPARE(names.mid(11, 2).join(' ').toLower(), QStringLiteral("readme readme"));
+    QVERIFY(names.contains(QStringLiteral("README")) && names.contains(QStringLiteral("readme")));
+    names.remove(11, 2);
+    QCOMPARE(names, (QStringList{".", "..", "docs", "empty", "many", "Zeta", "Alpha.txt", "beta.txt", "link-dir",
+                                 "link-file", "link-rel", "Readme2"}));
     QCOMPARE(view->files().at(2).permissions, QStringLiteral("drwxr-xr-x"));
     QCOMPARE(int(view->files().at(8).kind()), int(SftpFileDetails::Kind::Link));
     QCOMPARE(view->list()->count(), view->files().size());
@@ -681,6 +688,25 @@ void TestSftpBrowser::transferFromAMissingSource()
     QVERIFY(settle(*view));
     QCOMPARE(m_notices.notices.size(), 1);
     QVERIFY(m_notices.notices[0].second.startsWith(QStringLiteral("Error al subir el archivo al servidor destino: ")));
+}
+
+void TestSftpBrowser::leavingWithWorkUnderWay()
+{
+    // The pane drops its browser the moment it is left, whatever still runs: the work stops
+    // with it, and nothing reaches the user or the pane afterwards.
+    QTemporaryDir target;
+    m_chooser->folder = target.path();
+    auto view = browser();
+    view->initSFTP(base() + QStringLiteral("/many"));
+    view->downloadFileFromServer(base() + QStringLiteral("/beta.txt"));
+    view->transferFileBetweenServers(base() + QStringLiteral("/beta.txt"), server().host(), server().user(),
+                                     server().password(), server().port());
+    QVERIFY(view->pendingWork() > 0);
+    view.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 60000);
+    QCoreApplication::processEvents();
+    QVERIFY2(m_notices.notices.isEmpty(), qPrintable(m_notices.texts().join(" | ")));
+    QCOMPARE(m_exits, 0);
 }
 
 QTEST_MAIN(TestSftpBrowser)

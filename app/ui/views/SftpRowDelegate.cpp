@@ -40,7 +40,9 @@ void SftpRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
-QSize SftpRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize SftpRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return {option.rect.width(), rowHeight};
+    // No width of its own: the list gives every row its full width, and a width taken from a
+    // wider layout would leave a horizontal scroll bar once the pane narrows.
+    return {1, rowHeight};
 }

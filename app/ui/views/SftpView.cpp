@@ -19,6 +19,7 @@
 #include "ui/views/SftpTransferDialog.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -77,6 +79,38 @@ QFuture<void> readyFuture()
     promise.start();
     promise.finish();
     return promise.future();
+}
+
+// A browser goes away while its work is under way (the pane drops it as soon as it is left, and
+// a failed listing leaves it), and Qt 6.4 asserts, or in a release build drops the continuation
+// unfinished, when the context object of a continuation is gone by the time its future
+// finishes. So continuations run in the application's context and do nothing once their
+// browser is gone; the browser's connections are its children and are aborted with it.
+QObject* uiContext()
+{
+    return QCoreApplication::instance();
+}
+
+template <typename F> struct CallSignature : CallSignature<decltype(&F::operator())> {
+};
+template <typename C, typename R, typename... A> struct CallSignature<R (C::*)(A...) const> {
+    template <typename Fn> static auto guard(QPointer<SftpView> view, Fn fn)
+    {
+        return [view, fn = std::move(fn)](A... args) -> R {
+            if (!view) {
+                if constexpr (std::is_void_v<R>)
+                    return;
+                else
+                    throw SshError(SshTexts::cancelled(), SshError::Kind::Cancelled);
+            }
+            return fn(std::forward<A>(args)...);
+        };
+    }
+};
+
+template <typename F> auto whileAlive(SftpView* view, F fn)
+{
+    return CallSignature<F>::guard(QPointer<SftpView>(view), std::move(fn));
 }
 
 } // namespace
@@ -194,6 +228,7 @@ void SftpView::buildUi()
     m_list = new QListWidget(panelHolder);
     m_list->setItemDelegate(new SftpRowDelegate(m_list));
     m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // names are cut with an ellipsis
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -330,24 +365,24 @@ QFuture<SshConnection*> SftpView::createClient()
     auto tcpUp = std::make_shared<bool>(false);
     connect(ssh, &SshConnection::tcpConnected, this, [tcpUp] { *tcpUp = true; });
     return ssh->connectToHost()
-        .then(this, [ssh] { return ssh; })
-        .onFailed(this, [this, ssh, tcpUp](const SshError& error) -> SshConnection* {
-            closeConnections(ssh);
-            if (*tcpUp)
-                throw error;
-            NotificationsService::showSnackbarError(connectFailed);
-            return nullptr;
-        });
+        .then(uiContext(), whileAlive(this, [ssh] { return ssh; }))
+        .onFailed(uiContext(), whileAlive(this, [this, ssh, tcpUp](const SshError& error) -> SshConnection* {
+                      closeConnections(ssh);
+                      if (*tcpUp)
+                          throw error;
+                      NotificationsService::showSnackbarError(connectFailed);
+                      return nullptr;
+                  }));
 }
 
 void SftpView::closeConnections(SshConnection* client)
 {
     if (!client)
         return;
-    client->close().onFailed(this, [](const QException& error) {
-        NotificationsService::showSnackbarError(QStringLiteral("Error al cerrar la conexión: ") +
-                                                QString::fromUtf8(error.what()));
-    });
+    client->close().onFailed(uiContext(), whileAlive(this, [](const QException& error) {
+                                 NotificationsService::showSnackbarError(
+                                     QStringLiteral("Error al cerrar la conexión: ") + QString::fromUtf8(error.what()));
+                             }));
     client->deleteLater();
 }
 
@@ -360,40 +395,43 @@ QFuture<void> SftpView::initSFTP(const QString& path)
         job->end();
     };
     createClient()
-        .then(this,
-              [this, job, path, leave](SshConnection* ssh) {
-                  if (!ssh) {
+        .then(uiContext(),
+              whileAlive(this,
+                         [this, job, path, leave](SshConnection* ssh) {
+                             if (!ssh) {
+                                 leave();
+                                 return;
+                             }
+                             ssh->listDirectory(path)
+                                 .then(uiContext(),
+                                       whileAlive(this,
+                                                  [this, job, path, ssh](const SftpEntryList& entries) {
+                                                      QList<SftpFileDetails> details;
+                                                      details.reserve(entries.size());
+                                                      for (const SftpEntry& entry : entries)
+                                                          details << SftpFileDetails::fromListing(entry.name,
+                                                                                                  entry.longName);
+                                                      m_files = SftpFileDetails::sortedForDisplay(std::move(details));
+                                                      m_loaded = true;
+                                                      m_currentPath = path;
+                                                      redraw();
+                                                      closeConnections(ssh);
+                                                      job->end();
+                                                  }))
+                                 .onFailed(uiContext(), whileAlive(this, [ssh, leave, this](const SshError& error) {
+                                               // A refused channel is a connection failure, not a listing failure.
+                                               if (!error.text().startsWith(SshTexts::sftpFailed(QString())))
+                                                   NotificationsService::showSnackbarError(
+                                                       QStringLiteral("Error al listar directorios: ") + error.text());
+                                               NotificationsService::showSnackbarError(connectFailed);
+                                               closeConnections(ssh);
+                                               leave();
+                                           }));
+                         }))
+        .onFailed(uiContext(), whileAlive(this, [leave](const SshError&) {
+                      NotificationsService::showSnackbarError(connectFailed);
                       leave();
-                      return;
-                  }
-                  ssh->listDirectory(path)
-                      .then(this,
-                            [this, job, path, ssh](const SftpEntryList& entries) {
-                                QList<SftpFileDetails> details;
-                                details.reserve(entries.size());
-                                for (const SftpEntry& entry : entries)
-                                    details << SftpFileDetails::fromListing(entry.name, entry.longName);
-                                m_files = SftpFileDetails::sortedForDisplay(std::move(details));
-                                m_loaded = true;
-                                m_currentPath = path;
-                                redraw();
-                                closeConnections(ssh);
-                                job->end();
-                            })
-                      .onFailed(this, [ssh, leave, this](const SshError& error) {
-                          // A refused channel is a connection failure, not a listing failure.
-                          if (!error.text().startsWith(SshTexts::sftpFailed(QString())))
-                              NotificationsService::showSnackbarError(QStringLiteral("Error al listar directorios: ") +
-                                                                      error.text());
-                          NotificationsService::showSnackbarError(connectFailed);
-                          closeConnections(ssh);
-                          leave();
-                      });
-              })
-        .onFailed(this, [leave](const SshError&) {
-            NotificationsService::showSnackbarError(connectFailed);
-            leave();
-        });
+                  }));
     return job->future();
 }
 
@@ -401,24 +439,25 @@ QFuture<QString> SftpView::resolveSymbolicLinkPath(const QString& path)
 {
     auto job = std::make_shared<SftpJob<QString>>(this, &m_pending);
     createClient()
-        .then(this,
-              [this, job, path](SshConnection* ssh) {
-                  if (!ssh) {
-                      job->endWith(path);
-                      return;
-                  }
-                  ssh->readLink(path)
-                      .then(this,
-                            [this, job, ssh](const QString& target) {
-                                closeConnections(ssh);
-                                job->endWith(target);
-                            })
-                      .onFailed(this, [this, job, ssh, path](const SshError&) {
-                          closeConnections(ssh);
-                          job->endWith(path);
-                      });
-              })
-        .onFailed(this, [job, path](const SshError&) { job->endWith(path); });
+        .then(uiContext(), whileAlive(this,
+                                      [this, job, path](SshConnection* ssh) {
+                                          if (!ssh) {
+                                              job->endWith(path);
+                                              return;
+                                          }
+                                          ssh->readLink(path)
+                                              .then(uiContext(), whileAlive(this,
+                                                                            [this, job, ssh](const QString& target) {
+                                                                                closeConnections(ssh);
+                                                                                job->endWith(target);
+                                                                            }))
+                                              .onFailed(uiContext(),
+                                                        whileAlive(this, [this, job, ssh, path](const SshError&) {
+                                                            closeConnections(ssh);
+                                                            job->endWith(path);
+                                                        }));
+                                      }))
+        .onFailed(uiContext(), whileAlive(this, [job, path](const SshError&) { job->endWith(path); }));
     return job->future();
 }
 
@@ -431,11 +470,15 @@ QFuture<void> SftpView::openEntry(const SftpFileDetails& entry)
     case SftpFileDetails::Kind::Link: {
         auto job = std::make_shared<SftpJob<>>(this, &m_pending);
         resolveSymbolicLinkPath(path)
-            .then(this, [this, job](const QString& target) { initSFTP(target).then(this, [job] { job->end(); }); })
-            .onFailed(this, [job](const QException& error) {
-                qWarning().noquote() << QStringLiteral("Error: ") + QString::fromUtf8(error.what());
-                job->end();
-            });
+            .then(uiContext(), whileAlive(this,
+                                          [this, job](const QString& target) {
+                                              initSFTP(target).then(uiContext(),
+                                                                    whileAlive(this, [job] { job->end(); }));
+                                          }))
+            .onFailed(uiContext(), whileAlive(this, [job](const QException& error) {
+                          qWarning().noquote() << QStringLiteral("Error: ") + QString::fromUtf8(error.what());
+                          job->end();
+                      }));
         return job->future();
     }
     case SftpFileDetails::Kind::File:
@@ -457,29 +500,31 @@ QFuture<void> SftpView::withClient(const std::function<QFuture<void>(SshConnecti
 {
     auto job = std::make_shared<SftpJob<>>(this, &m_pending);
     createClient()
-        .then(this,
-              [this, job, work, onFailure](SshConnection* ssh) {
-                  if (!ssh) {
-                      exitBrowser();
+        .then(uiContext(),
+              whileAlive(this,
+                         [this, job, work, onFailure](SshConnection* ssh) {
+                             if (!ssh) {
+                                 exitBrowser();
+                                 job->end();
+                                 return;
+                             }
+                             work(ssh)
+                                 .then(uiContext(), whileAlive(this,
+                                                               [this, job, ssh] {
+                                                                   closeConnections(ssh);
+                                                                   job->end();
+                                                               }))
+                                 .onFailed(uiContext(),
+                                           whileAlive(this, [this, job, ssh, onFailure](const SshError& error) {
+                                               onFailure(error.text());
+                                               closeConnections(ssh);
+                                               job->end();
+                                           }));
+                         }))
+        .onFailed(uiContext(), whileAlive(this, [job, onFailure](const SshError& error) {
+                      onFailure(error.text());
                       job->end();
-                      return;
-                  }
-                  work(ssh)
-                      .then(this,
-                            [this, job, ssh] {
-                                closeConnections(ssh);
-                                job->end();
-                            })
-                      .onFailed(this, [this, job, ssh, onFailure](const SshError& error) {
-                          onFailure(error.text());
-                          closeConnections(ssh);
-                          job->end();
-                      });
-              })
-        .onFailed(this, [job, onFailure](const SshError& error) {
-            onFailure(error.text());
-            job->end();
-        });
+                  }));
     return job->future();
 }
 
@@ -562,10 +607,11 @@ QFuture<void> SftpView::createDirectory(const QString& path)
 {
     return withClient(
         [this, path](SshConnection* ssh) {
-            return ssh->makeDirectory(path).then(this, [this] {
-                initSFTP(m_currentPath.value_or(QStringLiteral("./")));
-                NotificationsService::showSnackbar(QStringLiteral("Carpeta creada"));
-            });
+            return ssh->makeDirectory(path).then(uiContext(), whileAlive(this, [this] {
+                                                     initSFTP(m_currentPath.value_or(QStringLiteral("./")));
+                                                     NotificationsService::showSnackbar(
+                                                         QStringLiteral("Carpeta creada"));
+                                                 }));
         },
         [](const QString&) {
             NotificationsService::showSnackbarError(QStringLiteral("Error al crear la carpeta,Ya existe"));
@@ -601,10 +647,10 @@ QFuture<void> SftpView::createFile(const QString& path)
 {
     return withClient(
         [this, path](SshConnection* ssh) {
-            return ssh->createFile(path).then(this, [this] {
-                initSFTP(m_currentPath.value_or(QStringLiteral("./")));
-                NotificationsService::showSnackbar(QStringLiteral("Archivo creado"));
-            });
+            return ssh->createFile(path).then(uiContext(), whileAlive(this, [this] {
+                                                  initSFTP(m_currentPath.value_or(QStringLiteral("./")));
+                                                  NotificationsService::showSnackbar(QStringLiteral("Archivo creado"));
+                                              }));
         },
         [](const QString& error) {
             NotificationsService::showSnackbarError(QStringLiteral("Error al crear el archivo: ") + error);
@@ -624,10 +670,11 @@ QFuture<void> SftpView::deleteFile(const QString& path)
 {
     return withClient(
         [this, path](SshConnection* ssh) {
-            return ssh->removeFile(path).then(this, [this] {
-                initSFTP(m_currentPath.value_or(QStringLiteral("./")));
-                NotificationsService::showSnackbar(QStringLiteral("Archivo eliminado"));
-            });
+            return ssh->removeFile(path).then(uiContext(), whileAlive(this, [this] {
+                                                  initSFTP(m_currentPath.value_or(QStringLiteral("./")));
+                                                  NotificationsService::showSnackbar(
+                                                      QStringLiteral("Archivo eliminado"));
+                                              }));
         },
         [](const QString& error) {
             NotificationsService::showSnackbarError(QStringLiteral("Error al eliminar el archivo: ") + error);
@@ -653,18 +700,19 @@ QFuture<void> SftpView::uploadFileToServer(const QString& localPath, const QStri
                [this, localPath, remotePath, row](SshConnection* ssh) {
                    connect(ssh, &SshConnection::transferProgress, m_progress,
                            [bar = m_progress, row](qint64 done, qint64 total) { bar->update(row, done, total); });
-                   return ssh->uploadFile(localPath, remotePath).then(this, [this] {
-                       initSFTP(m_currentPath.value_or(QStringLiteral("./")));
-                       NotificationsService::showSnackbar(QStringLiteral("Archivo subido con éxito"));
-                   });
+                   return ssh->uploadFile(localPath, remotePath)
+                       .then(uiContext(), whileAlive(this, [this] {
+                                 initSFTP(m_currentPath.value_or(QStringLiteral("./")));
+                                 NotificationsService::showSnackbar(QStringLiteral("Archivo subido con éxito"));
+                             }));
                },
                [](const QString& error) {
                    NotificationsService::showSnackbarError(QStringLiteral("Error al subir el archivo: ") + error);
                })
-        .then(this, [panel, row] {
-            if (panel)
-                panel->finish(row);
-        });
+        .then(uiContext(), whileAlive(this, [panel, row] {
+                  if (panel)
+                      panel->finish(row);
+              }));
 }
 
 QFuture<void> SftpView::downloadFileFromServer(const QString& remotePath)
@@ -687,31 +735,33 @@ QFuture<void> SftpView::downloadFileFromServer(const QString& remotePath)
         end();
     };
     ssh->download(remotePath)
-        .then(this,
-              [remotePath, end, fail](const QByteArray& bytes) {
-                  const std::shared_ptr<FileChooser> chooser = FileChooser::installed();
-                  const std::optional<QString> folder = chooser ? chooser->chooseFolder() : std::nullopt;
-                  if (!folder) {
-                      NotificationsService::showSnackbarError(QStringLiteral("No se seleccionó ningún directorio"));
+        .then(uiContext(),
+              whileAlive(
+                  this,
+                  [remotePath, end, fail](const QByteArray& bytes) {
+                      const std::shared_ptr<FileChooser> chooser = FileChooser::installed();
+                      const std::optional<QString> folder = chooser ? chooser->chooseFolder() : std::nullopt;
+                      if (!folder) {
+                          NotificationsService::showSnackbarError(QStringLiteral("No se seleccionó ningún directorio"));
+                          end();
+                          return;
+                      }
+                      // The name comes from the server: it must not lead out of the chosen folder.
+                      const QString name = safeLocalName(remotePath);
+                      if (name.isEmpty()) {
+                          fail(QStringLiteral("nombre de archivo no válido: ") + remotePath);
+                          return;
+                      }
+                      QFile file(joinPath(*folder, name));
+                      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+                          fail(file.errorString());
+                          return;
+                      }
+                      file.close();
+                      NotificationsService::showSnackbar(QStringLiteral("Archivo descargado"));
                       end();
-                      return;
-                  }
-                  // The name comes from the server: it must not lead out of the chosen folder.
-                  const QString name = safeLocalName(remotePath);
-                  if (name.isEmpty()) {
-                      fail(QStringLiteral("nombre de archivo no válido: ") + remotePath);
-                      return;
-                  }
-                  QFile file(joinPath(*folder, name));
-                  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-                      fail(file.errorString());
-                      return;
-                  }
-                  file.close();
-                  NotificationsService::showSnackbar(QStringLiteral("Archivo descargado"));
-                  end();
-              })
-        .onFailed(this, [fail](const SshError& error) { fail(error.text()); });
+                  }))
+        .onFailed(uiContext(), whileAlive(this, [fail](const SshError& error) { fail(error.text()); }));
     return job->future();
 }
 
@@ -751,52 +801,63 @@ QFuture<void> SftpView::transferFileBetweenServers(const QString& sourcePath, co
     connect(source, &SshConnection::transferProgress, this, showProgress);
     source->download(sourcePath)
         .then(
-            this,
-            [=, this](const QByteArray& bytes) {
-                // The source is closed before the destination is contacted: one connection at a time.
-                source->close().then(this, [=, this] {
-                    if (panel)
-                        panel->rename(row, QStringLiteral("Transfiriendo ") + name + QStringLiteral(" (escritura)"));
-                    SshConnection* destination = newConnection(direccionip, port, usuario, password);
-                    connect(destination, &SshConnection::transferProgress, this, showProgress);
-                    const auto uploadFailed = [=, this](const SshError& error) {
-                        NotificationsService::showSnackbarError(
-                            QStringLiteral("Error al subir el archivo al servidor destino: ") + error.text());
-                        closeConnections(destination);
-                        end();
-                    };
-                    destination->connectToHost()
-                        .then(
-                            this,
-                            [=, this] {
-                                destination->makeDirectory(transferFolder()).onFailed(this, [](const SshError& error) {
-                                    qInfo().noquote()
-                                        << QStringLiteral("El directorio ya existe o no se pudo crear: ") +
-                                               error.text();
-                                });
-                                destination->uploadData(bytes, destinationPath)
-                                    .then(this,
+            uiContext(),
+            whileAlive(
+                this,
+                [=, this](const QByteArray& bytes) {
+                    // The source is closed before the destination is contacted: one connection at a time.
+                    source->close().then(
+                        uiContext(), whileAlive(this, [=, this] {
+                            if (panel)
+                                panel->rename(row,
+                                              QStringLiteral("Transfiriendo ") + name + QStringLiteral(" (escritura)"));
+                            SshConnection* destination = newConnection(direccionip, port, usuario, password);
+                            connect(destination, &SshConnection::transferProgress, this, showProgress);
+                            const auto uploadFailed = [=, this](const SshError& error) {
+                                NotificationsService::showSnackbarError(
+                                    QStringLiteral("Error al subir el archivo al servidor destino: ") + error.text());
+                                closeConnections(destination);
+                                end();
+                            };
+                            destination->connectToHost()
+                                .then(uiContext(),
+                                      whileAlive(
+                                          this,
                                           [=, this] {
-                                              closeConnections(destination);
-                                              initSFTP(m_currentPath.value_or(QStringLiteral("./")));
-                                              NotificationsService::showSnackbar(
-                                                  QStringLiteral("Archivo transferido con éxito"));
-                                              qInfo().noquote() << QStringLiteral(
-                                                  "Archivo transferido con éxito del servidor fuente al servidor "
-                                                  "destino.");
-                                              end();
-                                          })
-                                    .onFailed(this, uploadFailed);
-                            })
-                        .onFailed(this, uploadFailed);
-                });
-                source->deleteLater();
-            })
-        .onFailed(this, [=, this](const SshError& error) {
-            NotificationsService::showSnackbarError(
-                QStringLiteral("Error al descargar el archivo del servidor fuente: ") + error.text());
-            closeConnections(source);
-            end();
-        });
+                                              destination->makeDirectory(transferFolder())
+                                                  .onFailed(
+                                                      uiContext(), whileAlive(this, [](const SshError& error) {
+                                                          qInfo().noquote()
+                                                              << QStringLiteral(
+                                                                     "El directorio ya existe o no se pudo crear: ") +
+                                                                     error.text();
+                                                      }));
+                                              destination->uploadData(bytes, destinationPath)
+                                                  .then(uiContext(),
+                                                        whileAlive(
+                                                            this,
+                                                            [=, this] {
+                                                                closeConnections(destination);
+                                                                initSFTP(m_currentPath.value_or(QStringLiteral("./")));
+                                                                NotificationsService::showSnackbar(
+                                                                    QStringLiteral("Archivo transferido con éxito"));
+                                                                qInfo().noquote()
+                                                                    << QStringLiteral("Archivo transferido con éxito "
+                                                                                      "del servidor fuente al servidor "
+                                                                                      "destino.");
+                                                                end();
+                                                            }))
+                                                  .onFailed(uiContext(), whileAlive(this, uploadFailed));
+                                          }))
+                                .onFailed(uiContext(), whileAlive(this, uploadFailed));
+                        }));
+                    source->deleteLater();
+                }))
+        .onFailed(uiContext(), whileAlive(this, [=, this](const SshError& error) {
+                      NotificationsService::showSnackbarError(
+                          QStringLiteral("Error al descargar el archivo del servidor fuente: ") + error.text());
+                      closeConnections(source);
+                      end();
+                  }));
     return job->future();
 }

@@ -13,7 +13,9 @@
 #include "ui/views/SftpConfirmDialog.h"
 #include "ui/views/SftpNameDialog.h"
 #include "ui/views/SftpProgressPanel.h"
+#include "ui/views/SftpTransferDialog.h"
 #include "ui/views/SftpView.h"
+#include "ui/views/VisorHostView.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,6 +97,24 @@ TourSceneRegistrar onePane({
     .widths = {600, 1000, 1400},
 });
 
+// Both panes browsing the test host, as after a double click on a card in each.
+TourSceneRegistrar twoPanes({
+    .name = QStringLiteral("sftp-page-browsing"),
+    .build = [](QSize) -> QWidget* { return new IconsView(tour().catalogue, tour().auth); },
+    .afterShow =
+        [](QWidget* root) {
+            const SshTestServer& server = SshTestServer::shared();
+            auto* page = static_cast<IconsView*>(root);
+            for (VisorHostView* pane : page->panes())
+                pane->_mostrarDetallesSftp(QStringLiteral("tour"), QStringLiteral("tour"), server.password(),
+                                           server.host(), server.user(), server.port());
+            for (VisorHostView* pane : page->panes())
+                if (pane->browser())
+                    waitForListing(pane->browser());
+        },
+    .widths = {600, 1000, 1400},
+});
+
 TourSceneRegistrar listing({
     .name = QStringLiteral("sftp-browser-listing"),
     .build = [](QSize) -> QWidget* { return browser(); },
@@ -161,6 +181,17 @@ TourSceneRegistrar deleteDialog({
     .build = [](QSize) -> QWidget* { return new SftpConfirmDialog(QStringLiteral("notas.txt"), nullptr); },
     .widths = {420},
     .height = 200,
+});
+
+TourSceneRegistrar transferDialog({
+    .name = QStringLiteral("sftp-dialog-transfer"),
+    // Signed out, the catalogue is empty: the dialog shows its frame without cards.
+    .build = [](QSize) -> QWidget* {
+        return new SftpTransferDialog(
+            tour().catalogue, tour().auth, [](const Conexiones&) {}, nullptr);
+    },
+    .widths = {460},
+    .height = 440,
 });
 
 } // namespace
