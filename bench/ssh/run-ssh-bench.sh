@@ -27,18 +27,7 @@ if [ ! -f "$HOME1/bench-256.bin" ]; then
     head -c $((256 * 1024 * 1024)) /dev/urandom >"$HOME1/bench-256.bin"
 fi
 if [ ! -f "$HOME1/bench-text.txt" ]; then
-    # 200 MB of printable lines with some multi-byte characters, as a busy log would look.
-    python3 - "$HOME1/bench-text.txt" <<'PY'
-import sys
-line = "%08d 2024-05-01T12:00:00 INFO servicio=facturación usuario=ñandú estado=ok latencia=12ms €\n"
-with open(sys.argv[1], "w", encoding="utf-8") as f:
-    i, size = 0, 0
-    while size < 200 * 1000 * 1000:
-        s = line % i
-        f.write(s)
-        size += len(s.encode())
-        i += 1
-PY
+    python3 "$ROOT/bench/make-bench-text.py" "$HOME1/bench-text.txt"
 fi
 chown "$USER1:" "$HOME1/bench-256.bin" "$HOME1/bench-text.txt"
 LOCAL=$(mktemp -d)

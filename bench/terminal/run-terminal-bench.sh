@@ -25,17 +25,7 @@ PORT=$(cat "$SERVER/port")
 HOME1=$(getent passwd "$USER1" | cut -d: -f6)
 TEXT=$HOME1/bench-text.txt
 if [ ! -f "$TEXT" ]; then
-    python3 - "$TEXT" <<'PY'
-import sys
-line = "%08d 2024-05-01T12:00:00 INFO servicio=facturación usuario=ñandú estado=ok latencia=12ms €\n"
-with open(sys.argv[1], "w", encoding="utf-8") as f:
-    i, size = 0, 0
-    while size < 200 * 1000 * 1000:
-        s = line % i
-        f.write(s)
-        size += len(s.encode())
-        i += 1
-PY
+    python3 "$ROOT/bench/make-bench-text.py" "$TEXT"
     chown "$USER1:" "$TEXT"
 fi
 

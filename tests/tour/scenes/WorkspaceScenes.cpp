@@ -27,6 +27,16 @@ QByteArray colourfulOutput()
         "\x1b[01;32musuario@servidor\x1b[00m:\x1b[01;34m~\x1b[00m$ ");
 }
 
+// Pages stand on the dashboard's light grey, as in the program.
+QWidget* onPageGrey(QWidget* view)
+{
+    view->setAutoFillBackground(true);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
+    view->setPalette(palette);
+    return view;
+}
+
 TourScene workspaceScene()
 {
     TourScene scene;
@@ -44,11 +54,7 @@ TourScene workspaceScene()
         live->setConnected(true);
         auto* view = new HostPersonalView(catalogue, QStringLiteral("6571a2f0c1"), QStringLiteral("owner"));
         owned->setParent(view);
-        view->setAutoFillBackground(true);
-        QPalette palette = view->palette();
-        palette.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
-        view->setPalette(palette);
-        return view;
+        return onPageGrey(view);
     };
     scene.widths = {700, 1400};
     scene.height = 760;
@@ -78,11 +84,7 @@ TourScene blankScene()
         for (const QString& command : {QStringLiteral("ls"), QStringLiteral("ls Escritorio"), QStringLiteral("pwd")})
             view->_processCommand(command);
         view->commandField()->setText(QStringLiteral("clear"));
-        view->setAutoFillBackground(true);
-        QPalette palette = view->palette();
-        palette.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));
-        view->setPalette(palette);
-        return view;
+        return onPageGrey(view);
     };
     scene.widths = {700, 1400};
     scene.height = 760;
