@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -692,21 +693,30 @@ void TestSftpBrowser::transferFromAMissingSource()
 
 void TestSftpBrowser::leavingWithWorkUnderWay()
 {
-    // The pane drops its browser the moment it is left, whatever still runs: the work stops
-    // with it, and nothing reaches the user or the pane afterwards.
+    // Leaving a browser closes nothing: the pane lets it go with work under way, the work runs
+    // to its end and tells its outcome, the pane hears nothing more, and the browser then goes.
     QTemporaryDir target;
     m_chooser->folder = target.path();
+    const QString copy = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload/beta.txt");
+    QFile::remove(copy);
     auto view = browser();
     view->initSFTP(base() + QStringLiteral("/many"));
     view->downloadFileFromServer(base() + QStringLiteral("/beta.txt"));
     view->transferFileBetweenServers(base() + QStringLiteral("/beta.txt"), server().host(), server().user(),
                                      server().password(), server().port());
     QVERIFY(view->pendingWork() > 0);
-    view.reset();
+    QPointer<SftpView> left = view.release();
+    left->retire();
+    QVERIFY(left && !left->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!left, 60000);
     QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 60000);
-    QCoreApplication::processEvents();
-    QVERIFY2(m_notices.notices.isEmpty(), qPrintable(m_notices.texts().join(" | ")));
+    QCOMPARE(readFile(target.filePath(QStringLiteral("beta.txt"))), readFile(local(QStringLiteral("beta.txt"))));
+    QCOMPARE(readFile(copy), readFile(local(QStringLiteral("beta.txt"))));
+    QStringList told = m_notices.texts();
+    told.sort();
+    QCOMPARE(told, (QStringList{QStringLiteral("Archivo descargado"), QStringLiteral("Archivo transferido con éxito")}));
     QCOMPARE(m_exits, 0);
+    QVERIFY(QFile::remove(copy));
 }
 
 QTEST_MAIN(TestSftpBrowser)

@@ -278,12 +278,28 @@ void SftpView::redraw()
     Q_EMIT changed();
 }
 
+void SftpView::retire()
+{
+    m_onExit = nullptr;
+    hide();
+    setParent(nullptr);
+    if (m_pending == 0) {
+        deleteLater();
+        return;
+    }
+    connect(this, &SftpView::changed, this, [this] {
+        if (m_pending == 0)
+            deleteLater();
+    });
+}
+
 void SftpView::exitBrowser()
 {
     m_loaded = false;
     redraw();
-    if (m_onExit)
-        m_onExit();
+    // The pane retires us from inside the call, which drops m_onExit: call a copy.
+    if (const std::function<void()> onExit = m_onExit)
+        onExit();
 }
 
 bool SftpView::eventFilter(QObject* watched, QEvent* event)

@@ -50,6 +50,11 @@ public:
     // Listings and operations still under way.
     int pendingWork() const { return m_pending; }
 
+    // The pane is done with this browser. Leaving a browser closes nothing: it leaves the window
+    // at once, lets the work under way run to its end (the outcomes are still told), and goes
+    // when the last of it has ended.
+    void retire();
+
     // "Atrás" on a path: the parent as plain text, never normalised; "./" at the top.
     static QString parentPath(const QString& path);
     static QString joinPath(const QString& folder, const QString& name);

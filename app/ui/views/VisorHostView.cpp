@@ -31,6 +31,13 @@ VisorHostView::VisorHostView(sshConexionProvider& catalogue, AuthProvider& auth,
         m_catalogue.getconexionesHost(m_auth.user()->_id);
 }
 
+VisorHostView::~VisorHostView()
+{
+    // Leaving the page leaves its browsers: work under way still runs to its end.
+    if (m_browser)
+        m_browser->retire();
+}
+
 SftpView* VisorHostView::browser() const
 {
     return m_browser.data();
@@ -75,8 +82,7 @@ void VisorHostView::redraw()
     if (m_browser && !browse) {
         // The browser may be the caller (its onExit): let it finish the call first.
         m_stack->removeWidget(m_browser);
-        m_browser->hide();
-        m_browser->deleteLater();
+        m_browser->retire();
         m_browser = nullptr;
     }
     if (browse && !m_browser) {

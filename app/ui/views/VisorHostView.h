@@ -22,6 +22,7 @@ class VisorHostView : public QWidget {
     Q_OBJECT
 public:
     VisorHostView(sshConexionProvider& catalogue, AuthProvider& auth, QWidget* parent = nullptr);
+    ~VisorHostView() override;
 
     bool showBrowser() const { return m_showBrowser; }
     // The browser on show, or null while the host list is shown.
