@@ -138,7 +138,8 @@ std::optional<UserRecord> SqliteStore::userByCorreo(const std::string& correo)
 std::vector<UserRecord> SqliteStore::usersWithoutRole()
 {
     auto db = m_pool.acquire();
-    auto query = db->query(std::string(userColumns) + "WHERE rol = '' ORDER BY created_at, id");
+    // Ids are random: records made within the same millisecond keep the order they were made in.
+    auto query = db->query(std::string(userColumns) + "WHERE rol = '' ORDER BY created_at, rowid");
     std::vector<UserRecord> users;
     while (query->step()) {
         users.push_back(readUser(*query));
@@ -355,7 +356,8 @@ void SqliteStore::createHost(const HostRecord& host)
 std::vector<HostRecord> SqliteStore::hostsOf(const std::string& owner)
 {
     auto db = m_pool.acquire();
-    auto query = db->query(std::string(hostColumns) + "WHERE owner = ?1 ORDER BY created_at, id");
+    // Ids are random: records made within the same millisecond keep the order they were made in.
+    auto query = db->query(std::string(hostColumns) + "WHERE owner = ?1 ORDER BY created_at, rowid");
     query->bind(1, owner);
     std::vector<HostRecord> hosts;
     while (query->step()) {
