@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 #ifndef SSHDESK_SERVER_BIN
 #define SSHDESK_SERVER_BIN ""
 #endif
@@ -60,6 +63,9 @@ bool BackendProcess::start()
     // Only what this run prints counts: a restarted server appends to the same log.
     const qint64 logOffset = QFileInfo(logPath()).size();
     m_process = std::make_unique<QProcess>();
+    // A test that crashes, is killed on a timeout or keeps its backend until the very end (the
+    // tour) must not leave a server behind: the server is stopped when its parent goes.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     // A file, not a pipe: nobody has to keep reading for the server to go on writing.
     m_process->setStandardOutputFile(logPath(), QIODevice::Append);
