@@ -81,11 +81,12 @@ QFuture<void> readyFuture()
     return promise.future();
 }
 
-// A browser goes away while its work is under way (the pane drops it as soon as it is left, and
-// a failed listing leaves it), and Qt 6.4 asserts, or in a release build drops the continuation
-// unfinished, when the context object of a continuation is gone by the time its future
-// finishes. So continuations run in the application's context and do nothing once their
-// browser is gone; the browser's connections are its children and are aborted with it.
+// A browser may be deleted while its work is under way (the pane retires a left browser and
+// lets its work finish, but whoever deletes it outright, or the program's end, does not wait),
+// and Qt 6.4 asserts, or in a release build drops the continuation unfinished, when the context
+// object of a continuation is gone by the time its future finishes. So continuations run in the
+// application's context and do nothing once their browser is gone; the browser's connections
+// are its children and are aborted with it.
 QObject* uiContext()
 {
     return QCoreApplication::instance();
