@@ -69,6 +69,12 @@ private Q_SLOTS:
     void cancelledTransferKeepsTheConnection_data();
     void cancelledTransferKeepsTheConnection();
     void abortDuringDownloadLeavesNothingBehind();
+    void uploadKeepsTheReplacedFilesPermissions();
+    void uploadIntoAFolderClosedToNewFiles();
+    void downloadToFileWritesExactlyTheFile_data();
+    void downloadToFileWritesExactlyTheFile();
+    void downloadToFileFailuresLeaveNothing_data();
+    void downloadToFileFailuresLeaveNothing();
 
 private:
     const SshTestServer& server() const { return SshTestServer::shared(); }
@@ -76,6 +82,12 @@ private:
     QString remote(const QString& name) const { return m_remoteBase + QLatin1Char('/') + name; }
     QString local(const QString& name) const { return m_localBase + QLatin1Char('/') + name; }
     bool prepare(const QString& name, const QByteArray& content);
+    // The entries of a folder, hidden ones included (an upload's temporary names are hidden).
+    static QStringList entriesOf(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    }
     std::unique_ptr<SshConnection> connection() const
     {
         return std::make_unique<SshConnection>(paramsFor(server(), m_knownHosts, acceptingPrompt()));
@@ -443,18 +455,35 @@ void TestSftp::downloadFailures()
 
 void TestSftp::cancelledTransferKeepsTheConnection_data()
 {
-    QTest::addColumn<bool>("upload");
-    QTest::newRow("download") << false;
-    QTest::newRow("upload") << true;
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("existing"); // the target has a file of its own before
+    QTest::newRow("download") << "download" << false;
+    QTest::newRow("download to a file") << "downloadToFile" << false;
+    QTest::newRow("download onto a file") << "downloadToFile" << true;
+    QTest::newRow("upload") << "upload" << false;
+    QTest::newRow("upload onto a file") << "upload" << true;
 }
 
 void TestSftp::cancelledTransferKeepsTheConnection()
 {
-    QFETCH(bool, upload);
+    QFETCH(QString, kind);
+    QFETCH(bool, existing);
     const QByteArray content = randomBytes(96 * 1024 * 1024, 3);
     const QString source = m_dir.filePath(QStringLiteral("big-source"));
     QVERIFY(writeFile(source, content));
     QVERIFY(prepare(QStringLiteral("big"), content));
+    // Where the cancelled transfer writes: a folder of its own, so that anything it leaves shows.
+    const QString remoteTarget = remote(QStringLiteral("cancel-target/big-copy"));
+    const QString remoteFolder = local(QStringLiteral("cancel-target"));
+    QTemporaryDir localFolder;
+    const QString target = kind == QLatin1String("upload") ? remoteFolder + QStringLiteral("/big-copy")
+                                                           : localFolder.filePath(QStringLiteral("big-copy"));
+    QDir(remoteFolder).removeRecursively();
+    QVERIFY(QDir().mkpath(remoteFolder));
+    if (existing) {
+        QVERIFY(writeFile(target, "old content"));
+    }
+    QVERIFY(SshTestServer::giveTo(m_localBase, server().user()));
 
     auto ssh = connection();
     // Cancel as soon as the first bytes have moved.
@@ -463,13 +492,25 @@ void TestSftp::cancelledTransferKeepsTheConnection()
             ssh->cancelTransfers();
         }
     });
-    const QFuture<void> transfer = upload ? ssh->uploadFile(source, remote(QStringLiteral("big-copy")))
-                                          : ssh->download(remote(QStringLiteral("big"))).then([](QByteArray) {});
+    QFuture<void> transfer;
+    if (kind == QLatin1String("upload")) {
+        transfer = ssh->uploadFile(source, remoteTarget);
+    } else if (kind == QLatin1String("download")) {
+        transfer = ssh->download(remote(QStringLiteral("big"))).then([](QByteArray) {});
+    } else {
+        transfer = ssh->downloadToFile(remote(QStringLiteral("big")), target).then([](qint64) {});
+    }
     QVERIFY(finishes(transfer, 60000));
     QCOMPARE(failureText(transfer), QStringLiteral("Transferencia cancelada"));
     QCOMPARE(failureOf(transfer)->kind(), SshError::Kind::Cancelled);
-    if (upload) {
-        QVERIFY(QFileInfo(local(QStringLiteral("big-copy"))).size() < content.size());
+    // Nothing half-written is left, under the final name or any other: a file that was there
+    // before is as it was.
+    const QString folder = QFileInfo(target).absolutePath();
+    if (kind != QLatin1String("download")) {
+        QCOMPARE(entriesOf(folder), existing ? QStringList{QStringLiteral("big-copy")} : QStringList());
+        if (existing) {
+            QCOMPARE(readFile(target), QByteArray("old content"));
+        }
     }
     // Same connection, next request: works.
     const QFuture<SftpEntryList> listing = ssh->listDirectory(m_remoteBase);
@@ -498,6 +539,141 @@ void TestSftp::abortDuringDownloadLeavesNothingBehind()
     ssh.reset();
     QTRY_VERIFY_WITH_TIMEOUT(server().connectionProcessCount() <= serverBefore, 20000);
     // cleanup() checks threads and descriptors.
+}
+
+void TestSftp::uploadKeepsTheReplacedFilesPermissions()
+{
+    // The upload writes a new file and gives it the old one's name: the old mode goes with it.
+    QVERIFY(prepare(QStringLiteral("script.sh"), "old"));
+    QVERIFY(QFile::setPermissions(local(QStringLiteral("script.sh")), QFile::ReadOwner | QFile::WriteOwner |
+                                                                          QFile::ExeOwner | QFile::ReadGroup |
+                                                                          QFile::ExeGroup));
+    const QString source = m_dir.filePath(QStringLiteral("script-source"));
+    QVERIFY(writeFile(source, "#!/bin/sh\necho new\n"));
+    auto ssh = connection();
+    const QFuture<void> upload = ssh->uploadFile(source, remote(QStringLiteral("script.sh")));
+    QVERIFY(finishes(upload));
+    QCOMPARE(failureText(upload), QString());
+    QVERIFY(finishes(ssh->close()));
+    QCOMPARE(readFile(local(QStringLiteral("script.sh"))), QByteArray("#!/bin/sh\necho new\n"));
+    // Owner, group and others (the "user" bits describe whoever runs this test).
+    const QFile::Permissions classes(0x7077);
+    QCOMPARE(QFileInfo(local(QStringLiteral("script.sh"))).permissions() & classes,
+             QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                QFile::ExeGroup));
+}
+
+void TestSftp::uploadIntoAFolderClosedToNewFiles()
+{
+    // No new file can be made in the folder, but the existing one may be rewritten: the upload
+    // writes it in place. A new name in the same folder is refused with the target's own path.
+    const QString folder = local(QStringLiteral("closed"));
+    QDir(folder).removeRecursively();
+    QVERIFY(prepare(QStringLiteral("closed/open-file"), QByteArray(5000, 'o')));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const QString source = m_dir.filePath(QStringLiteral("closed-source"));
+    QVERIFY(writeFile(source, "fresh"));
+    auto ssh = connection();
+    const QFuture<void> inPlace = ssh->uploadFile(source, remote(QStringLiteral("closed/open-file")));
+    const QFuture<void> refused = ssh->uploadFile(source, remote(QStringLiteral("closed/new-file")));
+    QVERIFY(finishes(refused));
+    QVERIFY(finishes(ssh->close()));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QCOMPARE(failureText(inPlace), QString());
+    QCOMPARE(readFile(folder + QStringLiteral("/open-file")), QByteArray("fresh"));
+    const QString text = failureText(refused);
+    QVERIFY2(text.startsWith(QStringLiteral("No se pudo abrir para escribir ") +
+                             remote(QStringLiteral("closed/new-file")) + QStringLiteral(": ")),
+             qPrintable(text));
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("open-file")});
+}
+
+void TestSftp::downloadToFileWritesExactlyTheFile_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<int>("readRequest"); // bytes asked per read; 0: our default
+    QTest::addColumn<bool>("existing");   // a longer local file is there before
+    const qsizetype sizes[] = {0, 1, 64 * 1024 + 1, 64 * 64 * 1024 + 123, 20 * 1024 * 1024 + 5};
+    for (qsizetype size : sizes) {
+        QTest::addRow("%lld bytes", qlonglong(size)) << size << 0 << false;
+    }
+    QTest::newRow("onto a longer file") << qsizetype(100000) << 0 << true;
+    // Short replies: the re-asked tails arrive after later chunks and land at their own offsets.
+    QTest::newRow("short replies") << qsizetype(9 * 1024 * 1024 + 77) << 512 * 1024 << false;
+}
+
+void TestSftp::downloadToFileWritesExactlyTheFile()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(int, readRequest);
+    QFETCH(bool, existing);
+    const QByteArray content = randomBytes(size, quint32(size) + 17);
+    QVERIFY(prepare(QStringLiteral("to-file"), content));
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("to-file"));
+    if (existing) {
+        QVERIFY(writeFile(target, QByteArray(size * 3, 'Z')));
+    }
+    if (readRequest > 0) {
+        qputenv("SSHDESK_SFTP_READ_CHUNK", QByteArray::number(readRequest));
+    }
+    auto ssh = connection();
+    QList<QPair<qint64, qint64>> progress;
+    connect(ssh.get(), &SshConnection::transferProgress, this, [&](qint64 done, qint64 total) {
+        progress.append({done, total});
+    });
+    const QFuture<qint64> download = ssh->downloadToFile(remote(QStringLiteral("to-file")), target);
+    QVERIFY(finishes(download, 60000));
+    qunsetenv("SSHDESK_SFTP_READ_CHUNK");
+    QCOMPARE(failureText(download), QString());
+    QVERIFY(finishes(ssh->close()));
+    QCOMPARE(download.result(), qint64(size));
+    const QByteArray written = readFile(target);
+    QCOMPARE(written.size(), content.size());
+    QVERIFY(written == content);
+    QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("to-file")});
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), qMakePair(qint64(size), qint64(size)));
+}
+
+void TestSftp::downloadToFileFailuresLeaveNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("localFolderMissing");
+    QTest::newRow("missing") << "not-there"
+                             << "No se pudo abrir " + remote(QStringLiteral("not-there")) + ": " << false;
+    QTest::newRow("a folder") << "a-folder"
+                              << "No se pudo leer " + remote(QStringLiteral("a-folder")) + ": " << false;
+    QTest::newRow("local folder missing") << "small"
+                                          << "No se pudo escribir el archivo local " << true;
+}
+
+void TestSftp::downloadToFileFailuresLeaveNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, failure);
+    QFETCH(bool, localFolderMissing);
+    QVERIFY(QDir().mkpath(local(QStringLiteral("a-folder"))));
+    QVERIFY(prepare(QStringLiteral("small"), "small content"));
+    QTemporaryDir folder;
+    // A file of the same name is there before and must stay as it is.
+    const QString target =
+        localFolderMissing ? folder.filePath(QStringLiteral("no/such/folder/") + name) : folder.filePath(name);
+    if (!localFolderMissing) {
+        QVERIFY(writeFile(target, "keep me"));
+    }
+    auto ssh = connection();
+    const QFuture<qint64> download = ssh->downloadToFile(remote(name), target);
+    QVERIFY(finishes(download));
+    const QString text = failureText(download);
+    QVERIFY2(text.startsWith(failure), qPrintable(text));
+    QCOMPARE(failureOf(download)->kind(), localFolderMissing ? SshError::Kind::LocalFile : SshError::Kind::Sftp);
+    QVERIFY(finishes(ssh->close()));
+    QCOMPARE(entriesOf(folder.path()), localFolderMissing ? QStringList() : QStringList{name});
+    if (!localFolderMissing) {
+        QCOMPARE(readFile(target), QByteArray("keep me"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSftp)

@@ -5,6 +5,8 @@
 #include "platform/ssh/SshTexts.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <deque>
@@ -165,13 +167,64 @@ void SftpClient::createFile(const QString& path)
     }
 }
 
+QString SftpClient::stagingPathFor(const QString& path, const QString& unique)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = path.left(slash + 1);
+    const QString name = path.mid(slash + 1);
+    return folder + QLatin1Char('.') + name + QLatin1Char('.') + unique + QStringLiteral(".part");
+}
+
 qint64 SftpClient::upload(const QString& path, qint64 total, const Source& source, const CancelCheck& cancelled,
                           const Progress& progress)
 {
-    SftpFilePtr file(sftp_open(m_sftp.get(), remote(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (cancelled && cancelled()) {
+        throw SshError(SshTexts::transferCancelled(), SshError::Kind::Cancelled);
+    }
+    // A link is written through, as before: replacing it by a file would change what it is.
+    const SftpAttributesPtr existing(sftp_lstat(m_sftp.get(), remote(path).constData()));
+    const bool isLink = existing && existing->type == SSH_FILEXFER_TYPE_SYMLINK;
+    const QString staging =
+        stagingPathFor(path, QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 16));
+    SftpFilePtr file;
+    QString written = path;
+    if (!isLink && !path.endsWith(QLatin1Char('/'))) {
+        file.reset(sftp_open(m_sftp.get(), remote(staging).constData(), O_WRONLY | O_CREAT | O_EXCL, 0666));
+        if (file) {
+            written = staging;
+        }
+    }
+    // A folder where a new file cannot be made may still let an existing file be rewritten.
+    if (!file) {
+        file.reset(sftp_open(m_sftp.get(), remote(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    }
     if (!file) {
         fail(QStringLiteral("No se pudo abrir para escribir"), path);
     }
+    try {
+        const qint64 done = writeAll(file.get(), path, total, source, cancelled, progress);
+        // The close reply is the server's last word on the data: a failure there is a failed upload.
+        if (sftp_close(file.release()) != SSH_OK) {
+            fail(QStringLiteral("No se pudo cerrar"), path);
+        }
+        if (written == staging) {
+            commitStaged(staging, path);
+        }
+        return done;
+    } catch (const SshError&) {
+        file.reset();
+        // Whatever was written is incomplete; when the channel still works, take it away (a file
+        // written in place is already truncated, so a partial copy is worse than none).
+        if (!isLink && ssh_is_connected(m_session) != 0) {
+            sftp_unlink(m_sftp.get(), remote(written).constData());
+        }
+        throw;
+    }
+}
+
+qint64 SftpClient::writeAll(sftp_file file, const QString& path, qint64 total, const Source& source,
+                            const CancelCheck& cancelled, const Progress& progress)
+{
     const qint64 chunkSize = writeChunkSize();
     std::vector<char> buffer(static_cast<std::size_t>(chunkSize));
     ProgressThrottle throttle(progress);
@@ -193,7 +246,7 @@ qint64 SftpClient::upload(const QString& path, qint64 total, const Source& sourc
         }
         qint64 offset = 0;
         while (offset < n) {
-            const ssize_t written = sftp_write(file.get(), buffer.data() + offset, static_cast<size_t>(n - offset));
+            const ssize_t written = sftp_write(file, buffer.data() + offset, static_cast<size_t>(n - offset));
             if (written <= 0) {
                 fail(QStringLiteral("No se pudo escribir"), path);
             }
@@ -202,16 +255,136 @@ qint64 SftpClient::upload(const QString& path, qint64 total, const Source& sourc
         done += n;
         throttle.report(done, total);
     }
-    // The close reply is the server's last word on the data: a failure there is a failed upload.
-    if (sftp_close(file.release()) != SSH_OK) {
-        fail(QStringLiteral("No se pudo cerrar"), path);
-    }
     throttle.report(done, total, true);
     qCInfo(lcSsh) << "upload of" << done << "bytes to" << path << "in" << clock.elapsed() << "ms";
     return done;
 }
 
+void SftpClient::commitStaged(const QString& staging, const QString& path)
+{
+    const QByteArray from = remote(staging);
+    const QByteArray to = remote(path);
+    // The new file keeps the permissions of the one it replaces; a new one keeps those it was
+    // created with (0666 less the server's umask, as a plain create gives).
+    const SftpAttributesPtr old(sftp_stat(m_sftp.get(), to.constData()));
+    if (old && old->type == SSH_FILEXFER_TYPE_REGULAR) {
+        sftp_chmod(m_sftp.get(), from.constData(), old->permissions & 07777);
+    }
+    if (sftp_rename(m_sftp.get(), from.constData(), to.constData()) == SSH_OK) {
+        return;
+    }
+    // Version 3 servers refuse to rename onto an existing file: make room first.
+    if (old && sftp_unlink(m_sftp.get(), to.constData()) == SSH_OK &&
+        sftp_rename(m_sftp.get(), from.constData(), to.constData()) == SSH_OK) {
+        return;
+    }
+    fail(QStringLiteral("No se pudo reemplazar"), path);
+}
+
+// Where the replies of a download land. bufferFor() gives the memory a reply of `length` bytes at
+// `offset` is read into; stored() is told how much of it arrived.
+class SftpClient::ReadTarget {
+public:
+    virtual ~ReadTarget() = default;
+    // The size the file had when opened.
+    virtual void expect(quint64) {}
+    virtual char* bufferFor(quint64 offset, quint32 length) = 0;
+    virtual void stored(quint64 offset, qint64 count) = 0;
+    virtual void finish(quint64 size) = 0;
+};
+
+namespace {
+
+class MemoryTarget : public SftpClient::ReadTarget {
+public:
+    explicit MemoryTarget(quint32 chunk) : m_chunk(chunk) {}
+    void expect(quint64 size) override
+    {
+        m_data.resize(static_cast<qsizetype>(size + m_chunk));
+        preferHugePages(m_data);
+    }
+    char* bufferFor(quint64 offset, quint32 length) override
+    {
+        const quint64 needed = offset + length;
+        if (static_cast<quint64>(m_data.size()) < needed) {
+            m_data.resize(static_cast<qsizetype>(std::max<quint64>(needed, static_cast<quint64>(m_data.size()) * 2)));
+            preferHugePages(m_data);
+        }
+        return m_data.data() + offset;
+    }
+    void stored(quint64, qint64) override {}
+    void finish(quint64 size) override { m_data.resize(static_cast<qsizetype>(size)); }
+    QByteArray take() { return std::move(m_data); }
+
+private:
+    quint32 m_chunk;
+    QByteArray m_data;
+};
+
+// Writes each reply at its offset into a file that is committed under its name at the end; the
+// temporary file of an uncommitted QSaveFile is removed when it goes.
+class FileTarget : public SftpClient::ReadTarget {
+public:
+    FileTarget(const QString& localPath, quint32 chunk) : m_file(localPath), m_buffer(chunk)
+    {
+        if (!m_file.open(QIODevice::WriteOnly)) {
+            throw SshError(SshTexts::localFileUnwritable(localPath, m_file.errorString()), SshError::Kind::LocalFile);
+        }
+    }
+    char* bufferFor(quint64, quint32 length) override
+    {
+        if (m_buffer.size() < length) {
+            m_buffer.resize(length);
+        }
+        return m_buffer.data();
+    }
+    void stored(quint64 offset, qint64 count) override
+    {
+        if ((m_file.pos() != static_cast<qint64>(offset) && !m_file.seek(static_cast<qint64>(offset))) ||
+            m_file.write(m_buffer.data(), count) != count) {
+            failed();
+        }
+    }
+    void finish(quint64 size) override
+    {
+        if (!m_file.resize(static_cast<qint64>(size)) || !m_file.commit()) {
+            failed();
+        }
+    }
+
+private:
+    [[noreturn]] void failed()
+    {
+        const QString reason = m_file.errorString();
+        m_file.cancelWriting();
+        throw SshError(SshTexts::localFileUnwritable(m_file.fileName(), reason), SshError::Kind::LocalFile);
+    }
+
+    QSaveFile m_file;
+    std::vector<char> m_buffer;
+};
+
+} // namespace
+
 QByteArray SftpClient::download(const QString& path, const CancelCheck& cancelled, const Progress& progress)
+{
+    MemoryTarget target(m_readChunk);
+    readAll(path, cancelled, progress, target);
+    return target.take();
+}
+
+qint64 SftpClient::downloadToFile(const QString& path, const QString& localPath, const CancelCheck& cancelled,
+                                  const Progress& progress)
+{
+    if (cancelled && cancelled()) {
+        throw SshError(SshTexts::transferCancelled(), SshError::Kind::Cancelled);
+    }
+    FileTarget target(localPath, m_readChunk);
+    return static_cast<qint64>(readAll(path, cancelled, progress, target));
+}
+
+quint64 SftpClient::readAll(const QString& path, const CancelCheck& cancelled, const Progress& progress,
+                            ReadTarget& target)
 {
     SftpFilePtr file(sftp_open(m_sftp.get(), remote(path).constData(), O_RDONLY, 0));
     if (!file) {
@@ -220,6 +393,9 @@ QByteArray SftpClient::download(const QString& path, const CancelCheck& cancelle
     const SftpAttributesPtr attributes(sftp_fstat(file.get()));
     const bool sizeKnown = attributes && (attributes->flags & SSH_FILEXFER_ATTR_SIZE) != 0;
     const quint64 expected = sizeKnown ? attributes->size : 0;
+    if (sizeKnown) {
+        target.expect(expected);
+    }
 
     // Requests go out at explicit offsets. A reply may carry less than asked (servers cap their
     // reads); the missing tail of such a request is asked for again. A reply of no data marks the
@@ -234,11 +410,6 @@ QByteArray SftpClient::download(const QString& path, const CancelCheck& cancelle
     quint64 nextOffset = 0;
     quint64 endOffset = UINT64_MAX; // lowest offset answered with end-of-file
     quint64 received = 0;
-    QByteArray data;
-    if (sizeKnown) {
-        data.resize(static_cast<qsizetype>(expected + m_readChunk));
-        preferHugePages(data);
-    }
 
     auto send = [&](quint64 offset, quint32 length) {
         sftp_seek64(file.get(), offset);
@@ -280,12 +451,7 @@ QByteArray SftpClient::download(const QString& path, const CancelCheck& cancelle
     while (!inFlight.empty()) {
         const Request r = inFlight.front();
         inFlight.pop_front();
-        const quint64 needed = r.offset + r.length;
-        if (static_cast<quint64>(data.size()) < needed) {
-            data.resize(static_cast<qsizetype>(std::max<quint64>(needed, static_cast<quint64>(data.size()) * 2)));
-            preferHugePages(data);
-        }
-        const int n = collect(r, data.data() + r.offset);
+        const int n = collect(r, target.bufferFor(r.offset, r.length));
         if (n < 0) {
             inFlight.clear();
             fail(QStringLiteral("No se pudo leer"), path);
@@ -293,6 +459,12 @@ QByteArray SftpClient::download(const QString& path, const CancelCheck& cancelle
         if (n == 0) {
             endOffset = std::min(endOffset, r.offset);
         } else {
+            try {
+                target.stored(r.offset, n);
+            } catch (const SshError&) {
+                drain();
+                throw;
+            }
             received += static_cast<quint64>(n);
             grew = grew || r.offset + static_cast<quint64>(n) > expected;
             if (static_cast<quint32>(n) < r.length && r.offset + n < endOffset) {
@@ -306,8 +478,9 @@ QByteArray SftpClient::download(const QString& path, const CancelCheck& cancelle
         }
         refill();
     }
-    data.resize(static_cast<qsizetype>(endOffset == UINT64_MAX ? received : endOffset));
-    throttle.report(data.size(), data.size(), true);
-    qCInfo(lcSsh) << "download of" << data.size() << "bytes from" << path << "in" << clock.elapsed() << "ms";
-    return data;
+    const quint64 size = endOffset == UINT64_MAX ? received : endOffset;
+    target.finish(size);
+    throttle.report(static_cast<qint64>(size), static_cast<qint64>(size), true);
+    qCInfo(lcSsh) << "download of" << size << "bytes from" << path << "in" << clock.elapsed() << "ms";
+    return size;
 }

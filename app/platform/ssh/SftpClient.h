@@ -31,16 +31,34 @@ public:
     void removeFile(const QString& path);
     // Opens for writing, creating the file when missing; an existing file is left as it is.
     void createFile(const QString& path);
-    // Writes everything `source` yields from offset 0 into the remote file, which is created or
-    // truncated first, so a longer old file leaves no tail behind. Returns the bytes written.
+    // Writes everything `source` yields from offset 0 into the remote file, so a longer old file
+    // leaves no tail behind. The bytes go to a hidden name next to the file first and take its
+    // name only once all of them are written; a failed or cancelled upload removes what it wrote
+    // (over this channel, while it still works). Returns the bytes written.
     qint64 upload(const QString& path, qint64 total, const Source& source, const CancelCheck& cancelled,
                   const Progress& progress);
     // Reads the whole remote file into memory with many read requests in flight.
     QByteArray download(const QString& path, const CancelCheck& cancelled, const Progress& progress);
+    // The same reads, written straight into a local file as they arrive (never the whole file in
+    // memory). The local file appears under its name only when complete; a failure or a cancel
+    // leaves nothing behind. Returns the file's size.
+    qint64 downloadToFile(const QString& path, const QString& localPath, const CancelCheck& cancelled,
+                          const Progress& progress);
+
+    // Where the replies of a download land (memory or a local file); defined in the .cpp.
+    class ReadTarget;
+
+    // The hidden name an upload to `path` writes to before it takes the final name.
+    static QString stagingPathFor(const QString& path, const QString& unique);
 
 private:
     [[noreturn]] void fail(const QString& what, const QString& path) const;
     qint64 writeChunkSize() const;
+    qint64 writeAll(sftp_file file, const QString& path, qint64 total, const Source& source,
+                    const CancelCheck& cancelled, const Progress& progress);
+    // Gives the staged file the final name, replacing what is there.
+    void commitStaged(const QString& staging, const QString& path);
+    quint64 readAll(const QString& path, const CancelCheck& cancelled, const Progress& progress, ReadTarget& target);
 
     ssh_session m_session;
     SftpPtr m_sftp;

@@ -179,6 +179,12 @@ QFuture<QByteArray> SshConnection::download(const QString& remotePath)
     return post<QByteArray>([=](SshWorker& w) { return w.download(remotePath, transfer); });
 }
 
+QFuture<qint64> SshConnection::downloadToFile(const QString& remotePath, const QString& localPath)
+{
+    const quint64 transfer = m_nextTransfer++;
+    return post<qint64>([=](SshWorker& w) { return w.downloadToFile(remotePath, localPath, transfer); });
+}
+
 void SshConnection::cancelTransfers()
 {
     m_transfersCancelledBelow->store(m_nextTransfer);

@@ -64,6 +64,10 @@ public:
     QFuture<void> uploadData(const QByteArray& data, const QString& remotePath);
     // The whole remote file, read with many requests in flight.
     QFuture<QByteArray> download(const QString& remotePath);
+    // The remote file written into `localPath` as it arrives, on the connection's thread; the file
+    // appears under that name only when complete (a failure or cancel leaves nothing there).
+    // Yields the size.
+    QFuture<qint64> downloadToFile(const QString& remotePath, const QString& localPath);
     // Stops the transfers asked for so far (running or queued); they fail with
     // "Transferencia cancelada". The connection stays usable.
     void cancelTransfers();

@@ -84,6 +84,11 @@ QString SshTexts::localFileUnreadable(const QString& path, const QString& reason
     return QStringLiteral("No se pudo leer el archivo local %1: %2").arg(path, reason);
 }
 
+QString SshTexts::localFileUnwritable(const QString& path, const QString& reason)
+{
+    return QStringLiteral("No se pudo escribir el archivo local %1: %2").arg(path, reason);
+}
+
 QString SshTexts::transferCancelled()
 {
     return QStringLiteral("Transferencia cancelada");

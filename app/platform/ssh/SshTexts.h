@@ -22,6 +22,7 @@ public:
     static QString shellFailed(const QString& reason);
     static QString sftpFailed(const QString& reason);
     static QString localFileUnreadable(const QString& path, const QString& reason);
+    static QString localFileUnwritable(const QString& path, const QString& reason);
     static QString transferCancelled();
     // "<what> <path>: <reason>" for a failed SFTP request, the reason taken from the status code.
     static QString sftpRequestFailed(const QString& what, const QString& path, int sftpStatus,

@@ -335,6 +335,12 @@ QByteArray SshWorker::download(const QString& remotePath, quint64 transfer)
     return sftp().download(remotePath, cancelCheck(transfer), progress);
 }
 
+qint64 SshWorker::downloadToFile(const QString& remotePath, const QString& localPath, quint64 transfer)
+{
+    auto progress = [this](qint64 done, qint64 total) { Q_EMIT transferProgress(done, total); };
+    return sftp().downloadToFile(remotePath, localPath, cancelCheck(transfer), progress);
+}
+
 void SshWorker::releaseConnection()
 {
     if (m_keepAlive) {

@@ -70,6 +70,7 @@ public:
     void uploadFile(const QString& localPath, const QString& remotePath, quint64 transfer);
     void uploadData(const QByteArray& data, const QString& remotePath, quint64 transfer);
     QByteArray download(const QString& remotePath, quint64 transfer);
+    qint64 downloadToFile(const QString& remotePath, const QString& localPath, quint64 transfer);
 
     // Closes shell, SFTP channel, session and socket without waiting on the server, then ends
     // the thread.
