@@ -1,11 +1,11 @@
 #include "ui/AppLauncher.h"
 
-#include "providers/AppState.h"
 #include "router/AppRouter.h"
 #include "services/Startup.h"
+#include "ui/AppComposition.h"
 #include "ui/MyApp.h"
-#include "ui/StartupErrorWindow.h"
 #include "ui/router/RouteHandlerGroups.h"
+#include "ui/StartupErrorWindow.h"
 #include "ui/theme/AppTheme.h"
 
 #include <QApplication>
@@ -20,25 +20,29 @@ AppLauncher::Steps AppLauncher::defaultSteps()
     return steps;
 }
 
-int AppLauncher::run(const Steps& steps)
+std::unique_ptr<AppComposition> AppLauncher::start(const Steps& steps)
 {
     AppTheme::apply();
+    if (steps.prepare)
+        steps.prepare();
+    if (steps.configureRoutes)
+        steps.configureRoutes();
+    auto app = std::make_unique<AppComposition>();
+    app->window().show();
+    return app;
+}
+
+int AppLauncher::run(const Steps& steps)
+{
+    std::unique_ptr<AppComposition> app;
     try {
-        if (steps.prepare)
-            steps.prepare();
+        app = start(steps);
     } catch (const StartupError& error) {
         return stop(error.text());
     } catch (const std::exception& error) {
         // Any other failure of the early steps ends the same way instead of crashing.
         return stop(QString::fromLocal8Bit(error.what()));
     }
-    if (steps.configureRoutes)
-        steps.configureRoutes();
-
-    // The state outlives the window built on it (declaration order).
-    AppState state;
-    MyApp window(state);
-    window.show();
     return QApplication::exec();
 }
 

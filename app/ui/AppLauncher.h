@@ -3,6 +3,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class AppComposition;
 
 // The program's start-up sequence, kept out of main() so tests can run it with their own steps.
 //
@@ -22,6 +25,9 @@ public:
     static constexpr int earlyStopExitCode = 1;
 
     static Steps defaultSteps();
+    // Runs the sequence up to a shown window and returns what it built; the caller runs the
+    // event loop. Throws StartupError (or what `prepare` throws) when start-up stops early.
+    static std::unique_ptr<AppComposition> start(const Steps& steps);
     // Runs the sequence, then the event loop. Returns the process's exit code.
     static int run(const Steps& steps);
     // Shows the early-stop window with `reason` until the user closes it; returns the exit code.

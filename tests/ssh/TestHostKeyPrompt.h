@@ -17,11 +17,14 @@ public:
     ~TestHostKeyPrompt() override;
 
     QFuture<bool> confirmUnknownHostKey(const HostKeyInfo& info) override;
+    void warnChangedHostKey(const HostKeyInfo& info) override { m_warnings.append(info); }
 
     const QList<HostKeyInfo>& questions() const { return m_questions; }
+    const QList<HostKeyInfo>& warnings() const { return m_warnings; }
 
 private:
     Answer m_answer;
     QList<HostKeyInfo> m_questions;
+    QList<HostKeyInfo> m_warnings;
     QList<std::shared_ptr<QPromise<bool>>> m_unanswered; // Answer::Never keeps them pending
 };

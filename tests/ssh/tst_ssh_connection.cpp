@@ -359,10 +359,10 @@ void TestSshConnection::changedHostKeyIsRefused_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("same type, other key") << "ed25519"
                                           << "ed25519"
-                                          << "ha cambiado (ahora ssh-ed25519 SHA256:";
+                                          << "ha cambiado (antes ssh-ed25519 SHA256:";
     QTest::newRow("other type") << "ed25519"
                                 << "ecdsa"
-                                << "otro tipo (ecdsa-sha2-nistp521 SHA256:";
+                                << "otro tipo (antes ssh-ed25519 SHA256:";
 }
 
 void TestSshConnection::changedHostKeyIsRefused()
@@ -380,6 +380,13 @@ void TestSshConnection::changedHostKeyIsRefused()
     auto first = SshTestServer::startPrivate(QStringLiteral("hostkey"), options, &error);
     QVERIFY2(first, qPrintable(error));
     const quint16 port = first->port();
+    {
+        // Lines the user wrote by hand come before the recorded key; the warning counts them.
+        QVERIFY(QDir().mkpath(QFileInfo(m_knownHosts).absolutePath()));
+        QFile file(m_knownHosts);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("# servers of the lab\n\n");
+    }
     auto prompt = acceptingPrompt();
     SshConnectionParams p = paramsFor(*first, m_knownHosts, prompt);
     {
@@ -401,9 +408,21 @@ void TestSshConnection::changedHostKeyIsRefused()
     QVERIFY(finishes(connected));
     const QString text = failureText(connected);
     QVERIFY2(text.contains(expected), qPrintable(text));
-    QVERIFY(text.contains(m_knownHosts));
     QCOMPARE(failureOf(connected)->kind(), SshError::Kind::HostKey);
     QCOMPARE(prompt->questions().size(), 1); // asked about the first key only, never about the change
+
+    // The user is told both keys and which line of which file holds the old one.
+    QCOMPARE(prompt->warnings().size(), 1);
+    const HostKeyInfo& warning = prompt->warnings().constFirst();
+    const HostKeyInfo& accepted = prompt->questions().constFirst();
+    QCOMPARE(warning.previousKeyType, accepted.keyType);
+    QCOMPARE(warning.previousFingerprint, accepted.fingerprint);
+    QVERIFY(warning.fingerprint.startsWith(QStringLiteral("SHA256:")));
+    QVERIFY(warning.fingerprint != accepted.fingerprint);
+    QCOMPARE(warning.knownHostsPath, m_knownHosts);
+    QCOMPARE(warning.knownHostsLine, 3);
+    QVERIFY2(text.contains(QStringLiteral("ahora %1 %2").arg(warning.keyType, warning.fingerprint)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("borre la línea 3 de %1").arg(m_knownHosts)), qPrintable(text));
     QVERIFY(finishes(ssh.close()));
 }
 

@@ -21,3 +21,9 @@ void HostKeyAsker::ask(const HostKeyInfo& info)
         .onFailed(this, [answer] { answer->give(false); })
         .onCanceled(this, [answer] { answer->give(false); });
 }
+
+void HostKeyAsker::warnChanged(const HostKeyInfo& info)
+{
+    if (m_prompt)
+        m_prompt->warnChangedHostKey(info);
+}

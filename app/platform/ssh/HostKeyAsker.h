@@ -18,6 +18,7 @@ public:
     HostKeyAsker(std::shared_ptr<HostKeyPrompt> prompt, std::shared_ptr<HostKeyAnswer> answer);
 
     void ask(const HostKeyInfo& info);
+    void warnChanged(const HostKeyInfo& info);
 
 private:
     std::shared_ptr<HostKeyPrompt> m_prompt;

@@ -12,4 +12,7 @@ class HostKeyPrompt {
 public:
     virtual ~HostKeyPrompt() = default;
     virtual QFuture<bool> confirmUnknownHostKey(const HostKeyInfo& info) = 0;
+    // A server presented another key than the one accepted before. Nothing is asked: the attempt
+    // has already been refused, before any password was sent. This only tells the user why.
+    virtual void warnChangedHostKey(const HostKeyInfo& info) { Q_UNUSED(info) }
 };

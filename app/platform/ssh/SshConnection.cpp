@@ -66,6 +66,7 @@ SshConnection::SshConnection(SshConnectionParams params, QObject* parent)
     connect(thread, &QThread::finished, asker, &QObject::deleteLater);
 
     connect(m_worker, &SshWorker::hostKeyQuestion, asker, &HostKeyAsker::ask);
+    connect(m_worker, &SshWorker::hostKeyChanged, asker, &HostKeyAsker::warnChanged);
     connect(m_worker, &SshWorker::tcpConnected, this, &SshConnection::tcpConnected);
     connect(m_worker, &SshWorker::transferProgress, this, &SshConnection::transferProgress);
     connect(m_worker, &SshWorker::shellOutput, this, [this](const QByteArray& chunk) {

@@ -37,6 +37,9 @@ struct CharFree {
 struct HashFree {
     void operator()(unsigned char* p) const { ssh_clean_pubkey_hash(&p); }
 };
+struct KnownHostsEntryFree {
+    void operator()(ssh_knownhosts_entry* e) const { ssh_knownhosts_entry_free(e); }
+};
 
 } // namespace sshhandles
 
@@ -49,3 +52,4 @@ using SftpAttributesPtr = std::unique_ptr<sftp_attributes_struct, sshhandles::Sf
 using KeyPtr = std::unique_ptr<ssh_key_struct, sshhandles::KeyFree>;
 using LibsshCharPtr = std::unique_ptr<char, sshhandles::CharFree>;
 using HashPtr = std::unique_ptr<unsigned char, sshhandles::HashFree>;
+using KnownHostsEntryPtr = std::unique_ptr<ssh_knownhosts_entry, sshhandles::KnownHostsEntryFree>;

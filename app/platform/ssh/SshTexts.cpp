@@ -27,26 +27,42 @@ QString SshTexts::handshakeFailed(const QString& host, quint16 port, const QStri
     return QStringLiteral("Falló la negociación SSH con %1:%2: %3").arg(host).arg(port).arg(reason);
 }
 
-QString SshTexts::hostKeyChanged(const QString& host, quint16 port, const QString& type, const QString& fingerprint,
-                                 const QString& knownHostsPath)
+namespace {
+
+// Where the old key is written, for the user who knows the change is legitimate.
+QString knownHostsLineText(const HostKeyInfo& info)
 {
-    return QStringLiteral("La clave del servidor %1:%2 ha cambiado (ahora %3 %4). Podría tratarse de un ataque "
-                          "de intermediario; no se ha conectado. Si el cambio es legítimo, borre la línea del "
-                          "servidor en %5.")
-        .arg(host)
-        .arg(port)
-        .arg(type, fingerprint, knownHostsPath);
+    if (info.knownHostsLine > 0)
+        return QStringLiteral("borre la línea %1 de %2").arg(info.knownHostsLine).arg(info.knownHostsPath);
+    return QStringLiteral("borre la línea del servidor en %1").arg(info.knownHostsPath);
 }
 
-QString SshTexts::hostKeyTypeChanged(const QString& host, quint16 port, const QString& type, const QString& fingerprint,
-                                     const QString& knownHostsPath)
+QString previousKeyText(const HostKeyInfo& info)
 {
-    return QStringLiteral("El servidor %1:%2 presenta una clave de otro tipo (%3 %4) que la aceptada antes. "
+    if (info.previousFingerprint.isEmpty())
+        return QString();
+    return QStringLiteral("antes %1 %2, ").arg(info.previousKeyType, info.previousFingerprint);
+}
+
+} // namespace
+
+QString SshTexts::hostKeyChanged(const HostKeyInfo& info)
+{
+    return QStringLiteral("La clave del servidor %1:%2 ha cambiado (%3ahora %4 %5). Podría tratarse de un ataque "
+                          "de intermediario; no se ha conectado. Si el cambio es legítimo, %6.")
+        .arg(info.host)
+        .arg(info.port)
+        .arg(previousKeyText(info), info.keyType, info.fingerprint, knownHostsLineText(info));
+}
+
+QString SshTexts::hostKeyTypeChanged(const HostKeyInfo& info)
+{
+    return QStringLiteral("El servidor %1:%2 presenta una clave de otro tipo (%3ahora %4 %5) que la aceptada antes. "
                           "Podría tratarse de un ataque de intermediario; no se ha conectado. Si el cambio es "
-                          "legítimo, borre la línea del servidor en %5.")
-        .arg(host)
-        .arg(port)
-        .arg(type, fingerprint, knownHostsPath);
+                          "legítimo, %6.")
+        .arg(info.host)
+        .arg(info.port)
+        .arg(previousKeyText(info), info.keyType, info.fingerprint, knownHostsLineText(info));
 }
 
 QString SshTexts::hostKeyRefused(const QString& host, quint16 port)

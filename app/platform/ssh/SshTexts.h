@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ssh/HostKeyInfo.h"
+
 #include <QString>
 
 // The failure texts of the SSH layer, in one place so the wording stays consistent. They reach
@@ -11,10 +13,9 @@ public:
     static QString hostNotFound(const QString& host, const QString& reason);
     static QString tcpFailed(const QString& host, quint16 port, const QString& reason);
     static QString handshakeFailed(const QString& host, quint16 port, const QString& reason);
-    static QString hostKeyChanged(const QString& host, quint16 port, const QString& type, const QString& fingerprint,
-                                  const QString& knownHostsPath);
-    static QString hostKeyTypeChanged(const QString& host, quint16 port, const QString& type,
-                                      const QString& fingerprint, const QString& knownHostsPath);
+    // A key other than the accepted one: both fingerprints, and the line to remove if expected.
+    static QString hostKeyChanged(const HostKeyInfo& info);
+    static QString hostKeyTypeChanged(const HostKeyInfo& info);
     static QString hostKeyRefused(const QString& host, quint16 port);
     static QString knownHostsUnusable(const QString& path, const QString& reason);
     static QString authenticationFailed(const QString& user, const QString& host);

@@ -167,15 +167,14 @@ void SshWorker::verifyHostKey()
     case KnownHostsFile::Verdict::Known:
         return;
     case KnownHostsFile::Verdict::Changed:
-        qCWarning(lcSsh).noquote() << "host key of" << info.host << "changed:" << info.keyType << info.fingerprint;
-        throw SshError(
-            SshTexts::hostKeyChanged(info.host, info.port, info.keyType, info.fingerprint, m_params.knownHostsPath),
-            SshError::Kind::HostKey);
-    case KnownHostsFile::Verdict::TypeChanged:
-        qCWarning(lcSsh).noquote() << "host key type of" << info.host << "changed:" << info.keyType << info.fingerprint;
-        throw SshError(
-            SshTexts::hostKeyTypeChanged(info.host, info.port, info.keyType, info.fingerprint, m_params.knownHostsPath),
-            SshError::Kind::HostKey);
+    case KnownHostsFile::Verdict::TypeChanged: {
+        const bool sameType = result.verdict == KnownHostsFile::Verdict::Changed;
+        qCWarning(lcSsh).noquote() << "host key of" << info.host << (sameType ? "changed:" : "changed type:")
+                                   << info.keyType << info.fingerprint;
+        Q_EMIT hostKeyChanged(info);
+        throw SshError(sameType ? SshTexts::hostKeyChanged(info) : SshTexts::hostKeyTypeChanged(info),
+                       SshError::Kind::HostKey);
+    }
     case KnownHostsFile::Verdict::Unknown:
         break;
     }

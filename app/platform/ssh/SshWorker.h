@@ -79,6 +79,7 @@ public:
 Q_SIGNALS:
     void tcpConnected();
     void hostKeyQuestion(const HostKeyInfo& info);
+    void hostKeyChanged(const HostKeyInfo& info);
     void shellOutput(const QByteArray& chunk);
     void shellFinished(const QString& reason);
     void transferProgress(qint64 done, qint64 total);

@@ -1,0 +1,40 @@
+#include "ui/AppComposition.h"
+
+#include "platform/ssh/SshConnection.h"
+#include "providers/AppState.h"
+#include "providers/TerminalProvider.h"
+#include "ui/modals/HostKeyDialogPrompt.h"
+#include "ui/MyApp.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+AppComposition::AppComposition()
+{
+    // Every connection (terminal, file browser, transfer) starts from these defaults, so this one
+    // question serves them all.
+    auto prompt = std::make_shared<HostKeyDialogPrompt>();
+    SshConnectionParams defaults = TerminalProvider::sshDefaults();
+    defaults.hostKeyPrompt = prompt;
+    TerminalProvider::setSshDefaults(std::move(defaults));
+
+    m_state = std::make_unique<AppState>();
+    m_window = std::make_unique<MyApp>(*m_state);
+    prompt->setWindow(m_window.get());
+}
+
+AppComposition::~AppComposition()
+{
+    m_window.reset();
+    m_state.reset();
+    // Connections closed above finish on their own threads; deleted handles post their last
+    // events to this thread, so let those run while waiting.
+    QCoreApplication::sendPostedEvents();
+    if (!SshConnection::waitForAllWorkers(workerJoinTimeoutMs))
+        qWarning("SSH connections still closing at exit: %d", SshConnection::activeWorkerCount());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    SshConnectionParams defaults = TerminalProvider::sshDefaults();
+    defaults.hostKeyPrompt.reset();
+    TerminalProvider::setSshDefaults(std::move(defaults));
+}
