@@ -7,12 +7,17 @@
 #include "services/FileChooser.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
+#include "services/TransferRegistry.h"
 #include "ui/layouts/auth/AuthLayout.h"
 #include "ui/views/NativeFileChooser.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/splash/SplashLayout.h"
 #include "ui/router/RouteResolverBridge.h"
 
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 MyApp::MyApp(AppState& state, QWidget* parent) : QMainWindow(parent), m_state(state)
@@ -58,6 +63,61 @@ MyApp::~MyApp()
         NavigationService::setNavigatorKey(nullptr);
     if (NotificationsService::messengerKey() == m_notices)
         NotificationsService::setMessengerKey(nullptr);
+}
+
+void MyApp::closeEvent(QCloseEvent* event)
+{
+    if (m_mayClose || TransferRegistry::instance().isIdle()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // Quitting now would cut a transfer off and leave a partial file: ask, without blocking here.
+    event->ignore();
+    if (!m_quitting)
+        askBeforeQuitting();
+}
+
+void MyApp::askBeforeQuitting()
+{
+    if (m_quitQuestion) {
+        m_quitQuestion->raise();
+        m_quitQuestion->activateWindow();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Salir"),
+                                QStringLiteral("Hay transferencias en curso. Si sale ahora se cancelarán. "
+                                               "¿Desea salir?"),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("quitWhileTransferringDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* quit = box->addButton(QStringLiteral("Salir"), QMessageBox::AcceptRole);
+    quit->setObjectName(QStringLiteral("quitConfirm"));
+    QPushButton* stay = box->addButton(QStringLiteral("Seguir aquí"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("quitStay"));
+    box->setDefaultButton(stay);
+    box->setEscapeButton(stay);
+    connect(box, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* clicked) {
+        if (clicked == quit)
+            quitAfterCancellingTransfers();
+    });
+    m_quitQuestion = box;
+    box->open();
+}
+
+void MyApp::quitAfterCancellingTransfers()
+{
+    m_quitting = true;
+    // The transfers end on their own threads and remove what they had half written (over their
+    // still open connections); the window stays until then, or until the time is up.
+    const auto closeNow = [this] {
+        if (m_mayClose)
+            return;
+        m_mayClose = true;
+        close();
+    };
+    TransferRegistry::instance().cancelAll().then(this, closeNow);
+    QTimer::singleShot(quitCleanupTimeoutMs, this, closeNow);
 }
 
 void MyApp::wrapNavigator(const LayoutBuilder& build)

@@ -42,8 +42,17 @@ public:
 
     static QString windowTitleText() { return QStringLiteral("Admin dashboard"); }
     static QString initialRoute() { return QStringLiteral("/"); }
+    // Closing while file transfers run asks first; on "Salir" the transfers are cancelled and
+    // their partial files removed before the window closes, waiting at most this long.
+    static constexpr int quitCleanupTimeoutMs = 5000;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void askBeforeQuitting();
+    void quitAfterCancellingTransfers();
+
     // Picks the layout for the current state of the application and wraps the navigator in it.
     void chooseLayout();
     // The route table the navigator asks for pages.
@@ -56,4 +65,7 @@ private:
     NoticeArea* m_notices;
     QPointer<QWidget> m_layout;
     FrameKey m_frameKey;
+    QPointer<QWidget> m_quitQuestion;
+    bool m_quitting = false;
+    bool m_mayClose = false;
 };

@@ -626,6 +626,9 @@ void TestSftpBrowser::download()
     }
     // The folder is asked for only once the file has been read.
     QCOMPARE(m_chooser->folderQuestions, notice.startsWith(QStringLiteral("Error")) ? 0 : 1);
+    // The file was read into a scratch file, moved or removed afterwards: none is left.
+    QCOMPARE(QDir(SftpView::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TestSftpBrowser::transfer_data()
@@ -714,7 +717,8 @@ void TestSftpBrowser::leavingWithWorkUnderWay()
     QCOMPARE(readFile(copy), readFile(local(QStringLiteral("beta.txt"))));
     QStringList told = m_notices.texts();
     told.sort();
-    QCOMPARE(told, (QStringList{QStringLiteral("Archivo descargado"), QStringLiteral("Archivo transferido con éxito")}));
+    QCOMPARE(told,
+             (QStringList{QStringLiteral("Archivo descargado"), QStringLiteral("Archivo transferido con éxito")}));
     QCOMPARE(m_exits, 0);
     QVERIFY(QFile::remove(copy));
 }

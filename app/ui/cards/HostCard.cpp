@@ -146,7 +146,10 @@ void HostCard::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && m_onOpen) {
         event->accept();
-        m_onOpen();
+        // Opening may redraw the page that owns this card and let it go: run a copy of the
+        // action and touch nothing of the card afterwards.
+        const std::function<void()> open = m_onOpen;
+        open();
         return;
     }
     QFrame::mouseDoubleClickEvent(event);

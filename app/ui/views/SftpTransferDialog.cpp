@@ -20,8 +20,11 @@ SftpTransferDialog::SftpTransferDialog(sshConexionProvider& catalogue, const Aut
     const QList<Conexiones> hosts = catalogue.conexiones();
     for (const Conexiones& host : hosts) {
         column->addWidget(new HostCard(host, catalogue, auth, [this, host, chosen] {
+            // Copies first: closing the dialog lets it (and this card with its action) go.
+            const Conexiones picked = host;
+            const std::function<void(const Conexiones&)> start = chosen;
             accept();
-            chosen(host);
+            start(picked);
         }));
         ++m_cards;
     }

@@ -1,5 +1,6 @@
 #include "ui/views/SftpView.h"
 
+#include "models/AppError.h"
 #include "platform/dots/ThreeBounceIndicator.h"
 #include "platform/ssh/SshConnection.h"
 #include "platform/ssh/SshError.h"
@@ -8,6 +9,7 @@
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/FileChooser.h"
+#include "services/LocalFileMove.h"
 #include "services/NoticeSink.h"
 #include "services/NotificationsService.h"
 #include "ui/theme/Fonts.h"
@@ -17,10 +19,12 @@
 #include "ui/views/SftpProgressPanel.h"
 #include "ui/views/SftpRowDelegate.h"
 #include "ui/views/SftpTransferDialog.h"
+#include "ui/views/SftpTransferTicket.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
@@ -32,8 +36,10 @@
 #include <QPointer>
 #include <QPromise>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,6 +75,15 @@ template <typename T> QFuture<T> readyFuture(T value)
     QPromise<T> promise;
     promise.start();
     promise.addResult(std::move(value));
+    promise.finish();
+    return promise.future();
+}
+
+QFuture<void> failedFuture(const SshError& error)
+{
+    QPromise<void> promise;
+    promise.start();
+    promise.setException(error);
     promise.finish();
     return promise.future();
 }
@@ -250,8 +265,10 @@ void SftpView::buildUi()
     connect(m_longPress, &QTimer::timeout, this, [this] {
         m_longPressFired = true;
         if (m_pressedRow >= 0 && m_pressedRow < m_files.size() &&
-            m_files[m_pressedRow].kind() != SftpFileDetails::Kind::Folder)
-            onFileLongPress(m_files[m_pressedRow]);
+            m_files[m_pressedRow].kind() != SftpFileDetails::Kind::Folder) {
+            const SftpFileDetails entry = m_files[m_pressedRow];
+            onFileLongPress(entry);
+        }
     });
 }
 
@@ -324,8 +341,11 @@ bool SftpView::eventFilter(QObject* watched, QEvent* event)
             break;
         m_longPress->stop();
         const int row = m_list->indexAt(mouse->position().toPoint()).row();
-        if (row >= 0 && row == m_pressedRow && row < m_files.size())
-            openEntry(m_files[row]);
+        if (row >= 0 && row == m_pressedRow && row < m_files.size()) {
+            // A copy: the listing this starts may replace m_files before the call returns.
+            const SftpFileDetails entry = m_files[row];
+            openEntry(entry);
+        }
         return true;
     }
     case QEvent::ContextMenu: {
@@ -334,8 +354,10 @@ bool SftpView::eventFilter(QObject* watched, QEvent* event)
         m_longPress->stop();
         m_tapPosition = menuEvent->globalPos();
         const int row = m_list->indexAt(menuEvent->pos()).row();
-        if (row >= 0 && row < m_files.size() && m_files[row].kind() != SftpFileDetails::Kind::Folder)
-            onFileLongPress(m_files[row]);
+        if (row >= 0 && row < m_files.size() && m_files[row].kind() != SftpFileDetails::Kind::Folder) {
+            const SftpFileDetails entry = m_files[row];
+            onFileLongPress(entry);
+        }
         return true;
     }
     default:
@@ -711,74 +733,107 @@ QFuture<void> SftpView::selectAndUploadFile(const QString& folder)
 
 QFuture<void> SftpView::uploadFileToServer(const QString& localPath, const QString& remotePath)
 {
-    const int row = m_progress->start(QStringLiteral("Subiendo ") + QFileInfo(localPath).fileName());
+    const QString what = QStringLiteral("Subiendo ") + QFileInfo(localPath).fileName();
+    const int row = m_progress->start(what);
     const QPointer<SftpProgressPanel> panel = m_progress;
-    return withClient(
-               [this, localPath, remotePath, row](SshConnection* ssh) {
-                   connect(ssh, &SshConnection::transferProgress, m_progress,
-                           [bar = m_progress, row](qint64 done, qint64 total) { bar->update(row, done, total); });
-                   return ssh->uploadFile(localPath, remotePath)
-                       .then(uiContext(), whileAlive(this, [this] {
-                                 initSFTP(m_currentPath.value_or(QStringLiteral("./")));
-                                 NotificationsService::showSnackbar(QStringLiteral("Archivo subido con éxito"));
-                             }));
-               },
-               [](const QString& error) {
-                   NotificationsService::showSnackbarError(QStringLiteral("Error al subir el archivo: ") + error);
-               })
-        .then(uiContext(), whileAlive(this, [panel, row] {
-                  if (panel)
-                      panel->finish(row);
-              }));
+    auto ticket = std::make_shared<SftpTransferTicket>(what);
+    QFuture<void> finished = withClient(
+        [this, localPath, remotePath, row, ticket](SshConnection* ssh) {
+            if (ticket->cancelled())
+                return failedFuture(SshError(SshTexts::transferCancelled(), SshError::Kind::Cancelled));
+            connect(ssh, &SshConnection::transferProgress, m_progress,
+                    [bar = m_progress, row](qint64 done, qint64 total) { bar->update(row, done, total); });
+            QFuture<void> upload = ssh->uploadFile(localPath, remotePath);
+            ticket->follow(ssh);
+            return upload.then(uiContext(), whileAlive(this, [this] {
+                                   initSFTP(m_currentPath.value_or(QStringLiteral("./")));
+                                   NotificationsService::showSnackbar(QStringLiteral("Archivo subido con éxito"));
+                               }));
+        },
+        [](const QString& error) {
+            NotificationsService::showSnackbarError(QStringLiteral("Error al subir el archivo: ") + error);
+        });
+    // Not tied to the browser: the registry hears of the end even when the browser is gone.
+    finished.then(uiContext(), [panel, row, ticket] {
+        if (panel)
+            panel->finish(row);
+        ticket->end();
+    });
+    return finished;
+}
+
+QString SftpView::downloadScratchFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return base + QStringLiteral("/descargas");
 }
 
 QFuture<void> SftpView::downloadFileFromServer(const QString& remotePath)
 {
     // The desktop has no storage-management permission to ask for: access is granted.
     auto job = std::make_shared<SftpJob<>>(this, &m_pending);
-    const int row = m_progress->start(QStringLiteral("Descargando ") + remotePath.section(QLatin1Char('/'), -1));
+    const QString what = QStringLiteral("Descargando ") + remotePath.section(QLatin1Char('/'), -1);
+    const int row = m_progress->start(what);
     const QPointer<SftpProgressPanel> panel = m_progress;
+    auto ticket = std::make_shared<SftpTransferTicket>(what);
     SshConnection* ssh = newConnection(m_direccionip, m_port, m_usuario, m_password);
     connect(ssh, &SshConnection::transferProgress, m_progress,
             [panel, row](qint64 done, qint64 total) { panel->update(row, done, total); });
-    const auto end = [this, job, ssh, panel, row] {
+    const QPointer<SftpView> self(this);
+    const auto end = [self, job, ssh, panel, row, ticket] {
         if (panel)
             panel->finish(row);
-        closeConnections(ssh);
+        if (self)
+            self->closeConnections(ssh);
+        ticket->end();
         job->end();
     };
-    const auto fail = [end](const QString& error) {
-        NotificationsService::showSnackbarError(QStringLiteral("Error al descargar archivo: ") + error);
+    const auto fail = [self, end](const QString& error) {
+        if (self)
+            NotificationsService::showSnackbarError(QStringLiteral("Error al descargar archivo: ") + error);
         end();
     };
-    ssh->download(remotePath)
+    // The file is read first, as before, but straight into a scratch file on the connection's
+    // thread; the folder is asked for once it is complete and the file is then moved there.
+    const QString scratchFolder = downloadScratchFolder();
+    QDir().mkpath(scratchFolder);
+    const QString scratch = scratchFolder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QFuture<qint64> download = ssh->downloadToFile(remotePath, scratch);
+    ticket->follow(ssh);
+    download
         .then(uiContext(),
-              whileAlive(
-                  this,
-                  [remotePath, end, fail](const QByteArray& bytes) {
-                      const std::shared_ptr<FileChooser> chooser = FileChooser::installed();
-                      const std::optional<QString> folder = chooser ? chooser->chooseFolder() : std::nullopt;
-                      if (!folder) {
-                          NotificationsService::showSnackbarError(QStringLiteral("No se seleccionó ningún directorio"));
-                          end();
-                          return;
-                      }
-                      // The name comes from the server: it must not lead out of the chosen folder.
-                      const QString name = safeLocalName(remotePath);
-                      if (name.isEmpty()) {
-                          fail(QStringLiteral("nombre de archivo no válido: ") + remotePath);
-                          return;
-                      }
-                      QFile file(joinPath(*folder, name));
-                      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-                          fail(file.errorString());
-                          return;
-                      }
-                      file.close();
-                      NotificationsService::showSnackbar(QStringLiteral("Archivo descargado"));
+              [self, remotePath, scratch, ticket, end, fail](qint64) {
+                  if (!self || ticket->cancelled()) {
+                      QFile::remove(scratch);
+                      fail(SshTexts::transferCancelled());
+                      return;
+                  }
+                  const std::shared_ptr<FileChooser> chooser = FileChooser::installed();
+                  const std::optional<QString> folder = chooser ? chooser->chooseFolder() : std::nullopt;
+                  if (!folder) {
+                      QFile::remove(scratch);
+                      NotificationsService::showSnackbarError(QStringLiteral("No se seleccionó ningún directorio"));
                       end();
-                  }))
-        .onFailed(uiContext(), whileAlive(this, [fail](const SshError& error) { fail(error.text()); }));
+                      return;
+                  }
+                  // The name comes from the server: it must not lead out of the chosen folder.
+                  const QString name = safeLocalName(remotePath);
+                  if (name.isEmpty()) {
+                      QFile::remove(scratch);
+                      fail(QStringLiteral("nombre de archivo no válido: ") + remotePath);
+                      return;
+                  }
+                  LocalFileMove::move(scratch, joinPath(*folder, name), ticket->localCancel())
+                      .then(uiContext(),
+                            [end] {
+                                NotificationsService::showSnackbar(QStringLiteral("Archivo descargado"));
+                                end();
+                            })
+                      .onFailed(uiContext(), [fail](const AppError& error) { fail(error.text()); });
+              })
+        .onFailed(uiContext(), [fail](const SshError& error) { fail(error.text()); });
     return job->future();
 }
 
@@ -803,10 +858,13 @@ QFuture<void> SftpView::transferFileBetweenServers(const QString& sourcePath, co
     const QString name = sourcePath.section(QLatin1Char('/'), -1);
     const QString destinationPath = joinPath(transferFolder(), name);
     const QPointer<SftpProgressPanel> panel = m_progress;
-    const int row = m_progress->start(QStringLiteral("Transfiriendo ") + name + QStringLiteral(" (lectura)"));
-    const auto end = [job, panel, row] {
+    const QString what = QStringLiteral("Transfiriendo ") + name;
+    const int row = m_progress->start(what + QStringLiteral(" (lectura)"));
+    auto ticket = std::make_shared<SftpTransferTicket>(what);
+    const auto end = [job, panel, row, ticket] {
         if (panel)
             panel->finish(row);
+        ticket->end();
         job->end();
     };
     const auto showProgress = [panel, row](qint64 done, qint64 total) {
@@ -816,60 +874,21 @@ QFuture<void> SftpView::transferFileBetweenServers(const QString& sourcePath, co
 
     SshConnection* source = newConnection(m_direccionip, m_port, m_usuario, m_password);
     connect(source, &SshConnection::transferProgress, this, showProgress);
-    source->download(sourcePath)
-        .then(
-            uiContext(),
-            whileAlive(
-                this,
-                [=, this](const QByteArray& bytes) {
-                    // The source is closed before the destination is contacted: one connection at a time.
-                    source->close().then(
-                        uiContext(), whileAlive(this, [=, this] {
-                            if (panel)
-                                panel->rename(row,
-                                              QStringLiteral("Transfiriendo ") + name + QStringLiteral(" (escritura)"));
-                            SshConnection* destination = newConnection(direccionip, port, usuario, password);
-                            connect(destination, &SshConnection::transferProgress, this, showProgress);
-                            const auto uploadFailed = [=, this](const SshError& error) {
-                                NotificationsService::showSnackbarError(
-                                    QStringLiteral("Error al subir el archivo al servidor destino: ") + error.text());
-                                closeConnections(destination);
-                                end();
-                            };
-                            destination->connectToHost()
-                                .then(uiContext(),
-                                      whileAlive(
-                                          this,
-                                          [=, this] {
-                                              destination->makeDirectory(transferFolder())
-                                                  .onFailed(
-                                                      uiContext(), whileAlive(this, [](const SshError& error) {
-                                                          qInfo().noquote()
-                                                              << QStringLiteral(
-                                                                     "El directorio ya existe o no se pudo crear: ") +
-                                                                     error.text();
-                                                      }));
-                                              destination->uploadData(bytes, destinationPath)
-                                                  .then(uiContext(),
-                                                        whileAlive(
-                                                            this,
-                                                            [=, this] {
-                                                                closeConnections(destination);
-                                                                initSFTP(m_currentPath.value_or(QStringLiteral("./")));
-                                                                NotificationsService::showSnackbar(
-                                                                    QStringLiteral("Archivo transferido con éxito"));
-                                                                qInfo().noquote()
-                                                                    << QStringLiteral("Archivo transferido con éxito "
-                                                                                      "del servidor fuente al servidor "
-                                                                                      "destino.");
-                                                                end();
-                                                            }))
-                                                  .onFailed(uiContext(), whileAlive(this, uploadFailed));
-                                          }))
-                                .onFailed(uiContext(), whileAlive(this, uploadFailed));
-                        }));
-                    source->deleteLater();
-                }))
+    QFuture<QByteArray> read = source->download(sourcePath);
+    ticket->follow(source);
+    read.then(uiContext(),
+              whileAlive(this,
+                         [=, this](const QByteArray& bytes) {
+                             // The source is closed before the destination is contacted: one
+                             // connection at a time.
+                             source->close().then(uiContext(), whileAlive(this, [=, this] {
+                                                      if (panel)
+                                                          panel->rename(row, what + QStringLiteral(" (escritura)"));
+                                                      writeTransferredFile(bytes, destinationPath, direccionip, usuario,
+                                                                           password, port, ticket, showProgress, end);
+                                                  }));
+                             source->deleteLater();
+                         }))
         .onFailed(uiContext(), whileAlive(this, [=, this](const SshError& error) {
                       NotificationsService::showSnackbarError(
                           QStringLiteral("Error al descargar el archivo del servidor fuente: ") + error.text());
@@ -877,4 +896,52 @@ QFuture<void> SftpView::transferFileBetweenServers(const QString& sourcePath, co
                       end();
                   }));
     return job->future();
+}
+
+void SftpView::writeTransferredFile(const QByteArray& bytes, const QString& destinationPath, const QString& direccionip,
+                                    const QString& usuario, const QString& password, qint64 port,
+                                    const std::shared_ptr<SftpTransferTicket>& ticket,
+                                    const std::function<void(qint64, qint64)>& progress,
+                                    const std::function<void()>& finish)
+{
+    SshConnection* destination = newConnection(direccionip, port, usuario, password);
+    connect(destination, &SshConnection::transferProgress, this, progress);
+    const auto uploadFailed = [=, this](const SshError& error) {
+        NotificationsService::showSnackbarError(QStringLiteral("Error al subir el archivo al servidor destino: ") +
+                                                error.text());
+        closeConnections(destination);
+        finish();
+    };
+    if (ticket->cancelled()) {
+        uploadFailed(SshError(SshTexts::transferCancelled(), SshError::Kind::Cancelled));
+        return;
+    }
+    destination->connectToHost()
+        .then(uiContext(),
+              whileAlive(this,
+                         [=, this] {
+                             destination->makeDirectory(transferFolder())
+                                 .onFailed(uiContext(), whileAlive(this, [](const SshError& error) {
+                                               qInfo().noquote()
+                                                   << QStringLiteral("El directorio ya existe o no se pudo crear: ") +
+                                                          error.text();
+                                           }));
+                             QFuture<void> write = destination->uploadData(bytes, destinationPath);
+                             ticket->follow(destination);
+                             write
+                                 .then(uiContext(),
+                                       whileAlive(this,
+                                                  [=, this] {
+                                                      closeConnections(destination);
+                                                      initSFTP(m_currentPath.value_or(QStringLiteral("./")));
+                                                      NotificationsService::showSnackbar(
+                                                          QStringLiteral("Archivo transferido con éxito"));
+                                                      qInfo().noquote()
+                                                          << QStringLiteral("Archivo transferido con éxito del "
+                                                                            "servidor fuente al servidor destino.");
+                                                      finish();
+                                                  }))
+                                 .onFailed(uiContext(), whileAlive(this, uploadFailed));
+                         }))
+        .onFailed(uiContext(), whileAlive(this, uploadFailed));
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AuthProvider;
@@ -20,6 +21,7 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 class SftpProgressPanel;
+class SftpTransferTicket;
 class SshConnection;
 class sshConexionProvider;
 
@@ -94,6 +96,8 @@ public:
     // The local name of a downloaded or transferred file: the remote path after its last "/";
     // empty when that would leave the chosen folder ("", ".", "..").
     static QString safeLocalName(const QString& remotePath);
+    // Where a download is written while it arrives, before the user has chosen its folder.
+    static QString downloadScratchFolder();
 
     QToolButton* toolbarButton(int index) const;
     QListWidget* list() const { return m_list; }
@@ -110,6 +114,12 @@ private:
     void redraw();
     void exitBrowser();
     SshConnection* newConnection(const QString& host, qint64 port, const QString& user, const QString& password);
+    // The second half of a server-to-server transfer: the bytes read from the source go to the
+    // destination host.
+    void writeTransferredFile(const QByteArray& bytes, const QString& destinationPath, const QString& direccionip,
+                              const QString& usuario, const QString& password, qint64 port,
+                              const std::shared_ptr<SftpTransferTicket>& ticket,
+                              const std::function<void(qint64, qint64)>& progress, const std::function<void()>& finish);
     QFuture<void> withClient(const std::function<QFuture<void>(SshConnection*)>& work,
                              const std::function<void(const QString&)>& onFailure);
 

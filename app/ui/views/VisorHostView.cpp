@@ -45,7 +45,13 @@ SftpView* VisorHostView::browser() const
 
 void VisorHostView::redrawHosts()
 {
-    qDeleteAll(m_cards);
+    // A card may be the caller (its double click chose a host, which announces a change): it
+    // leaves the list now and goes once its event is over.
+    for (HostCard* card : std::as_const(m_cards)) {
+        card->hide();
+        m_hostColumn->removeWidget(card);
+        card->deleteLater();
+    }
     m_cards.clear();
     const QList<Conexiones> hosts = m_catalogue.conexiones();
     for (const Conexiones& host : hosts) {
@@ -56,8 +62,11 @@ void VisorHostView::redrawHosts()
     Q_EMIT changed();
 }
 
-void VisorHostView::chooseHost(const Conexiones& host)
+void VisorHostView::chooseHost(Conexiones host)
 {
+    // `host` is a copy taken before anything runs: the catalogue announces from newConexion, the
+    // list is redrawn and the card that asked (and what it holds) goes away. Only the catalogue's
+    // bookkeeping happens here; no terminal connection is started.
     m_catalogue.newConexion(host._id);
     m_catalogue.getTerminalProviderForHostId(host._id);
     _mostrarDetallesSftp(host._id, host.owner, host.password, host.direccionip, host.usuario, host.port);

@@ -29,8 +29,9 @@ public:
     SftpView* browser() const;
     const QList<HostCard*>& cards() const { return m_cards; }
 
-    // Choosing a host as its card's double click does.
-    void chooseHost(const Conexiones& host);
+    // Choosing a host as its card's double click does. Taken by value on purpose: the choice
+    // redraws the cards, and a reference into a card's record would outlive the card.
+    void chooseHost(Conexiones host);
     void _mostrarDetallesSftp(const QString& id, const QString& owner, const QString& password,
                               const QString& direccionip, const QString& usuario, qint64 port);
 
