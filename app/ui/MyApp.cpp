@@ -15,6 +15,7 @@
 #include "ui/router/RouteResolverBridge.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -110,13 +111,16 @@ void MyApp::quitAfterCancellingTransfers()
     m_quitting = true;
     // The transfers end on their own threads and remove what they had half written (over their
     // still open connections); the window stays until then, or until the time is up.
-    const auto closeNow = [this] {
-        if (m_mayClose)
+    const QPointer<MyApp> self(this);
+    const auto closeNow = [self] {
+        if (!self || self->m_mayClose)
             return;
-        m_mayClose = true;
-        close();
+        self->m_mayClose = true;
+        self->close();
     };
-    TransferRegistry::instance().cancelAll().then(this, closeNow);
+    // The application as context: the window may be gone (the time ran out) before the
+    // transfers end, and a continuation must not outlive its context object.
+    TransferRegistry::instance().cancelAll().then(QCoreApplication::instance(), closeNow);
     QTimer::singleShot(quitCleanupTimeoutMs, this, closeNow);
 }
 
