@@ -105,9 +105,8 @@ void AuthProvider::login(const QString& email, const QString& password)
 
 void AuthProvider::registerUser(const QString& email, const QString& password, const QString& name)
 {
-    const QJsonObject body{{QStringLiteral("nombre"), name},
-                           {QStringLiteral("correo"), email},
-                           {QStringLiteral("password"), password}};
+    const QJsonObject body{
+        {QStringLiteral("nombre"), name}, {QStringLiteral("correo"), email}, {QStringLiteral("password"), password}};
     restApi::post(QStringLiteral("/usuarios"), body)
         .then(this, [this](const QJsonValue& answer) { signIn(AuthResponse::fromMap(answer)); })
         .onFailed(this, [](const std::exception& failure) {
@@ -157,11 +156,13 @@ void AuthProvider::logout()
 void AuthProvider::signIn(const AuthResponse& auth)
 {
     // The order matters: the status before the navigation, because the "/dashboard" route reads
-    // it; the token before configureDio, because the client reads it back from the store.
+    // it; the token before configureDio, because the client reads it back from the store; and
+    // the client configured before the navigation, because the hosts page that the navigation
+    // builds asks for the user's hosts at once, and must ask with this session's token.
     m_user = auth.usuario;
     m_authStatus = AuthStatus::authenticated;
     LocalStorage::prefs().setString(tokenKey, auth.token);
-    NavigationService::replaceTo(dashboardRoute);
     restApi::configureDio();
+    NavigationService::replaceTo(dashboardRoute);
     notifyListeners();
 }

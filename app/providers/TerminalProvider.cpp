@@ -2,6 +2,7 @@
 
 #include "platform/ssh/SshConnection.h"
 #include "platform/ssh/SshError.h"
+#include "platform/ssh/SshTexts.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
@@ -10,6 +11,8 @@
 #include <QCoreApplication>
 #include <QPromise>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,8 +36,8 @@ const QString crlf = QStringLiteral("\r\n");
 
 } // namespace
 
-TerminalProvider::TerminalProvider(QObject* parent) : QObject(parent), m_terminal(std::make_unique<TerminalEmulator>()),
-      m_keyboard(std::make_unique<VirtualKeyboard>())
+TerminalProvider::TerminalProvider(QObject* parent)
+    : QObject(parent), m_terminal(std::make_unique<TerminalEmulator>()), m_keyboard(std::make_unique<VirtualKeyboard>())
 {
 }
 
@@ -67,6 +70,20 @@ const SshConnectionParams& TerminalProvider::sshDefaults()
     return defaultParams();
 }
 
+void TerminalProvider::setLeavesForHostsPage(LeaveRule rule)
+{
+    m_leavesForHostsPage = std::move(rule);
+}
+
+QString TerminalProvider::connectionLostText(const QString& host, quint16 port, const QString& reason)
+{
+    // The SSH layer says "connection lost" itself; the notice names the host instead, since
+    // several tabs may be open, and keeps the cause.
+    const QString lost = SshTexts::connectionLost(QString());
+    const QString cause = reason.startsWith(lost) ? reason.mid(lost.size()) : reason;
+    return QStringLiteral("Se perdió la conexión con %1:%2: %3").arg(host).arg(port).arg(cause);
+}
+
 void TerminalProvider::setConnected(bool connected)
 {
     m_isConnected = connected;
@@ -85,6 +102,9 @@ QFuture<void> TerminalProvider::initTerminal(const QString& host, const QString&
     QFuture<void> result = m_attempt->future();
     m_earlyOutput.clear();
     m_endedEarly = false;
+    m_earlyEndReason.clear();
+    m_host = host;
+    m_port = quint16(std::clamp<qint64>(port, 0, 65535));
 
     m_isClosed = false;
     m_terminal->write(QStringLiteral("Connecting...") + crlf);
@@ -111,11 +131,13 @@ QFuture<void> TerminalProvider::initTerminal(const QString& host, const QString&
         else
             m_earlyOutput += data;
     });
-    connect(m_client, &SshConnection::shellClosed, this, [this] {
-        if (m_hasShell)
-            shellEnded();
-        else
+    connect(m_client, &SshConnection::shellClosed, this, [this](const QString& reason) {
+        if (m_hasShell) {
+            shellEnded(reason);
+        } else {
             m_endedEarly = true;
+            m_earlyEndReason = reason;
+        }
     });
 
     // The first operation connects: TCP, key exchange, host-key check, password; then the
@@ -140,7 +162,7 @@ void TerminalProvider::shellReady(quint64 attempt)
     notifyListeners();
     finishAttempt(attempt, {});
     if (m_endedEarly)
-        shellEnded();
+        shellEnded(m_earlyEndReason);
 }
 
 void TerminalProvider::attemptFailed(quint64 attempt, const QString& text)
@@ -155,7 +177,8 @@ void TerminalProvider::attemptFailed(quint64 attempt, const QString& text)
             return;
         m_terminal->write(QStringLiteral("Error: ") + text + crlf);
         m_isConnected = false;
-        NavigationService::navigateTo(QStringLiteral("/dashboard"));
+        if (!m_leavesForHostsPage || m_leavesForHostsPage())
+            NavigationService::navigateTo(QStringLiteral("/dashboard"));
         NotificationsService::showSnackbarError(text);
         notifyListeners();
         finishAttempt(attempt, text);
@@ -179,7 +202,7 @@ void TerminalProvider::finishAttempt(quint64 attempt, const QString& failure)
     promise->finish();
 }
 
-void TerminalProvider::shellEnded()
+void TerminalProvider::shellEnded(const QString& reason)
 {
     if (!m_hasShell)
         return;
@@ -190,6 +213,10 @@ void TerminalProvider::shellEnded()
     releaseClient();
     m_isConnected = false;
     m_isClosed = true;
+    // The tab of this session goes away with the announcement below, and with it the output:
+    // a lost connection must not vanish without a word. A plain exit needs none.
+    if (!reason.isEmpty())
+        NotificationsService::showSnackbarError(connectionLostText(m_host, m_port, reason));
     notifyListeners();
 }
 

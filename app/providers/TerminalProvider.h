@@ -7,13 +7,13 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class SshConnection;
 class TerminalEmulator;
 class VirtualKeyboard;
-template <typename T>
-class QPromise;
+template <typename T> class QPromise;
 
 // One interactive SSH shell bound to one terminal emulator: the emulator shows the shell's
 // output and sends what the user types (already translated to bytes) to the shell.
@@ -22,6 +22,9 @@ class QPromise;
 // (neither flag, after an attempt failed), Closed (isClosed: the shell ended or closeConnection
 // ran). A failed or closed session may be started again. The connection is the session's own:
 // dropping the last reference to the session ends it.
+//
+// A shell that ends because the connection was lost (not a plain exit) is told to the user in an
+// error notice with the reason, since the tab that showed it goes away.
 //
 // Beyond the plain wiring, the remote pseudo-terminal follows the emulator's size: whenever the
 // view resizes the emulator, the new size goes to the server (a full-screen program drawn for
@@ -57,11 +60,17 @@ public:
     // Whether the shell channel is open.
     bool hasShell() const { return m_hasShell; }
 
+    // Decides whether a failed attempt puts the hosts page on top. Without a rule it always does;
+    // the catalogue gives its sessions one, so that the failure of one tab does not take the user
+    // away from the tabs that still work.
+    using LeaveRule = std::function<bool()>;
+    void setLeavesForHostsPage(LeaveRule rule);
+
     // Connects to `host`:`port` as `user` with `password` and starts the shell. Completes when
     // the shell runs. On failure: the connection is closed, "Error: <text>" is written into the
-    // terminal, the hosts page is put on top, an error notice shows the text, observers are told
-    // and the returned future fails with SshError(text). Refused (the future fails at once,
-    // nothing else happens) while an attempt runs or the shell is up.
+    // terminal, the hosts page is put on top (as the leave rule allows), an error notice shows
+    // the text, observers are told and the returned future fails with SshError(text). Refused
+    // (the future fails at once, nothing else happens) while an attempt runs or the shell is up.
     QFuture<void> initTerminal(const QString& host, const QString& password, qint64 port, const QString& user);
     // Ends the session: closes the shell and the connection (an attempt under way is cancelled
     // without any of its failure steps), then sets isConnected false and isClosed true and tells
@@ -71,6 +80,9 @@ public:
     void notifyListeners() { Q_EMIT changed(); }
 
     static QString refusedText() { return QStringLiteral("La sesión ya tiene una conexión en curso"); }
+    // The notice of a shell that ended because its connection was lost; `reason` is the SSH
+    // layer's account of the loss.
+    static QString connectionLostText(const QString& host, quint16 port, const QString& reason);
 
 Q_SIGNALS:
     void changed();
@@ -81,7 +93,8 @@ private:
     void shellReady(quint64 attempt);
     void attemptFailed(quint64 attempt, const QString& text);
     void finishAttempt(quint64 attempt, const QString& failure);
-    void shellEnded();
+    // `reason` is empty for a plain end of the shell, otherwise what broke the connection.
+    void shellEnded(const QString& reason);
     void wireShell();
     void unwireShell();
     // Starts closing the connection (if any) and forgets it; the future ends when its socket is closed.
@@ -101,6 +114,11 @@ private:
     // Output and the end of the shell can arrive before the attempt has wired the shell up.
     QByteArray m_earlyOutput;
     bool m_endedEarly = false;
+    QString m_earlyEndReason;
+    // Where the current or last attempt connects to, for the notice of a lost connection.
+    QString m_host;
+    quint16 m_port = 0;
+    LeaveRule m_leavesForHostsPage;
     QMetaObject::Connection m_typed;
     QMetaObject::Connection m_resized;
 };

@@ -7,6 +7,9 @@
 #include "services/NotificationsService.h"
 
 #include <QJsonObject>
+#include <QPointer>
+
+#include <algorithm>
 
 sshConexionProvider::sshConexionProvider(QObject* parent) : QObject(parent) {}
 
@@ -107,8 +110,14 @@ void sshConexionProvider::removeConexion(const QString& id)
 TerminalProviderRef sshConexionProvider::getTerminalProviderForHostId(const QString& id)
 {
     auto found = m_terminalProviders.find(id);
-    if (found == m_terminalProviders.end())
+    if (found == m_terminalProviders.end()) {
         found = m_terminalProviders.insert(id, TerminalProvider::create());
+        // A failed connection leaves its tab; it sends the user to the hosts page only when no
+        // other tab is left to work in.
+        found.value()->setLeavesForHostsPage([catalogue = QPointer<sshConexionProvider>(this), id] {
+            return !catalogue || catalogue->isOnlyOpenHost(id);
+        });
+    }
     return found.value();
 }
 
@@ -128,6 +137,11 @@ void sshConexionProvider::resetConexiones()
     m_openHostIds.clear();
     m_conexiones.clear();
     notifyListeners();
+}
+
+bool sshConexionProvider::isOnlyOpenHost(const QString& id) const
+{
+    return std::all_of(m_openHostIds.cbegin(), m_openHostIds.cend(), [&id](const QString& open) { return open == id; });
 }
 
 void sshConexionProvider::closeQuietly(const TerminalProviderRef& session)

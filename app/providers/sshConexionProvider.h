@@ -63,7 +63,11 @@ public:
     // Takes the id out of the open hosts if it is there; announces only when it was removed.
     void removeConexion(const QString& id);
     // The host's session, made (new and unconnected, without an announcement) on first request.
+    // A failed connection of that session puts the hosts page on top only when no other host
+    // has a tab open.
     TerminalProviderRef getTerminalProviderForHostId(const QString& id);
+    // No host other than `id` has a tab open.
+    bool isOnlyOpenHost(const QString& id) const;
     // Forgets the host's session and always announces. A session still running is closed here,
     // quietly: whoever watched it is no longer told about it, so a tab being closed cannot send
     // the user anywhere, and no connection outlives its tab.

@@ -1,11 +1,13 @@
 // The whole account flow through the program's own pages against the real reference backend,
 // with the token kept in a real secret store: register, sign out, sign in before confirming,
 // confirm with the code from the outbox, start again signed in, sign out. Also the refusals the
-// real backend gives, and what never reaches the console.
+// real backend gives, what never reaches the console, and the host list that the hosts page asks
+// for once a session starts (after a restart, a sign-in, a registration, a verification).
 
 #include "AccountsHarness.h"
 #include "BackendProcess.h"
 
+#include "api/restApi.h"
 #include "platform/navigator/PageNavigator.h"
 #include "providers/AppState.h"
 #include "services/LocalStorage.h"
@@ -20,14 +22,17 @@
 #include "ui/views/AuthLink.h"
 #include "ui/views/CodeBoxes.h"
 #include "ui/views/CodeEntry.h"
+#include "ui/views/DashboardView.h"
 #include "ui/views/LoginView.h"
 #include "ui/views/RegisterView.h"
 #include "ui/views/VerificationView.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -44,11 +49,18 @@ private Q_SLOTS:
     void refusalsOfTheBackend();
     void refusedStoredToken();
     void unreachableBackend();
+    void hostsShowAtOnceAfterARestart();
+    void firstListingCarriesTheNewToken_data();
+    void firstListingCarriesTheNewToken();
 
 private:
     void startApp();
     void signInThroughThePage(const QString& email, const QString& password);
     MenuItem* menuItem(const QString& text) const;
+    // The host listings the backend answered since `offset` of its log, as "<user id> <status>".
+    QStringList listingsSince(qsizetype offset) const;
+    // Asks the backend directly (not through the program) and returns the answer, or null.
+    static QJsonValue ask(QFuture<QJsonValue> request);
     // Every file under the throw-away home and the preference folder that holds `secret`.
     QStringList filesHolding(const QByteArray& secret) const;
 
@@ -115,6 +127,29 @@ MenuItem* FlowTest::menuItem(const QString& text) const
             return item;
     }
     return nullptr;
+}
+
+QStringList FlowTest::listingsSince(qsizetype offset) const
+{
+    static const QRegularExpression listing(QStringLiteral("GET /host/listar/(\\S+) (\\d{3})"));
+    QStringList found;
+    auto it = listing.globalMatch(m_backend.log().mid(offset));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        found << match.captured(1) + QLatin1Char(' ') + match.captured(2);
+    }
+    return found;
+}
+
+QJsonValue FlowTest::ask(QFuture<QJsonValue> request)
+{
+    if (!QTest::qWaitFor([&] { return request.isFinished(); }, 10000))
+        return {};
+    try {
+        return request.result();
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 QStringList FlowTest::filesHolding(const QByteArray& secret) const
@@ -327,6 +362,119 @@ void FlowTest::unreachableBackend()
     m_state.reset();
     // Back to the real backend for whatever runs next.
     QVERIFY2(m_harness.restart(&error), qPrintable(error));
+}
+
+void FlowTest::hostsShowAtOnceAfterARestart()
+{
+    const QString email = QStringLiteral("reinicio@example.com");
+    startApp();
+    AuthProvider& first = m_state->authProvider();
+    first.registerUser(email, QStringLiteral("Reinicio#2024"), QStringLiteral("Rene"));
+    QTRY_COMPARE_WITH_TIMEOUT(first.authStatus(), AuthStatus::authenticated, 10000);
+    const QString userId = first.user()->_id;
+    const QJsonObject host{{QStringLiteral("nombre"), QStringLiteral("guardado")},
+                           {QStringLiteral("usuario"), QStringLiteral("rene")},
+                           {QStringLiteral("owner"), userId},
+                           {QStringLiteral("direccionip"), QStringLiteral("127.0.0.1")},
+                           {QStringLiteral("port"), 22},
+                           {QStringLiteral("password"), QStringLiteral("clave")},
+                           {QStringLiteral("img"), QStringLiteral("assets/icons/server.svg")}};
+    QVERIFY(ask(restApi::post(QStringLiteral("/host"), host)).isObject());
+    QVERIFY(LocalStorage::prefs().flush());
+    m_notices.reset();
+    m_app.reset();
+    m_state.reset();
+
+    // The next start, signed in by the stored token: the saved host is on the hosts page without
+    // anything clicked, from one listing.
+    const qsizetype mark = m_backend.log().size();
+    QString error;
+    QVERIFY2(m_harness.restart(&error), qPrintable(error));
+    m_state = std::make_unique<AppState>();
+    m_app = std::make_unique<MyApp>(*m_state);
+    m_app->resize(1000, 800);
+    m_app->show();
+    QTRY_COMPARE_WITH_TIMEOUT(m_state->authProvider().authStatus(), AuthStatus::authenticated, 10000);
+    const auto hostsShown = [this] {
+        auto* page = qobject_cast<DashboardView*>(shownPage(*m_app));
+        return page ? int(page->cards().size()) : -1;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(hostsShown(), 1, 10000);
+    QTest::qWait(300);
+    QCOMPARE(listingsSince(mark), QStringList{userId + QStringLiteral(" 200")});
+}
+
+void FlowTest::firstListingCarriesTheNewToken_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("sign-in") << QStringLiteral("entrada");
+    QTest::newRow("registration") << QStringLiteral("registro");
+    QTest::newRow("verification") << QStringLiteral("verificacion");
+}
+
+void FlowTest::firstListingCarriesTheNewToken()
+{
+    QFETCH(QString, way);
+    const QString email = way + QStringLiteral("-nueva@example.com");
+    const QString password = QStringLiteral("Nueva#2024clave");
+    const QJsonObject account{{QStringLiteral("nombre"), QStringLiteral("Nora")},
+                              {QStringLiteral("correo"), email},
+                              {QStringLiteral("password"), password}};
+    if (way != QStringLiteral("registro")) {
+        // The account exists already: confirmed for the sign-in, waiting for its code otherwise.
+        QVERIFY(ask(restApi::post(QStringLiteral("/usuarios"), account)).isObject());
+        if (way == QStringLiteral("entrada")) {
+            const QJsonObject code{{QStringLiteral("codigoVerificacion"), m_backend.latestCode(email)},
+                                   {QStringLiteral("correo"), email}};
+            QVERIFY(ask(restApi::post(QStringLiteral("/usuarios/verify"), code)).isObject());
+        }
+    }
+
+    // Somebody else's session came before and ended: the client still carries that token.
+    startApp();
+    AuthProvider& auth = m_state->authProvider();
+    const qsizetype before = m_backend.log().size();
+    auth.registerUser(way + QStringLiteral("-previa@example.com"), QStringLiteral("Previa#2024"),
+                      QStringLiteral("Paz"));
+    QTRY_COMPARE_WITH_TIMEOUT(auth.authStatus(), AuthStatus::authenticated, 10000);
+    // Its own listing is over before the next session starts.
+    const QString previous = auth.user()->_id + QStringLiteral(" 200");
+    QTRY_VERIFY_WITH_TIMEOUT(listingsSince(before).contains(previous), 10000);
+    auth.logout();
+    m_app->navigator()->finishTransitions();
+    QVERIFY(qobject_cast<LoginView*>(shownPage(*m_app)));
+    const qsizetype mark = m_backend.log().size();
+
+    if (way == QStringLiteral("registro")) {
+        QTest::mouseClick(qobject_cast<LoginView*>(shownPage(*m_app))->registerLink(), Qt::LeftButton);
+        auto* page = qobject_cast<RegisterView*>(shownPage(*m_app));
+        QVERIFY(page);
+        QTest::keyClicks(page->nameField()->lineEdit(), QStringLiteral("Nora"));
+        QTest::keyClicks(page->emailField()->lineEdit(), email);
+        QTest::keyClicks(page->passwordField()->lineEdit(), password);
+        QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+    } else {
+        signInThroughThePage(email, password);
+    }
+    if (way == QStringLiteral("verificacion")) {
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VerificationView*>(shownPage(*m_app)), 10000);
+        // The sign-in asked for a new code; the newest one is the one that works.
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.messageCount(email), 2, 10000);
+        auto* page = qobject_cast<VerificationView*>(shownPage(*m_app));
+        QTest::keyClicks(page->codeEntry()->boxes(), m_backend.latestCode(email));
+        QTest::mouseClick(page->verifyButton(), Qt::LeftButton);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(auth.authStatus(), AuthStatus::authenticated, 10000);
+    QCOMPARE(auth.user()->correo, email);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DashboardView*>(shownPage(*m_app)), 10000);
+
+    // One listing, of this user's hosts, with this session's token: answered at once.
+    QTRY_VERIFY_WITH_TIMEOUT(!listingsSince(mark).isEmpty(), 10000);
+    QTest::qWait(300);
+    QCOMPARE(listingsSince(mark), QStringList{auth.user()->_id + QStringLiteral(" 200")});
+    const QStringList told =
+        way == QStringLiteral("verificacion") ? QStringList{QStringLiteral("Usuario no verificado")} : QStringList();
+    QCOMPARE(m_notices->errorTexts(), told);
 }
 
 QTEST_MAIN(FlowTest)

@@ -4,8 +4,8 @@
 #include "api/restApi.h"
 #include "models/AppError.h"
 #include "providers/AuthProvider.h"
-#include "providers/TerminalProvider.h"
 #include "providers/sshConexionProvider.h"
+#include "providers/TerminalProvider.h"
 #include "ui/buttons/CustomFilledButton.h"
 #include "ui/buttons/CustomIconButton.h"
 #include "ui/cards/HostCard.h"
@@ -78,6 +78,7 @@ private Q_SLOTS:
     void cleanup();
 
     void emptyListShowsTheButtonOnly();
+    void listAskedForWhenFirstShownOnly();
     void cardsShowNameAndAddressOnly();
     void cardsWrapCentredWithTheWideMargin_data();
     void cardsWrapCentredWithTheWideMargin();
@@ -166,6 +167,40 @@ void TestHostsPage::emptyListShowsTheButtonOnly()
     QVERIFY(page->card()->titleLabel() == nullptr);
 }
 
+void TestHostsPage::listAskedForWhenFirstShownOnly()
+{
+    const auto listings = [this] { return int(m_backend.process().log().count(QStringLiteral("GET /host/listar/"))); };
+    m_backend.createHost(QStringLiteral("visible"), QStringLiteral("10.0.0.9"));
+    const int before = listings();
+
+    // A page built where nobody sees it (a route below the top one) asks for nothing.
+    auto* page = new DashboardView(*m_catalogue, m_backend.auth());
+    QTest::qWait(300);
+    QCOMPARE(listings(), before);
+    QVERIFY(page->cards().isEmpty());
+
+    // Shown, it asks once and draws the answer.
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(1000, 800);
+    auto* column = new QVBoxLayout(m_window.get());
+    column->addWidget(page);
+    m_window->show();
+    QVERIFY(waitForCards(page, 1));
+    QTRY_COMPARE(listings(), before + 1);
+
+    // Moved into another frame, as when the sign-in frame gives way to the dashboard frame, it is
+    // shown again without asking again.
+    auto other = std::make_unique<QWidget>();
+    other->resize(1000, 800);
+    (new QVBoxLayout(other.get()))->addWidget(page);
+    other->show();
+    QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+    QTest::qWait(300);
+    QVERIFY(page->isVisible());
+    QCOMPARE(listings(), before + 1);
+    QCOMPARE(page->cards().size(), 1);
+}
+
 void TestHostsPage::cardsShowNameAndAddressOnly()
 {
     m_backend.createHost(QStringLiteral("Servidor web"), QStringLiteral("192.168.10.20"));
@@ -203,8 +238,8 @@ void TestHostsPage::cardsShowNameAndAddressOnly()
     QCOMPARE(card->backgroundColor(), QColor(0xF1, 0xF7, 0xFF));
 
     // The icon is the record's picture, in the accent blue.
-    const QImage icon = HostCard::hostIcon(QStringLiteral("assets/icons/server.svg"), 60, QColor(0x21, 0x96, 0xF3))
-                            .toImage();
+    const QImage icon =
+        HostCard::hostIcon(QStringLiteral("assets/icons/server.svg"), 60, QColor(0x21, 0x96, 0xF3)).toImage();
     int blue = 0;
     for (int y = 0; y < icon.height(); ++y) {
         for (int x = 0; x < icon.width(); ++x) {
@@ -248,7 +283,8 @@ void TestHostsPage::cardsWrapCentredWithTheWideMargin()
     QMap<int, QList<QRect>> rows;
     for (HostCard* card : page->cards())
         rows[card->geometry().top()].append(card->geometry());
-    const int perRow = std::max(1, (area->width() + DashboardView::cardGap) / (HostCard::cardWidth + DashboardView::cardGap));
+    const int perRow =
+        std::max(1, (area->width() + DashboardView::cardGap) / (HostCard::cardWidth + DashboardView::cardGap));
     int placed = 0;
     for (const QList<QRect>& row : rows) {
         QVERIFY(row.size() <= perRow);
@@ -256,7 +292,8 @@ void TestHostsPage::cardsWrapCentredWithTheWideMargin()
             QCOMPARE(row.at(i).left() - row.at(i - 1).right() - 1, DashboardView::cardGap);
         const int leftSpace = row.first().left();
         const int rightSpace = area->width() - row.last().right() - 1;
-        QVERIFY2(qAbs(leftSpace - rightSpace) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(leftSpace).arg(rightSpace)));
+        QVERIFY2(qAbs(leftSpace - rightSpace) <= 1,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(leftSpace).arg(rightSpace)));
         placed += int(row.size());
     }
     QCOMPARE(placed, 7);
@@ -501,8 +538,9 @@ void TestHostsPage::editorCreatesThenEdits()
     QTest::mouseClick(modal->saveButton(), Qt::LeftButton);
     QVERIFY(HostsBackend::waitUntil([&] { return modal.isNull(); }));
     QCOMPARE(m_notices->successes.last(), QStringLiteral("Actualizado Exitosamente!"));
-    QVERIFY(HostsBackend::waitUntil(
-        [&] { return page->cards().size() == 1 && page->cards().first()->host().nombre == QLatin1String("Renombrado"); }));
+    QVERIFY(HostsBackend::waitUntil([&] {
+        return page->cards().size() == 1 && page->cards().first()->host().nombre == QLatin1String("Renombrado");
+    }));
     const QJsonObject edited = m_backend.hostsOnServer().first().toObject();
     QCOMPARE(edited[QStringLiteral("nombre")].toString(), QStringLiteral("Renombrado"));
     QCOMPARE(edited[QStringLiteral("port")].toInt(), 2200);

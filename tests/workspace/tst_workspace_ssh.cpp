@@ -1,6 +1,7 @@
 // The workspace against the real reference backend (host records) and a real OpenSSH sshd: tabs
 // that connect while hidden, a remote exit that closes its tab, coming back without a new
-// connection, and the on-screen modifiers as bytes at the remote side. The sshd is this test's
+// connection, a failed or dropped tab that leaves the working ones in place (and tells why), and
+// the on-screen modifiers as bytes at the remote side. The sshd is this test's
 // own (started next to the `sshd` fixture, with its accounts), so the connections counted in its
 // log and process table are this test's alone, whatever else runs at the same time.
 
@@ -21,11 +22,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <signal.h>
 
 class TestWorkspaceSsh : public QObject {
     Q_OBJECT
@@ -34,11 +40,15 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void tabsConnectWhileHiddenAndFollowARemoteExit();
+    void aFailingTabLeavesTheOthersInPlace_data();
+    void aFailingTabLeavesTheOthersInPlace();
+    void aDroppedConnectionIsToldAndLeavesTheOthersInPlace();
     void onScreenModifiersReachTheShell_data();
     void onScreenModifiersReachTheShell();
 
 private:
     QString createSshHost(const QString& nombre);
+    QString createHost(const QString& nombre, const QString& direccionip, quint16 port);
     void openHost(const QString& id);
 
     std::unique_ptr<SshTestServer> m_server;
@@ -72,16 +82,70 @@ bool waitForText(const TerminalEmulator& terminal, const QString& text, int ms =
     return QTest::qWaitFor([&] { return screenText(terminal).contains(text); }, ms);
 }
 
+// A loopback port nobody listens on.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+qint64 parentOf(const QString& pid)
+{
+    QFile status(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("PPid:"))
+            return line.mid(5).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// Kills a server's sshd and every process it forked for its connections at once, as a crash or a
+// power cut would: the clients see their TCP connections drop without an SSH goodbye.
+bool killServerOutright(const SshTestServer& server)
+{
+    QFile pidFile(server.folder() + QStringLiteral("/sshd.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    QList<qint64> tree{pidFile.readAll().trimmed().toLongLong()};
+    if (tree.first() <= 1)
+        return false;
+    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+        for (const QString& pid : all) {
+            bool number = false;
+            const qint64 id = pid.toLongLong(&number);
+            if (number && parentOf(pid) == tree.at(i) && !tree.contains(id))
+                tree.append(id);
+        }
+    }
+    for (const qint64 pid : tree)
+        ::kill(pid_t(pid), SIGKILL);
+    return true;
+}
+
 } // namespace
 
 QString TestWorkspaceSsh::createSshHost(const QString& nombre)
+{
+    return createHost(nombre, m_server->host(), m_server->port());
+}
+
+// A host record with the test server's account at the given address (the fixture's accounts exist
+// on every sshd these tests start).
+QString TestWorkspaceSsh::createHost(const QString& nombre, const QString& direccionip, quint16 port)
 {
     const SshTestServer& server = *m_server;
     const QJsonObject body{{QStringLiteral("nombre"), nombre},
                            {QStringLiteral("usuario"), server.user()},
                            {QStringLiteral("owner"), m_backend.userId()},
-                           {QStringLiteral("direccionip"), server.host()},
-                           {QStringLiteral("port"), int(server.port())},
+                           {QStringLiteral("direccionip"), direccionip},
+                           {QStringLiteral("port"), int(port)},
                            {QStringLiteral("password"), server.password()},
                            {QStringLiteral("img"), QStringLiteral("assets/icons/server.svg")}};
     QFuture<QJsonValue> created = restApi::post(QStringLiteral("/host"), body);
@@ -161,11 +225,12 @@ void TestWorkspaceSsh::tabsConnectWhileHiddenAndFollowARemoteExit()
     QVERIFY2(waitForText(second->terminal(), QStringLiteral("hidden 24 80")),
              qPrintable(screenText(second->terminal())));
 
-    // The remote exit of the first session removes its tab and puts the hosts page on top.
+    // The remote exit of the first session removes its tab; the other tab still works, so the
+    // workspace stays, showing it. A plain exit is no failure: no notice.
     QTest::keyClicks(view->view(m_first)->terminalView(), QStringLiteral("exit"));
     QTest::keyClick(view->view(m_first)->terminalView(), Qt::Key_Return);
     QVERIFY(QTest::qWaitFor([&] { return m_catalogue->openHostIds() == QStringList{m_second}; }, 15000));
-    QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("push /dashboard")});
+    QVERIFY(m_navigator->calls.isEmpty());
     QVERIFY(m_notices->errors.isEmpty());
     QVERIFY(!m_catalogue->terminalProviders().contains(m_first));
     QVERIFY(first->isClosed() && !first->isConnected());
@@ -199,6 +264,110 @@ void TestWorkspaceSsh::tabsConnectWhileHiddenAndFollowARemoteExit()
     QVERIFY(second->isConnected());
     QCOMPARE(acceptedSince(server, logStart), 2);
     QCOMPARE(server.connectionProcessCount(), 1);
+
+    // The exit of the last tab leaves for the hosts page, still without a notice.
+    QTest::keyClicks(again.view(m_second)->terminalView(), QStringLiteral("exit"));
+    QTest::keyClick(again.view(m_second)->terminalView(), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return m_catalogue->openHostIds().isEmpty(); }, 15000));
+    QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("push /dashboard")});
+    QVERIFY(m_notices->errors.isEmpty());
+    QCOMPARE(again.tabBar()->count(), 0);
+}
+
+void TestWorkspaceSsh::aFailingTabLeavesTheOthersInPlace_data()
+{
+    QTest::addColumn<bool>("besideAWorkingTab");
+    QTest::newRow("beside a working tab: the workspace stays") << true;
+    QTest::newRow("alone: the hosts page") << false;
+}
+
+void TestWorkspaceSsh::aFailingTabLeavesTheOthersInPlace()
+{
+    QFETCH(bool, besideAWorkingTab);
+    // A host nobody answers for, opened first (as a host picked elsewhere would be), so its tab is
+    // the selected one and connects when the workspace opens.
+    const quint16 port = closedPort();
+    QVERIFY(port != 0);
+    const QString dead = createHost(QStringLiteral("apagado"), m_server->host(), port);
+    QVERIFY(!dead.isEmpty());
+    openHost(dead);
+    if (besideAWorkingTab)
+        openHost(m_first);
+    const QString opened = besideAWorkingTab ? m_first : dead;
+    HostPersonalView view(*m_catalogue, opened, m_backend.userId());
+    view.resize(1000, 700);
+    view.show();
+    QCOMPARE(view.selectedId(), dead);
+
+    // The failure is told and its tab goes.
+    QVERIFY(QTest::qWaitFor([&] { return !m_catalogue->openHostIds().contains(dead); }, 30000));
+    QCOMPARE(m_notices->errors.size(), 1);
+    QVERIFY2(m_notices->errors.first().contains(QString::number(port)), qPrintable(m_notices->errors.first()));
+    QVERIFY(!m_catalogue->terminalProviders().contains(dead));
+
+    if (!besideAWorkingTab) {
+        QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("push /dashboard")});
+        QCOMPARE(view.tabBar()->count(), 0);
+        return;
+    }
+    // Nobody is taken away from the tab that works: it is selected, shown and answers.
+    const TerminalProviderRef session = m_catalogue->terminalProviders().value(m_first);
+    QVERIFY(QTest::qWaitFor([&] { return session->isConnected(); }, 30000));
+    QTest::qWait(200);
+    QVERIFY2(m_navigator->calls.isEmpty(), qPrintable(m_navigator->calls.join(", ")));
+    QCOMPARE(view.tabBar()->count(), 1);
+    QCOMPARE(view.tabBar()->currentIndex(), 0);
+    QCOMPARE(view.selectedId(), m_first);
+    TerminalViewPage* page = view.view(m_first);
+    QVERIFY(page && page->showsTerminal());
+    QTRY_VERIFY(page->isVisible());
+    QTest::keyClicks(page->terminalView(), QStringLiteral("echo $((3*11))Y"));
+    QTest::keyClick(page->terminalView(), Qt::Key_Return);
+    QVERIFY(waitForText(session->terminal(), QStringLiteral("\n33Y")));
+    QCOMPARE(m_notices->errors.size(), 1);
+}
+
+void TestWorkspaceSsh::aDroppedConnectionIsToldAndLeavesTheOthersInPlace()
+{
+    // A second server of our own, so that it can go away under an open tab.
+    QString problem;
+    std::unique_ptr<SshTestServer> doomed = SshTestServer::startPrivate(QStringLiteral("workspace-drop"), {}, &problem);
+    QVERIFY2(doomed && doomed->isUsable(), qPrintable(problem));
+    const QString lost = createHost(QStringLiteral("caido"), doomed->host(), doomed->port());
+    QVERIFY(!lost.isEmpty());
+    openHost(lost);
+    openHost(m_first);
+    HostPersonalView view(*m_catalogue, m_first, m_backend.userId());
+    view.resize(1000, 700);
+    view.show();
+    const TerminalProviderRef dropped = m_catalogue->terminalProviders().value(lost);
+    const TerminalProviderRef kept = m_catalogue->terminalProviders().value(m_first);
+    QVERIFY(QTest::qWaitFor([&] { return dropped->isConnected() && kept->isConnected(); }, 30000));
+    QCOMPARE(view.selectedId(), lost);
+    dropped->terminal().sendText(QStringLiteral("echo up-$((2*4))\r"));
+    QVERIFY(waitForText(dropped->terminal(), QStringLiteral("up-8")));
+    QVERIFY(m_notices->errors.isEmpty());
+
+    // The server goes away: the tab goes (as when the shell ends), and the user is told why.
+    QVERIFY(killServerOutright(*doomed));
+    QVERIFY(QTest::qWaitFor([&] { return !m_catalogue->openHostIds().contains(lost); }, 30000));
+    QVERIFY(dropped->isClosed() && !dropped->isConnected());
+    QCOMPARE(m_notices->errors.size(), 1);
+    const QString told = m_notices->errors.first();
+    const QString where = QStringLiteral("Se perdió la conexión con %1:%2: ").arg(doomed->host()).arg(doomed->port());
+    QVERIFY2(told.startsWith(where) && told.size() > where.size(), qPrintable(told));
+
+    // The other tab is where the user is now, and it still works.
+    QTest::qWait(200);
+    QVERIFY2(m_navigator->calls.isEmpty(), qPrintable(m_navigator->calls.join(", ")));
+    QCOMPARE(view.tabBar()->count(), 1);
+    QCOMPARE(view.selectedId(), m_first);
+    TerminalViewPage* page = view.view(m_first);
+    QVERIFY(page && page->showsTerminal());
+    QTRY_VERIFY(page->isVisible());
+    QTest::keyClicks(page->terminalView(), QStringLiteral("echo $((4*5))Z"));
+    QTest::keyClick(page->terminalView(), Qt::Key_Return);
+    QVERIFY(waitForText(kept->terminal(), QStringLiteral("\n20Z")));
 }
 
 void TestWorkspaceSsh::onScreenModifiersReachTheShell_data()

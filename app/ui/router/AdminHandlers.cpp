@@ -6,14 +6,22 @@
 
 RoutePage AdminHandlers::login(RouteContext& context)
 {
-    if (context.watchAuth().authStatus() == AuthStatus::notAuthenticated)
+    const AuthStatus status = context.watchAuth().authStatus();
+    // Nobody sees a page while the stored session is being checked (the splash covers the
+    // navigator); a page built now would be kept once the answer is in, built for no user.
+    if (status == AuthStatus::checking)
+        return RoutePage::empty();
+    if (status == AuthStatus::notAuthenticated)
         return Pages::loginView(context.readAuth());
     return Pages::dashboardView();
 }
 
 RoutePage AdminHandlers::registerPage(RouteContext& context)
 {
-    if (context.watchAuth().authStatus() == AuthStatus::notAuthenticated)
+    const AuthStatus status = context.watchAuth().authStatus();
+    if (status == AuthStatus::checking)
+        return RoutePage::empty();
+    if (status == AuthStatus::notAuthenticated)
         return Pages::registerView(context.readAuth());
     return Pages::dashboardView();
 }

@@ -3,7 +3,7 @@
 #include "router/RouteHandler.h"
 
 // Routes of the sign-in, registration and verification pages: shown only while nobody is
-// signed in.
+// signed in. While the stored session is still being checked they build nothing.
 class AdminHandlers {
 public:
     static RoutePage login(RouteContext& context);

@@ -13,6 +13,10 @@ RoutePage signedInOnly(RouteContext& context, const QString& pattern, RoutePage 
 {
     const AuthStatus status = context.watchAuth().authStatus();
     context.readSideMenu().setCurrentPageUrl(pattern);
+    // Nobody sees a page while the stored session is being checked (the splash covers the
+    // navigator); the handler runs again once the answer is in.
+    if (status == AuthStatus::checking)
+        return RoutePage::empty();
     if (status != AuthStatus::authenticated)
         return Pages::loginView(context.readAuth());
     return page;
@@ -43,7 +47,7 @@ RoutePage DashboardHandlers::usuarioSinRol(RouteContext& context)
 RoutePage DashboardHandlers::hostSeleccionado(RouteContext& context)
 {
     // The pattern, not the concrete path: the menu knows routes, not hosts.
-    return signedInOnly(context, AppRouter::hostSeleccionadoRoute,
-                        Pages::hostPersonalView(context.param(QStringLiteral("hostid")),
-                                                context.param(QStringLiteral("ownerid"))));
+    return signedInOnly(
+        context, AppRouter::hostSeleccionadoRoute,
+        Pages::hostPersonalView(context.param(QStringLiteral("hostid")), context.param(QStringLiteral("ownerid"))));
 }

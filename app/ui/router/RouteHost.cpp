@@ -1,5 +1,6 @@
 #include "ui/router/RouteHost.h"
 
+#include "platform/navigator/PageNavigator.h"
 #include "providers/AuthProvider.h"
 
 #include <QResizeEvent>
@@ -12,6 +13,12 @@ RouteHost::RouteHost(const Router::Route& route, RouteContext context, QWidget* 
 
 void RouteHost::run()
 {
+    // A route replaced or popped stays on screen while it fades out; following the status then
+    // would build pages nobody is meant to see, which ask the backend for their data all the same.
+    if (m_watching && hasLeftNavigator()) {
+        disconnect(&m_context.watchAuth(), &AuthProvider::changed, this, &RouteHost::run);
+        return;
+    }
     const RoutePage chosen = m_route.handler ? m_route.handler(m_context) : RoutePage::empty();
     if (!m_watching && m_context.watchesAuth()) {
         m_watching = true;
@@ -34,6 +41,18 @@ void RouteHost::run()
         old->deleteLater();
     }
     updateGeometry();
+}
+
+bool RouteHost::hasLeftNavigator() const
+{
+    const auto* navigator = qobject_cast<const PageNavigator*>(parentWidget());
+    if (!navigator)
+        return false; // shown outside a navigator (tests): always current
+    for (int i = 0; i < navigator->depth(); ++i) {
+        if (navigator->pageAt(i) == this)
+            return false;
+    }
+    return true;
 }
 
 QSize RouteHost::sizeHint() const

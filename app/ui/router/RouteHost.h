@@ -9,7 +9,8 @@
 // The navigator's entry for one route: it runs the route's handler and shows the page the handler
 // names. A handler that watched the authentication state runs again on each of its announcements;
 // the page is rebuilt only when the handler names another page, so a page that stays (a form
-// half typed, a countdown) keeps its state across announcements that do not concern it.
+// half typed, a countdown) keeps its state across announcements that do not concern it. Once the
+// navigator has taken the route off its stack (it may still be fading out), it follows nothing.
 class RouteHost : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ protected:
 
 private:
     void run();
+    // The navigator that held this route has replaced or popped it.
+    bool hasLeftNavigator() const;
 
     Router::Route m_route;
     RouteContext m_context;

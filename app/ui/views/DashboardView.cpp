@@ -60,15 +60,35 @@ DashboardView::DashboardView(sshConexionProvider& catalogue, AuthProvider& auth,
     followWindowWidth();
 
     connect(&m_catalogue, &sshConexionProvider::changed, this, &DashboardView::redraw);
-    connect(&m_auth, &AuthProvider::changed, this, &DashboardView::redraw);
+    connect(&m_auth, &AuthProvider::changed, this, [this] {
+        redraw();
+        loadHosts();
+    });
     redraw();
+}
 
-    if (m_auth.user()) {
-        // A failed load leaves the page as it is; there is nothing to tell the user here.
-        m_catalogue.getconexionesHost(m_auth.user()->_id).onFailed(this, [](const AppError& error) {
-            qDebug("The host list did not load: %s", qPrintable(error.text()));
-        });
-    }
+void DashboardView::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    loadHosts();
+}
+
+void DashboardView::loadHosts()
+{
+    // Only a page somebody sees asks: a route below the top of the stack may build this page
+    // hidden, and that would be one more request for the same list. Once per user: moving the
+    // page into another frame (the sign-in frame gives way to the dashboard frame) shows it again.
+    if (!isVisible() || m_auth.authStatus() != AuthStatus::authenticated || !m_auth.user())
+        return;
+    const QString userId = m_auth.user()->_id;
+    if (userId == m_loadedFor)
+        return;
+    m_loadedFor = userId;
+    m_catalogue.getconexionesHost(userId).onFailed(this, [this](const AppError& error) {
+        // The page stays as it is; the next time it is shown it asks again.
+        m_loadedFor.clear();
+        qDebug("The host list did not load: %s", qPrintable(error.text()));
+    });
 }
 
 void DashboardView::openHost(sshConexionProvider& catalogue, const Conexiones& host)
@@ -99,7 +119,8 @@ void DashboardView::redraw()
         card->deleteLater();
     }
     for (const Conexiones& host : m_catalogue.conexiones()) {
-        auto* card = new HostCard(host, m_catalogue, m_auth, [this, host] { openHost(m_catalogue, host); }, m_cardArea);
+        auto* card = new HostCard(
+            host, m_catalogue, m_auth, [this, host] { openHost(m_catalogue, host); }, m_cardArea);
         m_flow->addWidget(card);
         m_cards.append(card);
     }

@@ -15,8 +15,8 @@ class sshConexionProvider;
 
 // The hosts page: the signed-in user's saved hosts as cards in centred, wrapping rows, with the
 // button that opens the host editor. It keeps no data of its own: it draws the catalogue and is
-// redrawn whenever the catalogue or the authentication state announces. Being shown asks the
-// catalogue to load the user's hosts.
+// redrawn whenever the catalogue or the authentication state announces. Being shown to a
+// signed-in user asks the catalogue to load that user's hosts, once per user.
 class DashboardView : public QScrollArea {
     Q_OBJECT
 public:
@@ -37,8 +37,12 @@ public:
     // The margin kept around the page for the current window width.
     int pageMargin() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void redraw();
+    void loadHosts();
     void followWindowWidth();
 
     sshConexionProvider& m_catalogue;
@@ -50,4 +54,6 @@ private:
     CenteredFlowLayout* m_flow;
     QList<HostCard*> m_cards;
     WindowWidthWatcher* m_width;
+    // The user whose hosts this page asked for; empty until then.
+    QString m_loadedFor;
 };

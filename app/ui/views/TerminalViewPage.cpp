@@ -83,8 +83,12 @@ void TerminalViewPage::sessionChanged()
     redraw();
     if (m_session->isClosed() && !m_left) {
         m_left = true;
+        sshConexionProvider& catalogue = m_catalogue;
         dropHost();
-        NavigationService::navigateTo(QStringLiteral("/dashboard"));
+        // The other tabs still work: the workspace stays with them. Only the last one ending
+        // leaves for the hosts page.
+        if (catalogue.openHostIds().isEmpty())
+            NavigationService::navigateTo(QStringLiteral("/dashboard"));
     }
 }
 

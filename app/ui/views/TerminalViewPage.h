@@ -17,6 +17,7 @@ class sshConexionProvider;
 // record the catalogue loads) unless the session is already connected or connecting; the page
 // leaves for the hosts page when the session closes, and drops the host from the catalogue then
 // and when the connection fails. Going away does not close the session: it lives in the catalogue.
+// While other hosts keep their tabs, the end or failure of this one leaves the user where they are.
 class TerminalViewPage : public QWidget {
     Q_OBJECT
 public:
