@@ -10,6 +10,7 @@
 #include "ui/views/ConnectingView.h"
 #include "ui/views/VirtualKeyboardView.h"
 
+#include <QApplication>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -105,5 +106,22 @@ void TerminalViewPage::dropHost()
 
 void TerminalViewPage::redraw()
 {
-    m_body->setCurrentWidget(m_session->isConnected() ? static_cast<QWidget*>(m_terminalView) : m_connecting);
+    QWidget* wanted = m_session->isConnected() ? static_cast<QWidget*>(m_terminalView) : m_connecting;
+    const bool terminalArrives = wanted == m_terminalView && m_body->currentWidget() != m_terminalView;
+    m_body->setCurrentWidget(wanted);
+    if (terminalArrives)
+        focusTerminal();
+}
+
+void TerminalViewPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    focusTerminal();
+}
+
+void TerminalViewPage::focusTerminal()
+{
+    // Not behind a dialog, and not from a tab the user is not looking at.
+    if (showsTerminal() && isVisible() && !QApplication::activeModalWidget())
+        m_terminalView->setFocus(Qt::OtherFocusReason);
 }

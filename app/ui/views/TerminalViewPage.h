@@ -33,7 +33,12 @@ public:
     // Whether the live terminal (rather than the connecting view) is showing.
     bool showsTerminal() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The terminal takes the keyboard when it is on screen: the user came here to type.
+    void focusTerminal();
     void startConnection();
     void sessionChanged();
     void dropHost();
