@@ -1,0 +1,424 @@
+// File page journeys through the window against the test sshd: two panes on two hosts, the
+// operations of the browser with their real choosers and dialogs, a host-to-host transfer, and
+// quitting while an upload runs.
+
+#include "BackendProcess.h"
+#include "JourneyKit.h"
+#include "RunningProgram.h"
+#include "SshTestServer.h"
+#include "UserSteps.h"
+
+#include "ui/cards/HostCard.h"
+#include "ui/inputs/CustomInputField.h"
+#include "ui/MyApp.h"
+#include "ui/views/IconsView.h"
+#include "ui/views/SftpView.h"
+#include "ui/views/VisorHostView.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QUuid>
+
+using namespace Journey;
+using namespace UserSteps;
+
+namespace {
+
+QString newTag()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).left(10);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QStringList listed(const SftpView* browser)
+{
+    QStringList names;
+    for (int i = 0; i < browser->list()->count(); ++i)
+        names << browser->list()->item(i)->text();
+    return names;
+}
+
+// The browser of a pane once its first listing is on screen.
+SftpView* waitForBrowser(VisorHostView* pane, std::source_location where = std::source_location::current())
+{
+    const QPointer<VisorHostView> guard(pane);
+    SftpView* browser = nullptr;
+    waitUntil(
+        QStringLiteral("the pane's file list"),
+        [&] {
+            browser = guard ? guard->browser() : nullptr;
+            return browser && browser->isVisible() && browser->loaded();
+        },
+        60000, where);
+    return browser;
+}
+
+bool waitForListed(const SftpView* browser, const QString& name, bool present = true,
+                   std::source_location where = std::source_location::current())
+{
+    const QPointer<const SftpView> guard(browser);
+    return waitUntil(
+        QStringLiteral("\"%1\" %2 the list").arg(name, present ? QStringLiteral("in") : QStringLiteral("gone from")),
+        [&] { return guard && listed(guard).contains(name) == present; }, 60000, where);
+}
+
+QPoint rowCentre(SftpView* browser, const QString& name)
+{
+    const QList<QListWidgetItem*> items = browser->list()->findItems(name, Qt::MatchExactly);
+    if (items.isEmpty())
+        return {};
+    browser->list()->scrollToItem(items.first());
+    return browser->list()->visualItemRect(items.first()).center();
+}
+
+bool tapRow(SftpView* browser, const QString& name, std::source_location where = std::source_location::current())
+{
+    const QPoint centre = rowCentre(browser, name);
+    if (centre.isNull()) {
+        fail(QStringLiteral("no row \"%1\"").arg(name), where);
+        return false;
+    }
+    click(browser->list()->viewport(), centre);
+    return true;
+}
+
+// Holds a row until its menu opens, lets go, and picks `label` in the menu.
+bool pressAndChoose(SftpView* browser, const QString& name, const QString& label,
+                    std::source_location where = std::source_location::current())
+{
+    const QPoint centre = rowCentre(browser, name);
+    if (centre.isNull()) {
+        fail(QStringLiteral("no row \"%1\"").arg(name), where);
+        return false;
+    }
+    QWidget* viewport = browser->list()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    const QPointer<SftpView> guard(browser);
+    if (!waitUntil(
+            QStringLiteral("the menu of \"%1\"").arg(name),
+            [&] { return guard && guard->entryMenu() && guard->entryMenu()->isVisible(); }, 10000, where))
+        return false;
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre);
+    QMenu* menu = browser->entryMenu();
+    for (QAction* action : menu->actions()) {
+        if (action->text() == label) {
+            click(menu, menu->actionGeometry(action).center());
+            return true;
+        }
+    }
+    fail(QStringLiteral("no \"%1\" in the menu").arg(label), where);
+    return false;
+}
+
+// Types a name into the browser's name dialog and presses "Crear".
+bool nameInDialog(const QString& fieldLabel, const QString& name,
+                  std::source_location where = std::source_location::current())
+{
+    CustomInputField* field = waitForField(fieldLabel, nullptr, defaultTimeoutMs, where);
+    if (!field)
+        return false;
+    typeInto(field, name);
+    QAbstractButton* create = waitForButton(QStringLiteral("Crear"), field->window(), defaultTimeoutMs, where);
+    if (!create)
+        return false;
+    click(create);
+    return true;
+}
+
+VisorHostView* paneAt(int index, std::source_location where = std::source_location::current())
+{
+    IconsView* page = waitForOne<IconsView>(QStringLiteral("file page"), {}, defaultTimeoutMs, where);
+    if (!page || !waitUntil(
+                     QStringLiteral("two panes"), [&] { return page->panes().size() == 2; }, defaultTimeoutMs, where))
+        return nullptr;
+    return page->panes().at(index);
+}
+
+// The files that hold `tag` in their name, below `folder`.
+QStringList filesTagged(const QString& folder, const QString& tag)
+{
+    QStringList found;
+    QDir dir(folder);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (info.fileName().contains(tag))
+            found << info.fileName();
+    }
+    return found;
+}
+
+} // namespace
+
+class TestE2eFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void filePageFromFreshStart();
+    void quitDuringUploadLeavesNoPartialFile();
+};
+
+void TestE2eFiles::initTestCase()
+{
+    const SshTestServer& sshd = SshTestServer::shared();
+    QVERIFY2(sshd.isUsable(), qPrintable(sshd.problem()));
+    QVERIFY2(sshd.canInspect(), "these journeys read the test server's files");
+}
+
+void TestE2eFiles::filePageFromFreshStart()
+{
+    const SshTestServer& sshd = SshTestServer::shared();
+    const QString tag = newTag();
+    const QString homeUno = SshTestServer::homeOf(sshd.user());
+    const QString homeDos = SshTestServer::homeOf(sshd.user2());
+    const QString markUno = QStringLiteral("marca-uno-") + tag;
+    const QString markDos = QStringLiteral("marca-dos-") + tag;
+    const QString folder = QStringLiteral("carpeta-") + tag;
+    const QString emptyFile = QStringLiteral("nota-") + tag + QStringLiteral(".txt");
+    const QString uploadName = QStringLiteral("subida-") + tag + QStringLiteral(".bin");
+    const QString transferred = homeDos + QStringLiteral("/quelvarDownload/") + uploadName;
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(homeUno + QLatin1Char('/') + markUno);
+        QFile::remove(homeDos + QLatin1Char('/') + markDos);
+        QDir(homeUno + QLatin1Char('/') + folder).removeRecursively();
+        QFile::remove(transferred);
+    });
+    // Each account's home holds a mark of its own, so a pane shows whose files it lists.
+    QVERIFY(writeFile(homeUno + QLatin1Char('/') + markUno, "uno"));
+    QVERIFY(writeFile(homeDos + QLatin1Char('/') + markDos, "dos"));
+    QVERIFY(SshTestServer::giveTo(homeUno + QLatin1Char('/') + markUno, sshd.user()));
+    QVERIFY(SshTestServer::giveTo(homeDos + QLatin1Char('/') + markDos, sshd.user2()));
+
+    QTemporaryDir local;
+    const QByteArray content = randomBytes(300 * 1024);
+    const QString localFile = local.filePath(uploadName);
+    QVERIFY(writeFile(localFile, content));
+    const QString downloads = local.filePath(QStringLiteral("descargas"));
+    QVERIFY(QDir().mkpath(downloads));
+
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Ana")))));
+    JOURNEY_STEP(
+        QVERIFY(addHost(program, {QStringLiteral("uno"), sshd.host(), sshd.port(), sshd.user(), sshd.password()})));
+    JOURNEY_STEP(
+        QVERIFY(addHost(program, {QStringLiteral("dos"), sshd.host(), sshd.port(), sshd.user2(), sshd.password2()})));
+
+    // A fresh start (signed in from the stored token), then straight to the file page.
+    program.end();
+    QVERIFY(program.start());
+    QVERIFY(waitForPage(QStringLiteral("DashboardView")));
+    const int mark = program.noticeMark();
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
+
+    // Left pane: host "uno", after its key question.
+    VisorHostView* left = paneAt(0);
+    VisorHostView* right = paneAt(1);
+    QVERIFY(left && right);
+    HostCard* unoCard = waitForHostCard(QStringLiteral("uno"), left);
+    QVERIFY(unoCard);
+    doubleClick(unoCard);
+    QWidget* question = waitForNamed(QStringLiteral("hostKeyDialog"), 60000);
+    QVERIFY(question);
+    QAbstractButton* accept = question->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept"));
+    QVERIFY(accept);
+    click(accept);
+    SftpView* browser = waitForBrowser(left);
+    QVERIFY(browser);
+    JOURNEY_STEP(QVERIFY(waitForListed(browser, markUno)));
+    QVERIFY(!listed(browser).contains(markDos));
+
+    // Right pane: host "dos" (same server, known key), its own files.
+    HostCard* dosCard = waitForHostCard(QStringLiteral("dos"), right);
+    QVERIFY(dosCard);
+    doubleClick(dosCard);
+    SftpView* other = waitForBrowser(right);
+    QVERIFY(other);
+    JOURNEY_STEP(QVERIFY(waitForListed(other, markDos)));
+    QVERIFY(!listed(other).contains(markUno));
+    QVERIFY(listed(browser).contains(markUno));
+
+    // A new folder, and into it.
+    int step = program.noticeMark();
+    QAbstractButton* newFolder = waitForToolTip(QStringLiteral("Crear floder"), browser);
+    QVERIFY(newFolder);
+    click(newFolder);
+    JOURNEY_STEP(QVERIFY(nameInDialog(QStringLiteral("Nombre de la carpeta"), folder)));
+    JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Carpeta creada"), step)));
+    JOURNEY_STEP(QVERIFY(waitForListed(browser, folder)));
+    QVERIFY(QFileInfo(homeUno + QLatin1Char('/') + folder).isDir());
+    JOURNEY_STEP(QVERIFY(tapRow(browser, folder)));
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the new folder listed"), [&] {
+        return browser->currentPath() == QStringLiteral(".//") + folder && !listed(browser).contains(markUno);
+    })));
+    const QString remoteFolder = homeUno + QLatin1Char('/') + folder;
+
+    // An empty file.
+    step = program.noticeMark();
+    QAbstractButton* newFile = waitForToolTip(QStringLiteral("Crear archivo"), browser);
+    QVERIFY(newFile);
+    click(newFile);
+    JOURNEY_STEP(QVERIFY(nameInDialog(QStringLiteral("Nombre del archivo"), emptyFile)));
+    JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Archivo creado"), step)));
+    JOURNEY_STEP(QVERIFY(waitForListed(browser, emptyFile)));
+    QVERIFY(QFileInfo(remoteFolder + QLatin1Char('/') + emptyFile).isFile());
+    QCOMPARE(QFileInfo(remoteFolder + QLatin1Char('/') + emptyFile).size(), 0);
+
+    // An upload through the file chooser.
+    step = program.noticeMark();
+    QAbstractButton* upload = waitForToolTip(QStringLiteral("Subir archivo"), browser);
+    QVERIFY(upload);
+    {
+        const auto chooser = chooseInNextFileDialog(localFile);
+        click(upload);
+        JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the file chooser"), [&] { return chooser->answered(); })));
+    }
+    JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Archivo subido con éxito"), step)));
+    JOURNEY_STEP(QVERIFY(waitForListed(browser, uploadName)));
+    QCOMPARE(readAll(remoteFolder + QLatin1Char('/') + uploadName), content);
+
+    // Its download through the folder chooser: the same bytes.
+    step = program.noticeMark();
+    {
+        const auto chooser = chooseInNextFileDialog(downloads);
+        JOURNEY_STEP(QVERIFY(pressAndChoose(browser, uploadName, QStringLiteral("Descargar"))));
+        JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Archivo descargado"), step)));
+        QVERIFY(chooser->answered());
+    }
+    QCOMPARE(readAll(downloads + QLatin1Char('/') + uploadName), content);
+
+    // Its transfer to host "dos", chosen by its card in the dialog.
+    step = program.noticeMark();
+    JOURNEY_STEP(QVERIFY(pressAndChoose(browser, uploadName, QStringLiteral("Transferir"))));
+    QDialog* destinations = waitForOne<QDialog>(QStringLiteral("destination chooser"), [](QDialog* dialog) {
+        return !dialog->findChildren<HostCard*>().isEmpty();
+    });
+    QVERIFY(destinations);
+    HostCard* destination = waitForHostCard(QStringLiteral("dos"), destinations);
+    QVERIFY(destination);
+    doubleClick(destination);
+    JOURNEY_STEP(
+        QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Archivo transferido con éxito"), step)));
+    QCOMPARE(readAll(transferred), content);
+    QCOMPARE(readAll(remoteFolder + QLatin1Char('/') + uploadName), content);
+
+    // Deleting the empty file, after the confirmation.
+    step = program.noticeMark();
+    JOURNEY_STEP(QVERIFY(pressAndChoose(browser, emptyFile, QStringLiteral("Eliminar"))));
+    QAbstractButton* confirm = waitForButton(QStringLiteral("Aceptar"));
+    QVERIFY(confirm);
+    click(confirm);
+    JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Archivo eliminado"), step)));
+    JOURNEY_STEP(QVERIFY(waitForListed(browser, emptyFile, false)));
+    QVERIFY(!QFileInfo::exists(remoteFolder + QLatin1Char('/') + emptyFile));
+    QVERIFY(listed(browser).contains(uploadName));
+
+    // The other pane kept its own host all along.
+    QVERIFY(listed(other).contains(markDos));
+    QVERIFY2(program.errorsSince(mark).isEmpty(), qPrintable(program.noticesSince(mark)));
+}
+
+void TestE2eFiles::quitDuringUploadLeavesNoPartialFile()
+{
+    const SshTestServer& sshd = SshTestServer::shared();
+    const QString tag = newTag();
+    const QString home = SshTestServer::homeOf(sshd.user());
+    const QString uploadName = QStringLiteral("grande-") + tag + QStringLiteral(".bin");
+    const auto cleanUp = qScopeGuard([&] {
+        for (const QString& name : filesTagged(home, tag))
+            QFile::remove(home + QLatin1Char('/') + name);
+    });
+
+    // Large enough to be under way for a while on loopback: a sparse local file of 1 GiB.
+    QTemporaryDir local;
+    const QString localFile = local.filePath(uploadName);
+    const qint64 size = qint64(1) << 30;
+    {
+        QFile file(localFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
+
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Ana")))));
+    JOURNEY_STEP(
+        QVERIFY(addHost(program, {QStringLiteral("uno"), sshd.host(), sshd.port(), sshd.user(), sshd.password()})));
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
+    VisorHostView* pane = paneAt(0);
+    QVERIFY(pane);
+    HostCard* card = waitForHostCard(QStringLiteral("uno"), pane);
+    QVERIFY(card);
+    doubleClick(card);
+    QWidget* question = waitForNamed(QStringLiteral("hostKeyDialog"), 60000);
+    QVERIFY(question);
+    QAbstractButton* accept = question->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept"));
+    QVERIFY(accept);
+    click(accept);
+    SftpView* browser = waitForBrowser(pane);
+    QVERIFY(browser);
+
+    const int mark = program.noticeMark();
+    QAbstractButton* upload = waitForToolTip(QStringLiteral("Subir archivo"), browser);
+    QVERIFY(upload);
+    {
+        const auto chooser = chooseInNextFileDialog(localFile);
+        click(upload);
+        JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the file chooser"), [&] { return chooser->answered(); })));
+    }
+    // Bytes are arriving on the server.
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the upload under way"), [&] {
+        const QStringList names = filesTagged(home, tag);
+        return !names.isEmpty() && QFileInfo(home + QLatin1Char('/') + names.first()).size() > 0;
+    })));
+
+    // Closing the window asks first; the user confirms while the upload is still running.
+    bool stillRunning = false;
+    DialogAnswerer quit(DialogAnswerer::named(QStringLiteral("quitWhileTransferringDialog")), [&](QWidget* dialog) {
+        const QStringList names = filesTagged(home, tag);
+        stillRunning = program.errorsSince(mark).isEmpty() && !names.isEmpty() &&
+                       QFileInfo(home + QLatin1Char('/') + names.first()).size() < size;
+        if (auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("quitConfirm")))
+            click(confirm);
+    });
+    program.window().close();
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the question before quitting"), [&] { return quit.answered(); })));
+    QVERIFY2(stillRunning, "the upload ended before the question was answered");
+    JOURNEY_STEP(
+        QVERIFY(waitUntil(QStringLiteral("the window closed"), [&] { return !program.window().isVisible(); })));
+    program.end();
+
+    // Nothing of the upload is left on the server, under its name or any other.
+    JOURNEY_STEP(QVERIFY(
+        waitUntil(QStringLiteral("the partial file removed"), [&] { return filesTagged(home, tag).isEmpty(); })));
+    for (const RunningProgram::Notice& notice : program.notices().mid(mark))
+        QVERIFY2(notice.text != QStringLiteral("Archivo subido con éxito"), "the upload was reported as done");
+}
+
+QTEST_MAIN(TestE2eFiles)
+#include "tst_e2e_files.moc"

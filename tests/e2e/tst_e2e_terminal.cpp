@@ -1,0 +1,409 @@
+// Terminal journeys through the window against real sshd servers: a new host from the host
+// editor to a live shell (the host-key question, typed commands, the on-screen Ctrl, the size
+// following the window, a second tab, closing tabs, coming back without a question, also after a
+// restart); a server whose key changed; a server that goes away under an open tab.
+
+#include "BackendProcess.h"
+#include "JourneyKit.h"
+#include "RunningProgram.h"
+#include "SshTestServer.h"
+#include "UserSteps.h"
+
+#include "platform/ssh/SshConnectionParams.h"
+#include "platform/terminal/TerminalEmulator.h"
+#include "platform/terminalview/TerminalView.h"
+#include "ui/cards/HostCard.h"
+#include "ui/MyApp.h"
+#include "ui/views/TerminalViewPage.h"
+#include "ui/views/VirtualKeyboardView.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace Journey;
+using namespace UserSteps;
+
+namespace {
+
+// The SHA-256 fingerprint of a server's ed25519 host key, as OpenSSH prints it.
+QString fingerprintOf(const QString& serverFolder)
+{
+    QProcess keygen;
+    keygen.start(QStringLiteral("ssh-keygen"),
+                 {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
+                  serverFolder + QStringLiteral("/keys/ssh_host_ed25519_key.pub")});
+    if (!keygen.waitForFinished(30000))
+        return {};
+    return QString::fromLatin1(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
+}
+
+// Processes of this machine whose command line is exactly `arguments`.
+QList<pid_t> processesRunning(const QStringList& arguments)
+{
+    const QByteArray wanted = arguments.join(QChar(u'\0')).toLocal8Bit() + '\0';
+    QList<pid_t> found;
+    QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (procs.hasNext()) {
+        const QString dir = procs.next();
+        QFile cmdline(dir + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll() == wanted)
+            found << pid_t(QFileInfo(dir).fileName().toInt());
+    }
+    return found;
+}
+
+// Ends every connection a test server of ours holds (the processes its listener forked), as a
+// server going down does; the listener itself is stopped by the caller.
+int endConnections(const SshTestServer& server)
+{
+    QFile pidFile(server.folder() + QStringLiteral("/sshd.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray listener = pidFile.readAll().trimmed();
+    int ended = 0;
+    QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (procs.hasNext()) {
+        const QString dir = procs.next();
+        QFile status(dir + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("PPid:") && line.mid(5).trimmed() == listener) {
+                ended += ::kill(pid_t(QFileInfo(dir).fileName().toInt()), SIGTERM) == 0 ? 1 : 0;
+                break;
+            }
+        }
+    }
+    return ended;
+}
+
+QTabBar* tabBar()
+{
+    return qobject_cast<QTabBar*>(waitForNamed(QStringLiteral("hostTabs")));
+}
+
+QStringList tabTexts(const QTabBar* tabs)
+{
+    QStringList texts;
+    for (int i = 0; tabs && i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
+}
+
+QAbstractButton* closeButtonOfTab(QTabBar* tabs, int index)
+{
+    QWidget* holder = tabs->tabButton(index, QTabBar::RightSide);
+    return holder ? holder->findChild<QToolButton*>(QStringLiteral("closeTab")) : nullptr;
+}
+
+TerminalView* liveTerminalOf(const QString& hostId)
+{
+    TerminalViewPage* page = waitForOne<TerminalViewPage>(
+        QStringLiteral("live terminal of %1").arg(hostId),
+        [&](TerminalViewPage* tab) { return tab->hostId() == hostId && tab->showsTerminal(); }, 60000);
+    return page ? page->terminalView() : nullptr;
+}
+
+// A host-key question that must not come: refused at once if it does, and remembered.
+std::unique_ptr<DialogAnswerer> refuseAnyHostKeyQuestion()
+{
+    return std::make_unique<DialogAnswerer>(
+        DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
+            if (auto* refuse = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyRefuse")))
+                click(refuse);
+        });
+}
+
+// Double-clicks a host's card and accepts the key question that the first connection asks;
+// returns the question's text.
+QString openAndAcceptKey(const QString& nombre)
+{
+    HostCard* card = waitForHostCard(nombre);
+    if (!card)
+        return {};
+    doubleClick(card);
+    QWidget* question = waitForNamed(QStringLiteral("hostKeyDialog"), 60000);
+    if (!question)
+        return {};
+    const QString text = shownText(question);
+    auto* accept = question->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept"));
+    if (!accept || accept->text() != QStringLiteral("Aceptar")) {
+        fail(QStringLiteral("the key question has no \"Aceptar\""));
+        return {};
+    }
+    click(accept);
+    return text;
+}
+
+} // namespace
+
+class TestE2eTerminal : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void terminalTabsFromAddHostToReconnect();
+    void changedHostKeyIsRefusedWithoutPassword();
+    void droppedConnectionIsTold();
+};
+
+void TestE2eTerminal::initTestCase()
+{
+    const SshTestServer& sshd = SshTestServer::shared();
+    QVERIFY2(sshd.isUsable(), qPrintable(sshd.problem()));
+    QVERIFY2(sshd.canInspect(), "these journeys read the test server's files and processes");
+}
+
+void TestE2eTerminal::terminalTabsFromAddHostToReconnect()
+{
+    const SshTestServer& sshd = SshTestServer::shared();
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Ana")))));
+    HostCard* uno = addHost(program, {QStringLiteral("uno"), sshd.host(), sshd.port(), sshd.user(), sshd.password()});
+    QVERIFY(uno);
+    const QString idUno = uno->host()._id;
+    HostCard* dos = addHost(program, {QStringLiteral("dos"), sshd.host(), sshd.port(), sshd.user2(), sshd.password2()});
+    QVERIFY(dos);
+    const QString idDos = dos->host()._id;
+    const int mark = program.noticeMark();
+
+    // First connection: the question names the server, its key type and its fingerprint.
+    const QString question = openAndAcceptKey(QStringLiteral("uno"));
+    JOURNEY_STEP(QVERIFY(!question.isEmpty()));
+    const QString fingerprint = fingerprintOf(sshd.folder());
+    QVERIFY(fingerprint.startsWith(QStringLiteral("SHA256:")));
+    QVERIFY2(question.contains(fingerprint), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("%1:%2").arg(sshd.host()).arg(sshd.port())), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("ed25519")), qPrintable(question));
+
+    // A command and its output.
+    TerminalView* terminal = liveTerminalOf(idUno);
+    QVERIFY(terminal);
+    typeLine(terminal, QStringLiteral("echo hola-$((6*7))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("hola-42"))));
+
+    // The on-screen Ctrl, then "c", interrupts a running sleep.
+    const QStringList sleeper{QStringLiteral("sleep"), QString::number(300 + ::getpid() % 600)};
+    typeLine(terminal, sleeper.join(QLatin1Char(' ')));
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("sleep running on the server"),
+                                   [&] { return !processesRunning(sleeper).isEmpty(); })));
+    auto* keyboard = waitForOne<VirtualKeyboardView>(QStringLiteral("modifier row"), {});
+    QVERIFY(keyboard);
+    QCOMPARE(keyboard->ctrlButton()->text(), QStringLiteral("Ctrl"));
+    click(keyboard->ctrlButton());
+    QVERIFY(keyboard->ctrlButton()->isChecked());
+    QTest::keyClick(terminal, Qt::Key_C);
+    QVERIFY(!keyboard->ctrlButton()->isChecked());
+    JOURNEY_STEP(
+        QVERIFY(waitUntil(QStringLiteral("sleep interrupted"), [&] { return processesRunning(sleeper).isEmpty(); })));
+    typeLine(terminal, QStringLiteral("echo fin-$((2+3))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("fin-5"))));
+
+    // A smaller window: the terminal takes fewer columns and rows, and the server's idea follows.
+    const TerminalEmulator* emulator = terminal->emulator();
+    const QSize before(emulator->columns(), emulator->rows());
+    program.window().resize(1000, 620);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the terminal fits the smaller window"), [&] {
+        return emulator->columns() < before.width() && emulator->rows() < before.height();
+    })));
+    typeLine(terminal, QStringLiteral("echo tam:$(stty size):"));
+    JOURNEY_STEP(QVERIFY(
+        waitForTerminalText(terminal, QStringLiteral("tam:%1 %2:").arg(emulator->rows()).arg(emulator->columns()))));
+
+    // A second host from the hosts page: a second tab, no question (same server), its own shell.
+    auto unexpectedQuestion = refuseAnyHostKeyQuestion();
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
+    HostCard* dosCard = waitForHostCard(QStringLiteral("dos"));
+    QVERIFY(dosCard);
+    doubleClick(dosCard);
+    QTabBar* tabs = tabBar();
+    QVERIFY(tabs);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("two tabs"), [&] { return tabs->count() == 2; })));
+    QCOMPARE(tabTexts(tabs), (QStringList{QStringLiteral("Servidor ") + idUno, QStringLiteral("Servidor ") + idDos}));
+    click(tabs, tabs->tabRect(1).center());
+    TerminalView* second = liveTerminalOf(idDos);
+    QVERIFY(second);
+    typeLine(second, QStringLiteral("echo soy-$(whoami)"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(second, QStringLiteral("soy-") + sshd.user2())));
+
+    // Closing the second tab leaves the first one working.
+    QAbstractButton* closeDos = closeButtonOfTab(tabs, 1);
+    QVERIFY(closeDos);
+    click(closeDos);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("one tab left"), [&] { return tabs->count() == 1; })));
+    QCOMPARE(tabTexts(tabs), QStringList{QStringLiteral("Servidor ") + idUno});
+    terminal = liveTerminalOf(idUno);
+    QVERIFY(terminal);
+    typeLine(terminal, QStringLiteral("echo sigue-$((1+1))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("sigue-2"))));
+
+    // Closing the last tab shows the hosts page; opening the host again asks nothing.
+    QAbstractButton* closeUno = closeButtonOfTab(tabs, 0);
+    QVERIFY(closeUno);
+    click(closeUno);
+    QVERIFY(waitForPage(QStringLiteral("DashboardView")));
+    HostCard* unoAgain = waitForHostCard(QStringLiteral("uno"));
+    QVERIFY(unoAgain);
+    doubleClick(unoAgain);
+    terminal = liveTerminalOf(idUno);
+    QVERIFY(terminal);
+    typeLine(terminal, QStringLiteral("echo otra-vez-$((3*3))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("otra-vez-9"))));
+    QVERIFY(!unexpectedQuestion->answered());
+
+    // The next run of the program knows the key too.
+    program.end();
+    QVERIFY(program.start());
+    unexpectedQuestion = refuseAnyHostKeyQuestion();
+    HostCard* afterRestart = waitForHostCard(QStringLiteral("uno"));
+    QVERIFY(afterRestart);
+    doubleClick(afterRestart);
+    terminal = liveTerminalOf(idUno);
+    QVERIFY(terminal);
+    typeLine(terminal, QStringLiteral("echo de-nuevo-$((4*4))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("de-nuevo-16"))));
+    QVERIFY(!unexpectedQuestion->answered());
+    QVERIFY2(program.errorsSince(mark).isEmpty(), qPrintable(program.noticesSince(mark)));
+}
+
+void TestE2eTerminal::changedHostKeyIsRefusedWithoutPassword()
+{
+    QString problem;
+    std::unique_ptr<SshTestServer> server = SshTestServer::startPrivate(QStringLiteral("e2e-rekey"), {}, &problem);
+    QVERIFY2(server && server->isUsable(), qPrintable(problem));
+    const quint16 port = server->port();
+    const QString oldFingerprint = fingerprintOf(server->folder());
+
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Ana")))));
+    HostCard* card =
+        addHost(program, {QStringLiteral("cambia"), server->host(), port, server->user(), server->password()});
+    QVERIFY(card);
+    const QString id = card->host()._id;
+
+    // The first key is accepted and used.
+    const QString question = openAndAcceptKey(QStringLiteral("cambia"));
+    JOURNEY_STEP(QVERIFY(question.contains(oldFingerprint)));
+    TerminalView* terminal = liveTerminalOf(id);
+    QVERIFY(terminal);
+    typeLine(terminal, QStringLiteral("echo antes-$((1+1))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("antes-2"))));
+    QTabBar* tabs = tabBar();
+    QVERIFY(tabs);
+    QAbstractButton* close = closeButtonOfTab(tabs, 0);
+    QVERIFY(close);
+    click(close);
+    QVERIFY(waitForPage(QStringLiteral("DashboardView")));
+
+    // The server comes back on the same port with another identity.
+    server.reset();
+    SshTestServer::Options rekeyed;
+    rekeyed.port = port;
+    rekeyed.freshKeys = true;
+    server = SshTestServer::startPrivate(QStringLiteral("e2e-rekey"), rekeyed, &problem);
+    QVERIFY2(server && server->isUsable(), qPrintable(problem));
+    QCOMPARE(server->port(), port);
+    const QString newFingerprint = fingerprintOf(server->folder());
+    QVERIFY(newFingerprint.startsWith(QStringLiteral("SHA256:")) && newFingerprint != oldFingerprint);
+    const qint64 logStart = server->logSize();
+
+    // Opening the host again: no question, a warning naming both keys and the line to remove,
+    // and the usual error notice.
+    auto unexpectedQuestion = refuseAnyHostKeyQuestion();
+    const int mark = program.noticeMark();
+    HostCard* again = waitForHostCard(QStringLiteral("cambia"));
+    QVERIFY(again);
+    doubleClick(again);
+    QWidget* warning = waitForNamed(QStringLiteral("hostKeyChangedDialog"), 60000);
+    QVERIFY(warning);
+    const QString text = shownText(warning);
+    QVERIFY2(text.contains(oldFingerprint), qPrintable(text));
+    QVERIFY2(text.contains(newFingerprint), qPrintable(text));
+    const QString knownHosts = SshConnectionParams::defaultKnownHostsPath();
+    QVERIFY2(text.contains(knownHosts), qPrintable(text));
+    QFile file(knownHosts);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    int line = 0;
+    for (int i = 0; i < lines.size() && line == 0; ++i) {
+        if (lines[i].startsWith(QStringLiteral("[%1]:%2 ").arg(server->host()).arg(port).toLatin1()))
+            line = i + 1;
+    }
+    QVERIFY2(line > 0, lines.join('\n').constData());
+    QVERIFY2(text.contains(QString::number(line)), qPrintable(text));
+    auto* closeWarning = warning->findChild<QAbstractButton*>(QStringLiteral("hostKeyChangedClose"));
+    QVERIFY(closeWarning);
+    QCOMPARE(closeWarning->text(), QStringLiteral("Cerrar"));
+    click(closeWarning);
+    const QString error = program.waitForErrorNotice(mark);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(waitForPage(QStringLiteral("DashboardView")));
+    QVERIFY(!unexpectedQuestion->answered());
+
+    // The server saw the key exchange and no password at all.
+    const QByteArray log = server->logSince(logStart);
+    QVERIFY2(log.contains("Connection from"), log.constData());
+    QVERIFY2(!log.contains("method password"), log.constData());
+    QVERIFY2(!log.contains("Failed password"), log.constData());
+    QVERIFY2(!log.contains("Accepted password"), log.constData());
+    // And the recorded key is still the old one: nothing was replaced behind the user's back.
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.readAll().split('\n'), lines);
+}
+
+void TestE2eTerminal::droppedConnectionIsTold()
+{
+    QString problem;
+    std::unique_ptr<SshTestServer> server = SshTestServer::startPrivate(QStringLiteral("e2e-drop"), {}, &problem);
+    QVERIFY2(server && server->isUsable(), qPrintable(problem));
+
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Ana")))));
+    HostCard* card = addHost(
+        program, {QStringLiteral("fragil"), server->host(), server->port(), server->user(), server->password()});
+    QVERIFY(card);
+    const QString id = card->host()._id;
+    JOURNEY_STEP(QVERIFY(!openAndAcceptKey(QStringLiteral("fragil")).isEmpty()));
+    TerminalView* terminal = liveTerminalOf(id);
+    QVERIFY(terminal);
+    typeLine(terminal, QStringLiteral("echo vivo-$((2*4))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("vivo-8"))));
+
+    // The server goes down with the connection.
+    const int mark = program.noticeMark();
+    QVERIFY(endConnections(*server) > 0);
+    server.reset();
+
+    // The user is told why, and lands on the hosts page.
+    const QString reason = program.waitForErrorNotice(mark);
+    QVERIFY(!reason.trimmed().isEmpty());
+    qInfo("The notice said: %s", qPrintable(reason));
+    QVERIFY(waitForPage(QStringLiteral("DashboardView")));
+    QVERIFY(visibleWidgets<TerminalViewPage>().isEmpty());
+
+    // The program goes on: other pages open, and the host is still there to try again.
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
+    QVERIFY(waitForNamed(QStringLiteral("sftpViewTitle")));
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
+    QVERIFY(waitForHostCard(QStringLiteral("fragil")));
+}
+
+QTEST_MAIN(TestE2eTerminal)
+#include "tst_e2e_terminal.moc"
