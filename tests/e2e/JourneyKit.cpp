@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocumentFragment>
 
@@ -224,24 +225,68 @@ QAbstractButton* acceptButton(QWidget* dialog)
 
 } // namespace
 
+// Closes an open completion list (a popup) with Escape, which gives the focus back to the field.
+void dismissCompletion()
+{
+    for (QWidget* popup : QApplication::topLevelWidgets()) {
+        if (popup->isVisible() && popup->windowType() == Qt::Popup)
+            QTest::keyClick(popup, Qt::Key_Escape);
+    }
+}
+
 void answerFileDialog(QWidget* widget, const QString& path)
 {
-    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    const QPointer<QFileDialog> dialog = qobject_cast<QFileDialog*>(widget);
     auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
     QAbstractButton* open = dialog ? acceptButton(dialog) : nullptr;
     if (!edit || !open) {
         fail(QStringLiteral("the file chooser has no name field or no accept button"));
+        // Closed, so that a chooser run from inside a click lets the journey go on to its end.
+        widget->close();
         return;
     }
-    // A window manager gives the new dialog the focus; the chooser reads what is typed only into
-    // a focused name field (otherwise it rewrites the field from its list's selection).
-    dialog->activateWindow();
-    if (!QTest::qWaitForWindowActive(dialog, 10000)) {
-        fail(QStringLiteral("the file chooser never became the active window"));
+    // A warning the chooser raises over itself (a path it does not take) is read and closed.
+    QStringList warnings;
+    const auto typeAndOpen = [&](const QString& text) {
+        const DialogAnswerer warningCloser([](QWidget* box) { return qobject_cast<QMessageBox*>(box) != nullptr; },
+                                           [&warnings](QWidget* box) {
+                                               warnings << shownText(box);
+                                               static_cast<QMessageBox*>(box)->accept();
+                                           });
+        // A window manager gives the new dialog the focus (asked again until it has it: the window
+        // below may take it back while the dialog comes up); the chooser reads what is typed only
+        // into a focused name field (otherwise it rewrites the field from its list's selection).
+        // Its completion list takes the focus while it is open, so the user dismisses it with
+        // Escape before each key, as one does who types a whole path.
+        (void)QTest::qWaitFor(
+            [&] {
+                if (dialog && !dialog->isActiveWindow())
+                    dialog->activateWindow();
+                return !dialog || dialog->isActiveWindow();
+            },
+            10000);
+        typeInto(edit, QString());
+        for (const QChar c : text) {
+            dismissCompletion();
+            QTest::keyClicks(edit, QString(c));
+        }
+        dismissCompletion();
+        click(open);
+        return QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 5000);
+    };
+    const QFileInfo target(path);
+    if (typeAndOpen(target.absoluteFilePath()))
         return;
+    // Once more as a user does when a typed path is not taken: first into its folder (the chooser
+    // opens a typed folder and stays), then the name.
+    if (!target.isDir() && dialog && dialog->isVisible()) {
+        (void)typeAndOpen(target.absolutePath());
+        if (dialog && dialog->isVisible() && typeAndOpen(target.fileName()))
+            return;
     }
-    typeInto(edit, QFileInfo(path).absoluteFilePath());
-    click(open);
+    fail(QStringLiteral("the file chooser did not take %1 (%2)").arg(path, warnings.join(u' ')));
+    if (dialog)
+        dialog->close();
 }
 
 std::unique_ptr<DialogAnswerer> chooseInNextFileDialog(const QString& path)

@@ -374,12 +374,12 @@ void TestE2eFiles::quitDuringUploadLeavesNoPartialFile()
     QVERIFY(pane);
     HostCard* card = waitForHostCard(QStringLiteral("uno"), pane);
     QVERIFY(card);
+    // The key question comes unless an earlier journey of this process met the server already.
+    const DialogAnswerer keyQuestion(DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
+        if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
+            click(accept);
+    });
     doubleClick(card);
-    QWidget* question = waitForNamed(QStringLiteral("hostKeyDialog"), 60000);
-    QVERIFY(question);
-    QAbstractButton* accept = question->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept"));
-    QVERIFY(accept);
-    click(accept);
     SftpView* browser = waitForBrowser(pane);
     QVERIFY(browser);
 
@@ -403,8 +403,12 @@ void TestE2eFiles::quitDuringUploadLeavesNoPartialFile()
         const QStringList names = filesTagged(home, tag);
         stillRunning = program.errorsSince(mark).isEmpty() && !names.isEmpty() &&
                        QFileInfo(home + QLatin1Char('/') + names.first()).size() < size;
-        if (auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("quitConfirm")))
+        if (auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("quitConfirm"))) {
             click(confirm);
+        } else {
+            fail(QStringLiteral("the question has no \"quitConfirm\" button"));
+            dialog->close();
+        }
     });
     program.window().close();
     JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the question before quitting"), [&] { return quit.answered(); })));
