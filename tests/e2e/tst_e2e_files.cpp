@@ -1,6 +1,7 @@
 // File page journeys through the window against the test sshd: two panes on two hosts, the
-// operations of the browser with their real choosers and dialogs, a host-to-host transfer, and
-// quitting while an upload runs.
+// operations of the browser with their real choosers and dialogs, a host-to-host transfer,
+// quitting while an upload runs, and a failed pick on the file page that must not reach into a
+// terminal opened afterwards.
 
 #include "BackendProcess.h"
 #include "JourneyKit.h"
@@ -8,11 +9,13 @@
 #include "SshTestServer.h"
 #include "UserSteps.h"
 
+#include "platform/terminalview/TerminalView.h"
 #include "ui/cards/HostCard.h"
 #include "ui/inputs/CustomInputField.h"
 #include "ui/MyApp.h"
 #include "ui/views/IconsView.h"
 #include "ui/views/SftpView.h"
+#include "ui/views/TerminalViewPage.h"
 #include "ui/views/VisorHostView.h"
 
 #include <QDialog>
@@ -22,6 +25,7 @@
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -178,6 +182,7 @@ private Q_SLOTS:
     void initTestCase();
     void filePageFromFreshStart();
     void quitDuringUploadLeavesNoPartialFile();
+    void filePagePickLeavesTheTerminalAlone();
 };
 
 void TestE2eFiles::initTestCase()
@@ -422,6 +427,64 @@ void TestE2eFiles::quitDuringUploadLeavesNoPartialFile()
         waitUntil(QStringLiteral("the partial file removed"), [&] { return filesTagged(home, tag).isEmpty(); })));
     for (const RunningProgram::Notice& notice : program.notices().mid(mark))
         QVERIFY2(notice.text != QStringLiteral("Archivo subido con éxito"), "the upload was reported as done");
+}
+
+void TestE2eFiles::filePagePickLeavesTheTerminalAlone()
+{
+    const SshTestServer& sshd = SshTestServer::shared();
+    // A saved host nobody answers on.
+    quint16 deadPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        deadPort = probe.serverPort();
+    }
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Ana")))));
+    JOURNEY_STEP(QVERIFY(addHost(
+        program, {QStringLiteral("muerto"), QStringLiteral("127.0.0.1"), deadPort, sshd.user(), sshd.password()})));
+    JOURNEY_STEP(
+        QVERIFY(addHost(program, {QStringLiteral("uno"), sshd.host(), sshd.port(), sshd.user(), sshd.password()})));
+
+    // Picking the dead host on the file page: the browser says so and the pane lists the hosts again.
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
+    VisorHostView* pane = paneAt(0);
+    QVERIFY(pane);
+    HostCard* dead = waitForHostCard(QStringLiteral("muerto"), pane);
+    QVERIFY(dead);
+    int mark = program.noticeMark();
+    doubleClick(dead);
+    JOURNEY_STEP(
+        QVERIFY(program.waitForNotice(NoticeKind::Error, QStringLiteral("Error al conectar con el servidor"), mark)));
+    JOURNEY_STEP(QVERIFY(waitForHostCard(QStringLiteral("muerto"), pane)));
+
+    // Then a working terminal on another host: nothing of the file page's pick comes after it.
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
+    HostCard* uno = waitForHostCard(QStringLiteral("uno"), waitForPage(QStringLiteral("DashboardView")));
+    QVERIFY(uno);
+    const QString idUno = uno->host()._id;
+    const DialogAnswerer keyQuestion(DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
+        if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
+            click(accept);
+    });
+    mark = program.noticeMark();
+    doubleClick(uno);
+    TerminalViewPage* page = waitForOne<TerminalViewPage>(
+        QStringLiteral("live terminal of uno"),
+        [&](TerminalViewPage* tab) { return tab->hostId() == idUno && tab->showsTerminal(); }, 60000);
+    QVERIFY(page);
+    typeLine(page->terminalView(), QStringLiteral("echo aqui-$((7*6))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(page->terminalView(), QStringLiteral("aqui-42"))));
+    typeLine(page->terminalView(), QStringLiteral("echo sigo-$((7*7))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(page->terminalView(), QStringLiteral("sigo-49"))));
+    QVERIFY(page->isVisible());
+    QVERIFY(visibleWidgets<QWidget>([](QWidget* w) {
+                return w->objectName() == QLatin1String("DashboardView");
+            }).isEmpty());
+    QVERIFY2(program.errorsSince(mark).isEmpty(), qPrintable(program.noticesSince(mark)));
 }
 
 QTEST_MAIN(TestE2eFiles)
