@@ -26,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -432,13 +433,18 @@ void TestE2eFiles::quitDuringUploadLeavesNoPartialFile()
 void TestE2eFiles::filePagePickLeavesTheTerminalAlone()
 {
     const SshTestServer& sshd = SshTestServer::shared();
-    // A saved host nobody answers on.
-    quint16 deadPort = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        deadPort = probe.serverPort();
-    }
+    // A saved host that hangs up at once: it counts every connection made to it.
+    QTcpServer hangsUp;
+    QVERIFY(hangsUp.listen(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = hangsUp.serverPort();
+    int connections = 0;
+    connect(&hangsUp, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* socket = hangsUp.nextPendingConnection()) {
+            ++connections;
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
     BackendProcess backend;
     QVERIFY2(backend.start(), qPrintable(backend.errorString()));
     RunningProgram program(backend.baseUrl());
@@ -461,7 +467,9 @@ void TestE2eFiles::filePagePickLeavesTheTerminalAlone()
         QVERIFY(program.waitForNotice(NoticeKind::Error, QStringLiteral("Error al conectar con el servidor"), mark)));
     JOURNEY_STEP(QVERIFY(waitForHostCard(QStringLiteral("muerto"), pane)));
 
-    // Then a working terminal on another host: nothing of the file page's pick comes after it.
+    // Then a working terminal on another host: nothing of the file page's pick comes after it,
+    // neither a connection to the dead host nor its failure.
+    const int connectionsBefore = connections;
     JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
     HostCard* uno = waitForHostCard(QStringLiteral("uno"), waitForPage(QStringLiteral("DashboardView")));
     QVERIFY(uno);
@@ -484,6 +492,7 @@ void TestE2eFiles::filePagePickLeavesTheTerminalAlone()
     QVERIFY(visibleWidgets<QWidget>([](QWidget* w) {
                 return w->objectName() == QLatin1String("DashboardView");
             }).isEmpty());
+    QCOMPARE(connections, connectionsBefore);
     QVERIFY2(program.errorsSince(mark).isEmpty(), qPrintable(program.noticesSince(mark)));
 }
 
