@@ -781,8 +781,15 @@ QFuture<void> SftpView::downloadFileFromServer(const QString& remotePath)
     SshConnection* ssh = newConnection(m_direccionip, m_port, m_usuario, m_password);
     connect(ssh, &SshConnection::transferProgress, m_progress,
             [panel, row](qint64 done, qint64 total) { panel->update(row, done, total); });
+    // The file is read first, as before, but straight into a scratch file on the connection's
+    // thread; the folder is asked for once it is complete and the file is then moved there.
+    // Whatever the outcome, the scratch file does not outlive the download.
+    const QString scratchFolder = downloadScratchFolder();
+    QDir().mkpath(scratchFolder);
+    const QString scratch = scratchFolder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QPointer<SftpView> self(this);
-    const auto end = [self, job, ssh, panel, row, ticket] {
+    const auto end = [self, job, ssh, panel, row, ticket, scratch] {
+        QFile::remove(scratch);
         if (panel)
             panel->finish(row);
         if (self)
@@ -795,25 +802,18 @@ QFuture<void> SftpView::downloadFileFromServer(const QString& remotePath)
             NotificationsService::showSnackbarError(QStringLiteral("Error al descargar archivo: ") + error);
         end();
     };
-    // The file is read first, as before, but straight into a scratch file on the connection's
-    // thread; the folder is asked for once it is complete and the file is then moved there.
-    const QString scratchFolder = downloadScratchFolder();
-    QDir().mkpath(scratchFolder);
-    const QString scratch = scratchFolder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QFuture<qint64> download = ssh->downloadToFile(remotePath, scratch);
     ticket->follow(ssh);
     download
         .then(uiContext(),
               [self, remotePath, scratch, ticket, end, fail](qint64) {
                   if (!self || ticket->cancelled()) {
-                      QFile::remove(scratch);
                       fail(SshTexts::transferCancelled());
                       return;
                   }
                   const std::shared_ptr<FileChooser> chooser = FileChooser::installed();
                   const std::optional<QString> folder = chooser ? chooser->chooseFolder() : std::nullopt;
                   if (!folder) {
-                      QFile::remove(scratch);
                       NotificationsService::showSnackbarError(QStringLiteral("No se seleccionó ningún directorio"));
                       end();
                       return;
@@ -821,7 +821,6 @@ QFuture<void> SftpView::downloadFileFromServer(const QString& remotePath)
                   // The name comes from the server: it must not lead out of the chosen folder.
                   const QString name = safeLocalName(remotePath);
                   if (name.isEmpty()) {
-                      QFile::remove(scratch);
                       fail(QStringLiteral("nombre de archivo no válido: ") + remotePath);
                       return;
                   }
