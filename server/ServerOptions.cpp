@@ -1,8 +1,10 @@
 #include "ServerOptions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace server {
 
@@ -36,6 +38,17 @@ std::string ServerOptions::defaultDataFolder()
     return std::string(home && *home ? home : ".") + "/.local/share/sshdesk";
 }
 
+int ServerOptions::defaultThreads()
+{
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(2 * cores, 4, 16);
+}
+
+bool ServerOptions::isLoopback(const std::string& address)
+{
+    return address == "localhost" || address == "::1" || address == "[::1]" || address.rfind("127.", 0) == 0;
+}
+
 std::string ServerOptions::usage()
 {
     return "usage: sshdesk-server [flags]\n"
@@ -53,8 +66,20 @@ std::string ServerOptions::usage()
            "  --token-ttl SECONDS      session lifetime (default 604800 = 7 days)\n"
            "  --code-ttl SECONDS       verification code lifetime (default 900)\n"
            "  --resend-cooldown SECONDS  minimum time between two codes for one account (default 60)\n"
-           "  --threads N              request worker threads (default 64)\n"
+           "  --tls-cert PATH          serve HTTPS with this certificate chain (PEM); needs --tls-key\n"
+           "  --tls-key PATH           the certificate's private key (PEM)\n"
+           "  --behind-tls-proxy       allow plain HTTP on a non-loopback --listen address because a\n"
+           "                           TLS proxy stands in front (without TLS or this flag, only\n"
+           "                           loopback addresses are served)\n"
+           "  --threads N              request worker threads (default twice the cores, 4 to 16)\n"
            "  --max-body BYTES         largest request body accepted (default 65536)\n"
+           "  --max-header-bytes BYTES largest request line and headers together (default 16384)\n"
+           "  --max-headers N          most header lines in one request (default 64)\n"
+           "  --request-timeout SECONDS  time for a whole request to arrive, and for its answer to\n"
+           "                           leave (default 10)\n"
+           "  --max-queue N            requests waiting for a worker before 503 (default 256)\n"
+           "  --max-connections N      open connections in all (default 512)\n"
+           "  --max-connections-per-address N  open connections from one address (default 64)\n"
            "\n"
            "DATA is ${XDG_DATA_HOME:-$HOME/.local/share}/sshdesk.\n";
 }
@@ -88,6 +113,13 @@ ServerOptions ServerOptions::parse(const std::vector<std::string>& args)
             positional.push_back(flag);
             continue;
         }
+        if (flag == "--behind-tls-proxy") {
+            if (inlineValue) {
+                throw std::invalid_argument(flag + " takes no value");
+            }
+            options.behindTlsProxy = true;
+            continue;
+        }
         if (!inlineValue) {
             if (i + 1 >= args.size()) {
                 throw std::invalid_argument(flag + " needs a value");
@@ -118,6 +150,22 @@ ServerOptions ServerOptions::parse(const std::vector<std::string>& args)
             options.threads = static_cast<int>(number(flag, value, 1, 1024));
         } else if (flag == "--max-body") {
             options.maxBodyBytes = static_cast<std::size_t>(number(flag, value, 1024, 64LL * 1024 * 1024));
+        } else if (flag == "--tls-cert") {
+            options.tlsCert = value;
+        } else if (flag == "--tls-key") {
+            options.tlsKey = value;
+        } else if (flag == "--max-header-bytes") {
+            options.maxHeaderBytes = static_cast<std::size_t>(number(flag, value, 1024, 1024 * 1024));
+        } else if (flag == "--max-headers") {
+            options.maxHeaders = static_cast<std::size_t>(number(flag, value, 8, 1000));
+        } else if (flag == "--request-timeout") {
+            options.requestTimeoutSeconds = static_cast<int>(number(flag, value, 1, 3600));
+        } else if (flag == "--max-queue") {
+            options.maxQueue = static_cast<std::size_t>(number(flag, value, 1, 100000));
+        } else if (flag == "--max-connections") {
+            options.maxConnections = static_cast<std::size_t>(number(flag, value, 1, 100000));
+        } else if (flag == "--max-connections-per-address") {
+            options.maxConnectionsPerAddress = static_cast<std::size_t>(number(flag, value, 1, 100000));
         } else {
             throw std::invalid_argument("unknown flag " + flag);
         }
@@ -132,6 +180,18 @@ ServerOptions ServerOptions::parse(const std::vector<std::string>& args)
         throw std::invalid_argument("unexpected argument " + positional[0]);
     }
 
+    if (options.command == Command::Serve) {
+        if (options.tlsCert.empty() != options.tlsKey.empty()) {
+            throw std::invalid_argument("--tls-cert and --tls-key go together");
+        }
+        // Tokens and passwords travel in these requests: in clear only where no other machine
+        // can listen, or where the operator said a TLS proxy does the encryption.
+        if (options.tlsCert.empty() && !options.behindTlsProxy && !isLoopback(options.listen)) {
+            throw std::invalid_argument("--listen " + options.listen +
+                                        " is not a loopback address: serve HTTPS with --tls-cert and --tls-key, "
+                                        "or give --behind-tls-proxy when a TLS proxy stands in front");
+        }
+    }
     if (options.smtpUrl.empty()) {
         const char* fromEnv = std::getenv("SSHDESK_SMTP_URL");
         if (fromEnv) {

@@ -22,8 +22,18 @@ struct ServerOptions {
     std::int64_t tokenTtlSeconds = 7 * 24 * 3600;
     std::int64_t codeTtlSeconds = 15 * 60;
     std::int64_t resendCooldownSeconds = 60;
-    int threads = 64;
+    std::string tlsCert;
+    std::string tlsKey;
+    // Plain HTTP on an address other than loopback, because a TLS proxy in front does the TLS.
+    bool behindTlsProxy = false;
+    int threads = defaultThreads();
     std::size_t maxBodyBytes = 64 * 1024;
+    std::size_t maxHeaderBytes = 16 * 1024;
+    std::size_t maxHeaders = 64;
+    int requestTimeoutSeconds = 10;
+    std::size_t maxQueue = 256;
+    std::size_t maxConnections = 512;
+    std::size_t maxConnectionsPerAddress = 64;
     std::string grantEmail;
 
     // Throws std::invalid_argument with a message for the user. Fills the default paths.
@@ -31,6 +41,11 @@ struct ServerOptions {
     static std::string usage();
     // ${XDG_DATA_HOME:-$HOME/.local/share}/sshdesk
     static std::string defaultDataFolder();
+    // Twice the cores, at least 4, at most 16: workers only run routes (the network side never
+    // holds one), so more than that only adds contention for the cores and the database.
+    static int defaultThreads();
+    // 127.0.0.0/8, ::1 and "localhost": the addresses no other machine can reach.
+    static bool isLoopback(const std::string& address);
 };
 
 } // namespace server

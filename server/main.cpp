@@ -3,6 +3,7 @@
 #include "crypto/PasswordHasher.h"
 #include "crypto/ServerKey.h"
 #include "http/ApiServer.h"
+#include "http/TlsContext.h"
 #include "Log.h"
 #include "mail/OutboxMailer.h"
 #include "mail/SmtpMailer.h"
@@ -88,7 +89,20 @@ int serve(const ServerOptions& options)
     AccountService accounts(store, key, hasher, *mailer, settings);
     HostService hosts(store, key);
     AdminService admin(store);
-    ApiServer api(accounts, hosts, admin, ApiServer::Limits{options.threads, options.maxBodyBytes});
+    ApiServer::Limits limits;
+    limits.transport.workers = static_cast<std::size_t>(options.threads);
+    limits.transport.frame.maxBodyBytes = options.maxBodyBytes;
+    limits.transport.frame.maxHeadBytes = options.maxHeaderBytes;
+    limits.transport.frame.maxHeaders = options.maxHeaders;
+    limits.transport.requestTimeoutSeconds = options.requestTimeoutSeconds;
+    limits.transport.maxQueued = options.maxQueue;
+    limits.transport.maxConnections = options.maxConnections;
+    limits.transport.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
+    std::shared_ptr<TlsContext> tls;
+    if (!options.tlsCert.empty()) {
+        tls = std::make_shared<TlsContext>(options.tlsCert, options.tlsKey);
+    }
+    ApiServer api(accounts, hosts, admin, limits, tls);
 
     // SIGINT and SIGTERM are taken by one thread with sigwait (blocked everywhere else, so they
     // are never delivered in the middle of a request); it asks the server to stop, which lets
@@ -118,7 +132,10 @@ int serve(const ServerOptions& options)
         const bool v6 = options.listen.find(':') != std::string::npos;
         const std::string host = v6 ? "[" + options.listen + "]" : options.listen;
         Log::info("database " + options.db + ", mail to " + mailer->description());
-        std::printf("listening on http://%s:%d\n", host.c_str(), port);
+        if (!tls && !ServerOptions::isLoopback(options.listen)) {
+            Log::warn("plain HTTP on " + host + ": only a TLS proxy in front may reach this port");
+        }
+        std::printf("listening on %s://%s:%d\n", tls ? "https" : "http", host.c_str(), port);
         std::fflush(stdout);
         ok = api.run();
     } else {

@@ -1,29 +1,31 @@
 #pragma once
 
+#include "HttpTransport.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
-
-namespace httplib {
-class Server;
-}
 
 namespace server {
 
 class AccountService;
 class AdminService;
 class HostService;
+class RouteTable;
+class TlsContext;
 
 // The HTTP side: routes, answers for requests no route takes (unknown path, oversized or
-// malformed body) in the same {"msg"} shape, a worker pool and a one-line access log.
+// malformed body) in the same {"msg"} shape, the transport with its limits, optional TLS, and a
+// one-line access log.
 class ApiServer {
 public:
     struct Limits {
-        int threads = 64;
-        std::size_t maxBodyBytes = 64 * 1024;
+        HttpTransport::Limits transport;
     };
 
-    ApiServer(AccountService& accounts, HostService& hosts, AdminService& admin, Limits limits);
+    // `tls` null serves plain HTTP.
+    ApiServer(AccountService& accounts, HostService& hosts, AdminService& admin, Limits limits,
+              std::shared_ptr<TlsContext> tls = nullptr);
     ~ApiServer();
     ApiServer(const ApiServer&) = delete;
     ApiServer& operator=(const ApiServer&) = delete;
@@ -35,7 +37,8 @@ public:
     void stop();
 
 private:
-    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<RouteTable> m_routes;
+    std::unique_ptr<HttpTransport> m_transport;
 };
 
 } // namespace server

@@ -79,7 +79,7 @@ bool BackendProcess::start()
         QFile file(logPath());
         return file.open(QIODevice::ReadOnly) && file.seek(logOffset) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression listening(QStringLiteral("listening on https?://127\\.0\\.0\\.1:(\\d+)"));
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
         const auto match = listening.match(printedSinceStart());

@@ -1,0 +1,444 @@
+// The server's network side against misbehaving clients: slow and half-open sockets, oversized
+// or malformed heads, a full queue, the request deadline; HTTPS with a certificate made for the
+// test; and the refusal to serve plain HTTP beyond loopback.
+
+#include "BackendProcess.h"
+#include "TestCertificates.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A blocking TCP client of our own: the point is to send what Qt's client never would.
+class RawSocket {
+public:
+    explicit RawSocket(quint16 port, const char* from = "127.0.0.1")
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &local.sin_addr);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+        m_connected = ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                      ::connect(m_fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+    }
+    ~RawSocket() { ::close(m_fd); }
+    RawSocket(const RawSocket&) = delete;
+    RawSocket& operator=(const RawSocket&) = delete;
+
+    bool connected() const { return m_connected; }
+
+    // False when the server closed before everything left (it may refuse early).
+    bool send(const QByteArray& bytes)
+    {
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n =
+                ::send(m_fd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0) {
+                return false;
+            }
+            sent += n;
+        }
+        return true;
+    }
+
+    // Everything until the server closes, or what came when `waitMs` ran out.
+    QByteArray readUntilClosed(int waitMs)
+    {
+        QByteArray received;
+        const QDeadlineTimer deadline(waitMs);
+        while (!deadline.hasExpired()) {
+            pollfd ready{m_fd, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(deadline.remainingTime())) <= 0) {
+                break;
+            }
+            char buffer[4096];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                m_closedByServer = true;
+                break;
+            }
+            received.append(buffer, n);
+        }
+        return received;
+    }
+
+    // One whole answer (head and a body of Content-Length bytes), within `waitMs`.
+    QByteArray readAnswer(int waitMs)
+    {
+        QByteArray received;
+        const QDeadlineTimer deadline(waitMs);
+        while (!deadline.hasExpired()) {
+            const qsizetype headEnd = received.indexOf("\r\n\r\n");
+            if (headEnd >= 0) {
+                const qsizetype at = received.toLower().indexOf("content-length:");
+                const qsizetype lineEnd = received.indexOf("\r\n", at);
+                const qsizetype length = at >= 0 ? received.mid(at + 15, lineEnd - at - 15).trimmed().toLongLong() : 0;
+                if (received.size() >= headEnd + 4 + length) {
+                    return received;
+                }
+            }
+            pollfd ready{m_fd, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(deadline.remainingTime())) <= 0) {
+                break;
+            }
+            char buffer[4096];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                m_closedByServer = true;
+                break;
+            }
+            received.append(buffer, n);
+        }
+        return received;
+    }
+
+    bool closedByServer() const { return m_closedByServer; }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    bool m_closedByServer = false;
+};
+
+int statusOf(const QByteArray& answer)
+{
+    if (!answer.startsWith("HTTP/1.1 ")) {
+        return 0;
+    }
+    return answer.mid(9, 3).toInt();
+}
+
+QString msgOf(const QByteArray& answer)
+{
+    const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+    return QJsonDocument::fromJson(answer.mid(headEnd + 4)).object().value(QStringLiteral("msg")).toString();
+}
+
+QByteArray normalRequest(const QByteArray& path = "/no-such-route")
+{
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+// A normal request on a new connection gets its whole answer: the server is up and answering.
+int answersNormally(quint16 port, int waitMs = 5000)
+{
+    RawSocket client(port);
+    if (!client.connected() || !client.send(normalRequest())) {
+        return 0;
+    }
+    return statusOf(client.readAnswer(waitMs));
+}
+
+} // namespace
+
+class ServerTransportTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void slowClientsDoNotStarveOthers_data();
+    void slowClientsDoNotStarveOthers();
+    void refusedHeads_data();
+    void refusedHeads();
+    void keptAliveConnectionsServeSeveralRequests();
+    void aRequestMustArriveWithinTheDeadline();
+    void aFullQueueIsAnswered503();
+    void httpsWithATestCertificate();
+    void plainHttpOnlyOnLoopback_data();
+    void plainHttpOnlyOnLoopback();
+};
+
+void ServerTransportTest::slowClientsDoNotStarveOthers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("slowFrom");
+    // Another address: the per-address limit turns most of them away at once.
+    QTest::newRow("from another address") << QStringList() << "127.0.0.2";
+    // The same address with room for all of them: every one is accepted and held, none holds a worker.
+    QTest::newRow("all accepted, same address")
+        << QStringList{QStringLiteral("--max-connections-per-address"), QStringLiteral("300")} << "127.0.0.1";
+}
+
+void ServerTransportTest::slowClientsDoNotStarveOthers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, slowFrom);
+    BackendProcess backend({.extraArguments = arguments});
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+
+    std::vector<std::unique_ptr<RawSocket>> slow;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(std::make_unique<RawSocket>(backend.port(), qPrintable(slowFrom)));
+        QVERIFY(slow.back()->connected());
+        // Half a header, then silence (a refused socket may already be closed: that is fine).
+        slow.back()->send("GET /no-such-route HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Wait: ");
+    }
+    RawSocket client(backend.port());
+    QVERIFY(client.connected());
+    QVERIFY(client.send(normalRequest()));
+    const QByteArray answer = client.readAnswer(5000);
+    QCOMPARE(statusOf(answer), 404);
+    QCOMPARE(msgOf(answer), QStringLiteral("Ruta no encontrada"));
+}
+
+void ServerTransportTest::refusedHeads_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("msg");
+
+    const QString tooLarge = QStringLiteral("Las cabeceras de la petición son demasiado grandes");
+    QTest::newRow("1 MB header line") << "GET / HTTP/1.1\r\nX-Big: " + QByteArray(1024 * 1024, 'a') + "\r\n\r\n"
+                                      << 431 << tooLarge;
+    QByteArray manyLines = "GET / HTTP/1.1\r\n";
+    for (int i = 0; i < 100; ++i) {
+        manyLines += "X-Line-" + QByteArray::number(i) + ": 1\r\n";
+    }
+    QTest::newRow("100 header lines") << manyLines + "\r\n" << 431 << tooLarge;
+    QByteArray wideLines = "GET / HTTP/1.1\r\n";
+    for (int i = 0; i < 20; ++i) {
+        wideLines += "X-Wide-" + QByteArray::number(i) + ": " + QByteArray(1000, 'w') + "\r\n";
+    }
+    QTest::newRow("20 kB of headers in few lines") << wideLines + "\r\n" << 431 << tooLarge;
+    QTest::newRow("chunked body") << QByteArray("POST /auth/login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                                "2\r\n{}\r\n0\r\n\r\n")
+                                  << 411
+                                  << QStringLiteral(
+                                         "La petición debe indicar la longitud de su cuerpo (Content-Length)");
+    QTest::newRow("body over the limit") << QByteArray("POST /auth/login HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n{")
+                                         << 413 << QStringLiteral("El cuerpo de la petición es demasiado grande");
+    QTest::newRow("two different lengths")
+        << QByteArray("POST /auth/login HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}") << 400
+        << QStringLiteral("Petición mal formada");
+    QTest::newRow("length that is not a number")
+        << QByteArray("POST /auth/login HTTP/1.1\r\nContent-Length: 2x\r\n\r\n{}") << 400
+        << QStringLiteral("Petición mal formada");
+    QTest::newRow("folded header line") << QByteArray("GET / HTTP/1.1\r\nX-A: 1\r\n  continued\r\n\r\n") << 400
+                                        << QStringLiteral("Petición mal formada");
+}
+
+void ServerTransportTest::refusedHeads()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(QString, msg);
+    static BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+
+    RawSocket client(backend.port());
+    QVERIFY(client.connected());
+    client.send(request);
+    const QByteArray answer = client.readUntilClosed(10000);
+    QCOMPARE(statusOf(answer), status);
+    QCOMPARE(msgOf(answer), msg);
+    QVERIFY2(client.closedByServer(), "a refused connection is closed");
+    QCOMPARE(answersNormally(backend.port()), 404);
+    QVERIFY(backend.isRunning());
+}
+
+void ServerTransportTest::keptAliveConnectionsServeSeveralRequests()
+{
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RawSocket client(backend.port());
+    QVERIFY(client.connected());
+    // Two requests in one write (pipelined), then a third after the answers.
+    QVERIFY(client.send(normalRequest("/a") + normalRequest("/b")));
+    QByteArray answers = client.readAnswer(5000);
+    const qsizetype second = answers.indexOf("HTTP/1.1 ", 1);
+    if (second < 0) {
+        answers += client.readAnswer(5000);
+    }
+    QCOMPARE(answers.count("HTTP/1.1 404"), 2);
+    QVERIFY(client.send(normalRequest("/c")));
+    QCOMPARE(statusOf(client.readAnswer(5000)), 404);
+    QVERIFY(!client.closedByServer());
+}
+
+void ServerTransportTest::aRequestMustArriveWithinTheDeadline()
+{
+    BackendProcess backend({.extraArguments = {QStringLiteral("--request-timeout"), QStringLiteral("2")}});
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+
+    // Half a request, then silence: answered 408 and closed, however patient the client.
+    RawSocket halfway(backend.port());
+    QVERIFY(halfway.send("POST /auth/login HTTP/1.1\r\nContent-Length: 40\r\n\r\n{\"correo\":"));
+    // A drip of one header byte a second: each read succeeds, the whole request never arrives.
+    RawSocket drip(backend.port());
+    QVERIFY(drip.send("GET /no-such-route HTTP/1.1\r\n"));
+    QByteArray dripped;
+    for (int i = 0; i < 5 && dripped.isEmpty(); ++i) {
+        drip.send("X");
+        dripped = drip.readUntilClosed(1000);
+    }
+    dripped += drip.readUntilClosed(10000);
+    QCOMPARE(statusOf(dripped), 408);
+    QVERIFY(drip.closedByServer());
+
+    const QByteArray answer = halfway.readUntilClosed(10000);
+    QCOMPARE(statusOf(answer), 408);
+    QCOMPARE(msgOf(answer), QStringLiteral("La petición tardó demasiado en llegar"));
+    QVERIFY(halfway.closedByServer());
+
+    // A connection that never sends a byte is closed without an answer.
+    RawSocket silent(backend.port());
+    QVERIFY(silent.readUntilClosed(10000).isEmpty());
+    QVERIFY(silent.closedByServer());
+}
+
+void ServerTransportTest::aFullQueueIsAnswered503()
+{
+    // One worker, one waiting place: of many sign-ins arriving together (each one a password
+    // hash), some must be turned away at once instead of waiting in an unbounded queue.
+    BackendProcess backend({.extraArguments = {QStringLiteral("--threads"), QStringLiteral("1"),
+                                               QStringLiteral("--max-queue"), QStringLiteral("1")}});
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    const QByteArray body = R"({"correo":"nadie@example.com","password":"Contrasena-1"})";
+    const QByteArray login = "POST /auth/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    std::vector<std::unique_ptr<RawSocket>> clients;
+    for (int i = 0; i < 20; ++i) {
+        clients.push_back(std::make_unique<RawSocket>(backend.port()));
+        QVERIFY(clients.back()->connected());
+    }
+    for (auto& client : clients) {
+        QVERIFY(client->send(login));
+    }
+    int busy = 0;
+    int answered = 0;
+    for (auto& client : clients) {
+        const QByteArray answer = client->readAnswer(30000);
+        QVERIFY2(statusOf(answer) != 0, "every request gets an answer");
+        ++answered;
+        if (statusOf(answer) == 503) {
+            QCOMPARE(msgOf(answer), QStringLiteral("El servidor está ocupado, inténtalo de nuevo en unos segundos"));
+            ++busy;
+        }
+    }
+    QCOMPARE(answered, 20);
+    QVERIFY2(busy > 0, "with one worker and one place in the queue, some of 20 requests are turned away");
+    QCOMPARE(answersNormally(backend.port()), 404);
+}
+
+void ServerTransportTest::httpsWithATestCertificate()
+{
+    // A throw-away CA and a certificate for 127.0.0.1, made now: no key lives in the repository.
+    TestCertificates pki;
+    QVERIFY2(pki.make(), qPrintable(pki.errorString()));
+
+    BackendProcess backend({.extraArguments = {QStringLiteral("--tls-cert"), pki.serverCertificate(),
+                                               QStringLiteral("--tls-key"), pki.serverKey()}});
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    QVERIFY(backend.log().contains(QStringLiteral("listening on https://127.0.0.1:")));
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/no-such-route").arg(backend.port()));
+
+    const auto fetch = [&url](const QList<QSslCertificate>& authorities) {
+        QNetworkAccessManager network;
+        QNetworkRequest request(url);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (!authorities.isEmpty()) {
+            tls.setCaCertificates(authorities);
+        }
+        request.setSslConfiguration(tls);
+        QNetworkReply* reply = network.get(request);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        finished.wait(20000);
+        const auto result =
+            std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->error());
+        QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+        delete reply;
+        return std::make_tuple(result.first, result.second, body.value(QStringLiteral("msg")).toString());
+    };
+
+    const auto authorities = QSslCertificate::fromPath(pki.authority());
+    QCOMPARE(authorities.size(), 1);
+    const auto [status, error, msg] = fetch(authorities);
+    QCOMPARE(status, 404);
+    QCOMPARE(msg, QStringLiteral("Ruta no encontrada"));
+
+    // The same server without its CA in the trust store: the client must refuse it.
+    const auto [untrustedStatus, untrustedError, untrustedMsg] = fetch({});
+    QCOMPARE(untrustedStatus, 0);
+    QCOMPARE(untrustedError, QNetworkReply::SslHandshakeFailedError);
+
+    // Plain HTTP to the TLS port is not served.
+    RawSocket plain(backend.port());
+    plain.send(normalRequest());
+    QCOMPARE(statusOf(plain.readUntilClosed(10000)), 0);
+    QVERIFY(backend.isRunning());
+}
+
+void ServerTransportTest::plainHttpOnlyOnLoopback_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("printed");
+
+    const QString refusal = QStringLiteral("is not a loopback address");
+    QTest::newRow("every IPv4 address") << QStringList{QStringLiteral("--listen"), QStringLiteral("0.0.0.0")} << 2
+                                        << refusal;
+    QTest::newRow("every IPv6 address") << QStringList{QStringLiteral("--listen"), QStringLiteral("::")} << 2
+                                        << refusal;
+    QTest::newRow("one outside address") << QStringList{QStringLiteral("--listen"), QStringLiteral("192.0.2.10")} << 2
+                                         << refusal;
+    QTest::newRow("certificate without key")
+        << QStringList{QStringLiteral("--listen"), QStringLiteral("192.0.2.10"), QStringLiteral("--tls-cert"),
+                       QStringLiteral("/nonexistent/cert.pem")}
+        << 2 << QStringLiteral("--tls-cert and --tls-key go together");
+    // Told that a proxy does TLS, the server goes on to bind: this documentation address is on no
+    // interface here, so it stops there instead, without having listened anywhere.
+    QTest::newRow("behind a TLS proxy") << QStringList{QStringLiteral("--listen"), QStringLiteral("192.0.2.10"),
+                                                       QStringLiteral("--behind-tls-proxy")}
+                                        << 1 << QStringLiteral("cannot listen on 192.0.2.10");
+    QTest::newRow("unreadable certificate")
+        << QStringList{QStringLiteral("--listen"),   QStringLiteral("127.0.0.1"),
+                       QStringLiteral("--tls-cert"), QStringLiteral("/nonexistent/cert.pem"),
+                       QStringLiteral("--tls-key"),  QStringLiteral("/nonexistent/key.pem")}
+        << 1 << QStringLiteral("cannot use the TLS certificate /nonexistent/cert.pem");
+}
+
+void ServerTransportTest::plainHttpOnlyOnLoopback()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, printed);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    BackendProcess reference;
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(reference.serverBinary(), QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                                       QStringLiteral("--db"), data.filePath(QStringLiteral("s.db"))} +
+                                               arguments);
+    QVERIFY(server.waitForFinished(20000));
+    const QString output = QString::fromUtf8(server.readAll());
+    QCOMPARE(server.exitCode(), exitCode);
+    QVERIFY2(output.contains(printed), qPrintable(output));
+}
+
+QTEST_GUILESS_MAIN(ServerTransportTest)
+#include "tst_server_transport.moc"
