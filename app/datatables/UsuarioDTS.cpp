@@ -115,12 +115,16 @@ void UsuarioDTS::setFiltro(const QString& estado)
 
 void UsuarioDTS::filterByDate(const QDateTime& start, const QDateTime& end)
 {
-    // Both ends count: the picker hands in the first moment of the first day and the last moment
-    // of the last day, so a range holds every user created on any of its days.
+    // Compares whole days, and the record's day is the one its FECHA cell shows (the stored
+    // instant's own date), so a user created at 23:30 UTC is found under the day the table prints
+    // in every time zone. The picker hands in the first and last moment of its local days; both
+    // ends count, so a range holds every user shown on any of its days.
+    const QDate firstDay = start.toLocalTime().date();
+    const QDate lastDay = end.toLocalTime().date();
     QList<UsuarioRef> rows;
     for (const UsuarioRef& usuario : std::as_const(m_allUsers)) {
-        const QDateTime& creado = usuario->fechaCreacion.dateTime();
-        if (creado >= start && creado <= end)
+        const QDate shownDay = usuario->fechaCreacion.dateTime().date();
+        if (shownDay >= firstDay && shownDay <= lastDay)
             rows << usuario;
     }
     replaceRows(std::move(rows));

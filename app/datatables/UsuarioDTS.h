@@ -45,7 +45,7 @@ public:
 
     // By state: "Activo", "Desactivado", anything else (the empty text too) shows everybody.
     void setFiltro(const QString& estado);
-    // By creation instant, both ends included.
+    // By creation day (the day FECHA shows), from the local days of the two instants, both included.
     void filterByDate(const QDateTime& start, const QDateTime& end);
     // By part of the name, case-blind; an empty text shows everybody.
     void setFiltroPorNombre(const QString& texto);

@@ -1,7 +1,6 @@
 #include "router/Router.h"
 
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace {
 
@@ -24,9 +23,7 @@ bool fits(const QStringList& pattern, const QStringList& path, RouteParams& para
             return false;
         }
     }
-    // Path segments come before query items of the same name: they are what the route is about.
-    for (auto it = found.cbegin(); it != found.cend(); ++it)
-        params[it.key()] = it.value() + params.value(it.key());
+    params = std::move(found);
     return true;
 }
 
@@ -50,22 +47,16 @@ void Router::clear()
 
 Router::Match Router::match(const QString& path) const
 {
+    // A query ("?...") is no part of the path: it neither stops a route from matching nor gives
+    // parameters. The only parameters are the pattern's own ":name" segments.
     const qsizetype queryStart = path.indexOf(QLatin1Char('?'));
-    const QString pathPart = queryStart < 0 ? path : path.left(queryStart);
-    RouteParams queryParams;
-    if (queryStart >= 0) {
-        const QUrlQuery query(path.mid(queryStart + 1));
-        for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
-            queryParams[key].append(value);
-    }
-
-    const QStringList segments = segmentsOf(pathPart);
+    const QStringList segments = segmentsOf(queryStart < 0 ? path : path.left(queryStart));
     for (const Route& route : m_routes) {
-        RouteParams params = queryParams;
+        RouteParams params;
         if (fits(segmentsOf(route.pattern), segments, params))
             return {route, params, true};
     }
-    return {m_notFound, queryParams, false};
+    return {m_notFound, {}, false};
 }
 
 QStringList Router::patterns() const

@@ -10,7 +10,7 @@
 #include <vector>
 
 // Path patterns with ":name" segments, matched in the order they were defined, plus one handler
-// for every path that matches none. Query items ("?a=1") become parameters too.
+// for every path that matches none. A query ("?a=1") is ignored: only ":name" segments give parameters.
 class Router {
 public:
     struct Route {

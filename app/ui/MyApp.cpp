@@ -149,14 +149,22 @@ void MyApp::chooseLayout()
     // checking: the splash alone; authenticated: the dashboard frame; anything else: the sign-in
     // frame. An announcement that leaves the choice as it is keeps the layout (and its scroll
     // position, its open drawer) as it is.
-    const AuthStatus status = m_state.authProvider().authStatus();
+    //
+    // The first frame is the splash whatever the status already is (a first run without a token
+    // knows it at once); the status's own layout follows once that frame has been drawn.
+    const AuthStatus status = m_firstFrameDrawn ? m_state.authProvider().authStatus() : AuthStatus::checking;
     const QString wanted = status == AuthStatus::checking        ? QStringLiteral("SplashLayout")
                            : status == AuthStatus::authenticated ? QStringLiteral("DashboardLayout")
                                                                  : QStringLiteral("AuthLayout");
     if (m_layout && m_layout->objectName() == wanted)
         return;
     if (status == AuthStatus::checking) {
-        wrapNavigator([](PageNavigator*) { return new SplashLayout; });
+        wrapNavigator([this](PageNavigator*) {
+            auto* splash = new SplashLayout;
+            if (!m_firstFrameDrawn)
+                splash->installEventFilter(this);
+            return splash;
+        });
     } else if (status == AuthStatus::authenticated) {
         wrapNavigator([this](PageNavigator* navigator) {
             return new DashboardLayout(navigator, m_frameKey, m_state.authProvider(), m_state.sideMenuProvider());
@@ -164,6 +172,17 @@ void MyApp::chooseLayout()
     } else {
         wrapNavigator([](PageNavigator* navigator) { return new AuthLayout(navigator); });
     }
+}
+
+bool MyApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !m_firstFrameDrawn && watched == m_layout) {
+        m_firstFrameDrawn = true;
+        watched->removeEventFilter(this);
+        // Queued: this frame reaches the screen first.
+        QTimer::singleShot(0, this, &MyApp::chooseLayout);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 RouteResolver MyApp::routes()

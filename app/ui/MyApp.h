@@ -48,6 +48,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Watches the first splash for its first frame.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void askBeforeQuitting();
@@ -68,4 +70,5 @@ private:
     QPointer<QWidget> m_quitQuestion;
     bool m_quitting = false;
     bool m_mayClose = false;
+    bool m_firstFrameDrawn = false;
 };

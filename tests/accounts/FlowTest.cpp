@@ -105,6 +105,7 @@ void FlowTest::startApp()
     m_app->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
     QTRY_VERIFY_WITH_TIMEOUT(m_state->authProvider().authStatus() != AuthStatus::checking, 10000);
+    QTRY_VERIFY(layoutName(*m_app) != QLatin1String("SplashLayout"));
     m_app->navigator()->finishTransitions();
 }
 
@@ -252,7 +253,7 @@ void FlowTest::wholeAccountFlow()
     QCOMPARE(layoutName(*m_app), QStringLiteral("SplashLayout"));
     m_app->show();
     QTRY_COMPARE_WITH_TIMEOUT(m_state->authProvider().authStatus(), AuthStatus::authenticated, 10000);
-    QCOMPARE(layoutName(*m_app), QStringLiteral("DashboardLayout"));
+    QTRY_COMPARE(layoutName(*m_app), QStringLiteral("DashboardLayout"));
     QCOMPARE(m_app->navigator()->paths(), QStringList{QStringLiteral("/")});
     QCOMPARE(shownPageName(*m_app), QStringLiteral("DashboardView"));
     QCOMPARE(m_state->authProvider().user()->correo, email);

@@ -156,8 +156,8 @@ void RulesTest::routeMatching_data()
         << "/dashboard/host/:hostid/owner/:ownerid" << "65f0c0ffee" << "65f0beef00";
     QTest::newRow("host parameters are decoded") << "/dashboard/host/a%20b/owner/c" << "hostSeleccionado"
                                                  << "/dashboard/host/:hostid/owner/:ownerid" << "a b" << "c";
-    QTest::newRow("query items become parameters")
-        << "/dashboard/host/h1/owner/o1?hostid=other" << "hostSeleccionado"
+    QTest::newRow("a query is no part of the path and gives no parameters")
+        << "/dashboard/host/h1/owner/o1?hostid=other&extra=1" << "hostSeleccionado"
         << "/dashboard/host/:hostid/owner/:ownerid" << "h1" << "o1";
     QTest::newRow("unknown") << "/no/such/page" << "noPageFound" << "" << "" << "";
     QTest::newRow("literal segments must match") << "/dashboard/host/h1/user/o1" << "noPageFound" << "" << "" << "";
@@ -186,6 +186,12 @@ void RulesTest::routeMatching()
     QCOMPARE(match.route.handler(context).name, handler);
     QCOMPARE(context.param(QStringLiteral("hostid")), hostid);
     QCOMPARE(context.param(QStringLiteral("ownerid")), ownerid);
+    // Only the pattern's own names, one text each.
+    QStringList names = match.params.keys();
+    names.sort();
+    QCOMPARE(names, hostid.isEmpty() ? QStringList() : QStringList({"hostid", "ownerid"}));
+    for (const QStringList& texts : std::as_const(match.params))
+        QCOMPARE(texts.size(), 1);
 }
 
 void RulesTest::routeTableOrderAndTransitions()

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -94,7 +95,7 @@ void ScreensTest::init()
     m_app->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
     m_notices = std::make_unique<NoticeRecorder>();
-    QCOMPARE(layoutName(*m_app), QStringLiteral("AuthLayout"));
+    QTRY_COMPARE(layoutName(*m_app), QStringLiteral("AuthLayout"));
     QVERIFY(loginView());
 }
 
@@ -480,6 +481,10 @@ void ScreensTest::authFrameAtItsEdges()
         QCOMPARE(mobile->pageArea()->layout()->contentsMargins().left(), 25);
     }
     QVERIFY(loginView());
+
+    // A vertical list with its scrollbar in view at every width, and nothing to scroll sideways.
+    QTRY_VERIFY(layout->scrollArea()->verticalScrollBar()->isVisible());
+    QVERIFY(!layout->scrollArea()->horizontalScrollBar()->isVisible());
 }
 
 QTEST_MAIN(ScreensTest)

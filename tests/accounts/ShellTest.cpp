@@ -88,6 +88,7 @@ void ShellTest::startApp(int width)
     m_app->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
     QTRY_VERIFY_WITH_TIMEOUT(m_state->authProvider().authStatus() != AuthStatus::checking, 10000);
+    QTRY_VERIFY(layoutName(*m_app) != QLatin1String("SplashLayout"));
     m_app->navigator()->finishTransitions();
 }
 

@@ -22,23 +22,24 @@ UsuarioRef usuario(const QString& id, const QString& nombre, bool estado, const 
     return std::make_shared<UsuarioT>(UsuarioT::fromMap(map));
 }
 
-// ISO text with "Z" of a local wall-clock time, so the date cases hold in any time zone.
-QString localInstant(QDate day, QTime time)
+// ISO text with "Z", as the backend writes it. The table shows and filters by this day, so in
+// Tokyo the late-evening records are a local day ahead of the day they are shown and filtered under.
+QString utcInstant(QDate day, QTime time)
 {
-    return QDateTime(day, time).toUTC().toString(Qt::ISODateWithMs);
+    return QDateTime(day, time, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
 const QDate kDay(2024, 3, 5);
 
-// Active: a1, a2, a4. Names mix capitals on purpose. Creation days around 5 March (local time).
+// Active: a1, a2, a4. Names mix capitals on purpose. Creation days around 5 March (stored UTC day).
 QList<UsuarioRef> sampleUsers()
 {
     return {
-        usuario(QStringLiteral("a1"), QStringLiteral("Ana María"), true, localInstant(kDay, QTime(0, 0))),
-        usuario(QStringLiteral("a2"), QStringLiteral("JUANA"), true, localInstant(kDay, QTime(23, 59, 59, 999))),
-        usuario(QStringLiteral("a3"), QStringLiteral("mariana"), false, localInstant(kDay.addDays(-1), QTime(23, 59, 59, 999))),
-        usuario(QStringLiteral("a4"), QStringLiteral("Pedro"), true, localInstant(kDay.addDays(1), QTime(0, 0))),
-        usuario(QStringLiteral("a5"), QStringLiteral("Óscar"), false, localInstant(kDay.addDays(2), QTime(12, 0))),
+        usuario(QStringLiteral("a1"), QStringLiteral("Ana María"), true, utcInstant(kDay, QTime(0, 0))),
+        usuario(QStringLiteral("a2"), QStringLiteral("JUANA"), true, utcInstant(kDay, QTime(23, 59, 59, 999))),
+        usuario(QStringLiteral("a3"), QStringLiteral("mariana"), false, utcInstant(kDay.addDays(-1), QTime(23, 59, 59, 999))),
+        usuario(QStringLiteral("a4"), QStringLiteral("Pedro"), true, utcInstant(kDay.addDays(1), QTime(0, 0))),
+        usuario(QStringLiteral("a5"), QStringLiteral("Óscar"), false, utcInstant(kDay.addDays(2), QTime(12, 0))),
     };
 }
 
@@ -99,6 +100,17 @@ void UsuarioDTSTest::fechaIsTheStoredDay()
     UsuarioDTS source({}, {usuario(QStringLiteral("x"), QStringLiteral("x"), true, stored)});
     QTEST(source.getRow(0).fecha, "shown");
     QTEST(source.data(source.index(0, UsuarioDTS::ColumnFecha)).toString(), "shown");
+
+    // The date filter picks the record under the day it shows, and under no neighbouring day.
+    QFETCH(QString, shown);
+    const QStringList parts = shown.split(u'/');
+    const QDate day(parts.at(2).toInt(), parts.at(1).toInt(), parts.at(0).toInt());
+    QVERIFY(day.isValid());
+    for (int offset : {-1, 0, 1}) {
+        const DateRange range{day.addDays(offset), day.addDays(offset)};
+        source.filterByDate(range.firstInstant(), range.lastInstant());
+        QCOMPARE(source.rowCount(), offset == 0 ? 1 : 0);
+    }
 }
 
 void UsuarioDTSTest::cellsOfARow_data()

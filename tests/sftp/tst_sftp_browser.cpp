@@ -76,6 +76,7 @@ private Q_SLOTS:
     void linkToAFileEndsTheBrowser();
     void connectionFailuresLeaveTheBrowser_data();
     void connectionFailuresLeaveTheBrowser();
+    void aRefusedFileChannelIsAConnectionFailure();
     void createFolder_data();
     void createFolder();
     void createFile_data();
@@ -432,6 +433,23 @@ void TestSftpBrowser::connectionFailuresLeaveTheBrowser()
     QCOMPARE(m_exits, 1);
     QVERIFY(!view->loaded());
     QVERIFY(!view->currentPath());
+}
+
+void TestSftpBrowser::aRefusedFileChannelIsAConnectionFailure()
+{
+    // The login works, but the server runs nothing that speaks the file protocol: that is the
+    // connection failing, told once, not a listing error.
+    QString problem;
+    SshTestServer::Options options;
+    options.configLines = {QStringLiteral("ForceCommand /bin/false")};
+    const std::unique_ptr<SshTestServer> refusing =
+        SshTestServer::startPrivate(QStringLiteral("sftp-refused"), options, &problem);
+    QVERIFY2(refusing && refusing->isUsable(), qPrintable(problem));
+    auto view = browser({}, {}, refusing->port());
+    QVERIFY(settle(*view));
+    QCOMPARE(m_notices.texts(), QStringList{connectFailed});
+    QCOMPARE(m_exits, 1);
+    QVERIFY(!view->loaded());
 }
 
 void TestSftpBrowser::createFolder_data()

@@ -5,6 +5,7 @@
 #include "platform/notices/NoticeArea.h"
 #include "platform/notices/NoticeBar.h"
 #include "providers/AppState.h"
+#include "providers/AuthProvider.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
 #include "services/Startup.h"
@@ -54,6 +55,20 @@ struct ErrorWindowWatch {
         reason = window->findChild<QLabel*>(QStringLiteral("startupErrorReason"))->text();
         rootWasShown = shownRoot() != nullptr || AppState::current() != nullptr;
         window->reject();
+    }
+};
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
     }
 };
 
@@ -174,6 +189,25 @@ private Q_SLOTS:
         QVERIFY(AppState::current() == nullptr);
     }
 
+    void firstFrameIsTheSplashEvenWithoutAToken()
+    {
+        // Nothing stored: the status is known before the window exists, yet its first frame is
+        // the splash, and the sign-in layout follows by itself.
+        AppState state;
+        QCOMPARE(state.authProvider().authStatus(), AuthStatus::notAuthenticated);
+        MyApp window(state);
+        QPointer<QWidget> splash = window.currentLayout();
+        QVERIFY(splash);
+        QCOMPARE(splash->objectName(), QStringLiteral("SplashLayout"));
+        PaintCounter painted;
+        splash->installEventFilter(&painted);
+        window.resize(900, 600);
+        window.show();
+        QTRY_COMPARE(window.currentLayout()->objectName(), QStringLiteral("AuthLayout"));
+        QVERIFY(painted.count >= 1);
+        QCOMPARE(window.navigator()->currentPath(), QStringLiteral("/"));
+    }
+
     void layoutSwapKeepsTheRouteStack()
     {
         AppState state;
@@ -181,6 +215,7 @@ private Q_SLOTS:
         window.resize(900, 600);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.currentLayout()->objectName(), QStringLiteral("AuthLayout"));
         PageNavigator* navigator = window.navigator();
         NavigationService::navigateTo(QStringLiteral("/auth/register"));
         NavigationService::navigateTo(QStringLiteral("/auth/verification"));

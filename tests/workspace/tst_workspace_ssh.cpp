@@ -43,6 +43,7 @@ private Q_SLOTS:
     void aFailingTabLeavesTheOthersInPlace_data();
     void aFailingTabLeavesTheOthersInPlace();
     void aDroppedConnectionIsToldAndLeavesTheOthersInPlace();
+    void aHostRecordThatDoesNotLoadIsToldAndItsTabGoes();
     void onScreenModifiersReachTheShell_data();
     void onScreenModifiersReachTheShell();
 
@@ -368,6 +369,23 @@ void TestWorkspaceSsh::aDroppedConnectionIsToldAndLeavesTheOthersInPlace()
     QTest::keyClicks(page->terminalView(), QStringLiteral("echo $((4*5))Z"));
     QTest::keyClick(page->terminalView(), Qt::Key_Return);
     QVERIFY(waitForText(kept->terminal(), QStringLiteral("\n20Z")));
+}
+
+void TestWorkspaceSsh::aHostRecordThatDoesNotLoadIsToldAndItsTabGoes()
+{
+    // A tab for a host the backend does not know (gone from another window, say): the page
+    // cannot learn where to connect, so it tells why and leaves instead of waiting for ever.
+    const QString unknown = QStringLiteral("ffffffffffffffffffffffff");
+    openHost(unknown);
+    HostPersonalView view(*m_catalogue, unknown, m_backend.userId());
+    view.resize(1000, 700);
+    view.show();
+    QVERIFY(QTest::qWaitFor([&] { return !m_catalogue->openHostIds().contains(unknown); }, 15000));
+    QCOMPARE(m_notices->errors.size(), 1);
+    QVERIFY(!m_notices->errors.first().isEmpty());
+    QVERIFY(!m_catalogue->terminalProviders().contains(unknown));
+    QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("push /dashboard")});
+    QCOMPARE(view.tabBar()->count(), 0);
 }
 
 void TestWorkspaceSsh::onScreenModifiersReachTheShell_data()

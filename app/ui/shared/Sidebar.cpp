@@ -9,6 +9,7 @@
 #include "ui/shared/Logo.h"
 #include "ui/shared/MenuItem.h"
 #include "ui/shared/TextSeparator.h"
+#include "ui/shared/ThinRule.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Breakpoints.h"
 #include "ui/theme/Fonts.h"
@@ -177,9 +178,8 @@ QWidget* Sidebar::userRow(QWidget* parent) const
     QLabel* name = whiteText(user ? user->nombre : QString(), Fonts::poppins(16, QFont::Normal), column);
     name->setObjectName(QStringLiteral("userName"));
     lines->addWidget(name);
-    auto* rule = new QFrame(column);
-    rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 26); border: none;"));
+    auto* rule = new ThinRule(0.5, QColor(255, 255, 255, 26), column);
+    rule->setObjectName(QStringLiteral("userRule"));
     lines->addWidget(rule);
     QLabel* role = whiteText(roleLabel(user ? user->rol : QString()), Fonts::poppins(14, QFont::ExtraLight), column);
     role->setObjectName(QStringLiteral("userRole"));

@@ -418,9 +418,9 @@ void SftpView::closeConnections(SshConnection* client)
 {
     if (!client)
         return;
-    client->close().onFailed(uiContext(), whileAlive(this, [](const QException& error) {
+    client->close().onFailed(uiContext(), whileAlive(this, [](const SshError& error) {
                                  NotificationsService::showSnackbarError(
-                                     QStringLiteral("Error al cerrar la conexión: ") + QString::fromUtf8(error.what()));
+                                     QStringLiteral("Error al cerrar la conexión: ") + error.text());
                              }));
     client->deleteLater();
 }
@@ -459,7 +459,7 @@ QFuture<void> SftpView::initSFTP(const QString& path)
                                                   }))
                                  .onFailed(uiContext(), whileAlive(this, [ssh, leave, this](const SshError& error) {
                                                // A refused channel is a connection failure, not a listing failure.
-                                               if (!error.text().startsWith(SshTexts::sftpFailed(QString())))
+                                               if (error.kind() != SshError::Kind::Channel)
                                                    NotificationsService::showSnackbarError(
                                                        QStringLiteral("Error al listar directorios: ") + error.text());
                                                NotificationsService::showSnackbarError(connectFailed);
@@ -514,8 +514,8 @@ QFuture<void> SftpView::openEntry(const SftpFileDetails& entry)
                                               initSFTP(target).then(uiContext(),
                                                                     whileAlive(this, [job] { job->end(); }));
                                           }))
-            .onFailed(uiContext(), whileAlive(this, [job](const QException& error) {
-                          qWarning().noquote() << QStringLiteral("Error: ") + QString::fromUtf8(error.what());
+            .onFailed(uiContext(), whileAlive(this, [job](const SshError& error) {
+                          qWarning().noquote() << QStringLiteral("Error: ") + error.text();
                           job->end();
                       }));
         return job->future();
@@ -596,8 +596,9 @@ void SftpView::onFileLongPress(const SftpFileDetails& entry)
     }
     connect(m_menu, &QMenu::triggered, this,
             [this, entry](QAction* action) { handleMenuAction(action->data().toString(), entry); });
-    // Against a 40 x 40 square at the press: the menu opens at its corner.
-    m_menu->popup(m_tapPosition + QPoint(40, 0));
+    // Against a 40 x 40 square whose top-left corner is the press: the menu opens at the press
+    // (the toolkit moves it back on screen near an edge).
+    m_menu->popup(m_tapPosition);
 }
 
 void SftpView::handleMenuAction(const std::optional<QString>& key, const SftpFileDetails& entry)

@@ -1,11 +1,13 @@
 #include "ui/views/TerminalViewPage.h"
 
+#include "models/AppError.h"
 #include "models/Conexiones.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/NavigationService.h"
+#include "services/NotificationsService.h"
 #include "services/VirtualKeyboard.h"
 #include "ui/views/ConnectingView.h"
 #include "ui/views/VirtualKeyboardView.h"
@@ -73,24 +75,33 @@ void TerminalViewPage::startConnection()
                           redraw();
                       });
               })
-        .onFailed(this, [this] {
-            // Without the host record there is nothing to connect to; the page keeps waiting.
-            qDebug("The record of host %s did not load", qPrintable(m_hostId));
+        .onFailed(this, [this](const AppError& error) {
+            // Without the host record there is nothing to connect to: the request's own failure
+            // text is told and the tab goes, as a failed connection's does, instead of
+            // "Conectando..." staying for ever.
+            NotificationsService::showSnackbarError(error.text());
+            leaveWithoutSession();
         });
 }
 
 void TerminalViewPage::sessionChanged()
 {
     redraw();
-    if (m_session->isClosed() && !m_left) {
-        m_left = true;
-        sshConexionProvider& catalogue = m_catalogue;
-        dropHost();
-        // The other tabs still work: the workspace stays with them. Only the last one ending
-        // leaves for the hosts page.
-        if (catalogue.openHostIds().isEmpty())
-            NavigationService::navigateTo(QStringLiteral("/dashboard"));
-    }
+    if (m_session->isClosed())
+        leaveWithoutSession();
+}
+
+void TerminalViewPage::leaveWithoutSession()
+{
+    if (m_left)
+        return;
+    m_left = true;
+    sshConexionProvider& catalogue = m_catalogue;
+    dropHost();
+    // The other tabs still work: the workspace stays with them. Only the last one ending
+    // leaves for the hosts page.
+    if (catalogue.openHostIds().isEmpty())
+        NavigationService::navigateTo(QStringLiteral("/dashboard"));
 }
 
 void TerminalViewPage::dropHost()

@@ -41,6 +41,8 @@ private:
     void focusTerminal();
     void startConnection();
     void sessionChanged();
+    // The tab goes (once): its host leaves the catalogue; the last tab leaves for the hosts page.
+    void leaveWithoutSession();
     void dropHost();
     void redraw();
 

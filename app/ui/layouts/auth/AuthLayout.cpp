@@ -16,8 +16,10 @@ AuthLayout::AuthLayout(QWidget* page, QWidget* parent) : QWidget(parent), m_page
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A vertical list with its scrollbar always in view; the bodies follow the window's width,
+    // so nothing scrolls sideways.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(m_scroll);
 
     m_watcher = new WindowWidthWatcher(this);
