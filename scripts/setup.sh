@@ -12,6 +12,7 @@ PACKAGES=(
     openssh-server openssh-client sshpass
     xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
     wrk nginx-light hyperfine time procps curl
+    dpkg-dev desktop-file-utils appstream lintian
 )
 
 missing=()

@@ -14,6 +14,12 @@ QHash<QString, QString>& loaded()
     return values;
 }
 
+QHash<QString, QString>& overrides()
+{
+    static QHash<QString, QString> values;
+    return values;
+}
+
 // Strips one pair of matching quotes; an unquoted value loses a trailing " # comment".
 QString cleanValue(QString value)
 {
@@ -25,18 +31,8 @@ QString cleanValue(QString value)
     return comment >= 0 ? value.left(comment).trimmed() : value;
 }
 
-} // namespace
-
-void Enviroment::initEnviroment(const QString& path)
+QHash<QString, QString> parse(const QString& content, const QString& path)
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        throw AppError(QStringLiteral("No se encontró la configuración \"%1\"").arg(path));
-    }
-    const QString content = QString::fromUtf8(file.readAll());
-    if (content.trimmed().isEmpty())
-        throw AppError(QStringLiteral("La configuración \"%1\" está vacía").arg(path));
-
     static const QRegularExpression keyPattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*$"));
     QHash<QString, QString> values;
     const QStringList lines = content.split(QLatin1Char('\n'));
@@ -54,16 +50,52 @@ void Enviroment::initEnviroment(const QString& path)
         }
         values.insert(key, cleanValue(line.mid(equals + 1)));
     }
-    loaded() = values;
+    return values;
+}
+
+} // namespace
+
+void Enviroment::initEnviroment(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        throw AppError(QStringLiteral("No se encontró la configuración \"%1\"").arg(path));
+    }
+    const QString content = QString::fromUtf8(file.readAll());
+    if (content.trimmed().isEmpty())
+        throw AppError(QStringLiteral("La configuración \"%1\" está vacía").arg(path));
+    loaded() = parse(content, path);
+}
+
+QHash<QString, QString> Enviroment::readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        throw AppError(QStringLiteral("No se encontró la configuración \"%1\"").arg(path));
+    }
+    return parse(QString::fromUtf8(file.readAll()), path);
+}
+
+void Enviroment::setOverride(const QString& key, const QString& value)
+{
+    overrides().insert(key, value);
+}
+
+void Enviroment::clearOverrides()
+{
+    overrides().clear();
 }
 
 QString Enviroment::apiUrl()
 {
-    const auto it = loaded().constFind(QStringLiteral("API_URL"));
+    const QString key = QStringLiteral("API_URL");
+    if (overrides().contains(key))
+        return overrides().value(key);
+    const auto it = loaded().constFind(key);
     return it == loaded().constEnd() ? QString::fromLatin1(kMissingUrl) : it.value();
 }
 
 QString Enviroment::value(const QString& key)
 {
-    return loaded().value(key);
+    return overrides().contains(key) ? overrides().value(key) : loaded().value(key);
 }

@@ -5,6 +5,11 @@
 
 // The configuration packaged with the application: the ".env" resource, lines of KEY=VALUE. The
 // one key the program reads is "API_URL", the backend's base address.
+//
+// An installed program cannot have its resource edited, so values can be set over it for the
+// process (setOverride: the command line, a configuration file of the user or the machine). An
+// override wins over the loaded file, survives a later initEnviroment and is what apiUrl() and
+// value() answer, so every reader of the address sees the same one.
 class Enviroment {
 public:
     static constexpr const char* kDefaultPath = ":/.env";
@@ -20,4 +25,12 @@ public:
 
     // Any loaded key; an empty text when absent.
     static QString value(const QString& key);
+
+    // Reads a file of KEY=VALUE lines with the same rules as initEnviroment, without loading it.
+    // Throws AppError when it is missing or unreadable; an empty file gives no values.
+    static QHash<QString, QString> readFile(const QString& path);
+
+    // Sets `key` to `value` over whatever a file says, for the rest of the process.
+    static void setOverride(const QString& key, const QString& value);
+    static void clearOverrides();
 };

@@ -1,5 +1,6 @@
 #include "ui/AppLauncher.h"
 
+#include "api/EnviromentOverrides.h"
 #include "router/AppRouter.h"
 #include "services/Startup.h"
 #include "ui/AppComposition.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <exception>
 
 AppLauncher::Steps AppLauncher::defaultSteps()
@@ -44,6 +46,18 @@ int AppLauncher::run(const Steps& steps)
         return stop(QString::fromLocal8Bit(error.what()));
     }
     return QApplication::exec();
+}
+
+int AppLauncher::runProgram(const QStringList& arguments)
+{
+    const EnviromentOverrides::Outcome outcome = EnviromentOverrides::apply(arguments);
+    if (outcome.exitCode) {
+        std::fputs(outcome.output.toLocal8Bit().constData(), *outcome.exitCode == 0 ? stdout : stderr);
+        return *outcome.exitCode;
+    }
+    if (!outcome.stopReason.isEmpty())
+        return stop(outcome.stopReason);
+    return run(defaultSteps());
 }
 
 int AppLauncher::stop(const QString& reason)

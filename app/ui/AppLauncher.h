@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,10 @@ public:
     static std::unique_ptr<AppComposition> start(const Steps& steps);
     // Runs the sequence, then the event loop. Returns the process's exit code.
     static int run(const Steps& steps);
+    // What main() does: takes the backend address from the configuration files and the command
+    // line (EnviromentOverrides), then runs the default steps. --help and --version print and
+    // end; a wrong option ends with code 2; an unreadable configuration file stops start-up.
+    static int runProgram(const QStringList& arguments);
     // Shows the early-stop window with `reason` until the user closes it; returns the exit code.
     static int stop(const QString& reason);
 };
