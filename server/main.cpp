@@ -44,7 +44,7 @@ int grantDeveloper(const ServerOptions& options)
 {
     SqliteStore store(options.db);
     const std::string correo = AccountService::normalisedCorreo(options.grantEmail);
-    if (!store.grantRoleByCorreo(correo, AdminService::developerRole)) {
+    if (!AdminService::grantDeveloper(store, correo)) {
         std::cerr << "no account with the e-mail address " << correo << " in " << options.db << "\n";
         return 1;
     }
@@ -85,7 +85,7 @@ int serve(const ServerOptions& options)
     settings.codeTtlMs = options.codeTtlSeconds * 1000;
     settings.resendCooldownMs = options.resendCooldownSeconds * 1000;
 
-    PasswordHasher hasher;
+    PasswordHasher hasher(options.threads);
     AccountService accounts(store, key, hasher, *mailer, settings);
     HostService hosts(store, key);
     AdminService admin(store);

@@ -3,37 +3,60 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <thread>
 
 namespace server {
 
 namespace {
 
-std::ptrdiff_t slotCount()
+int hashingShare(int workers)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<std::ptrdiff_t>(std::min(64u, cores * 2));
+    return std::clamp(workers / 2, 1, 64);
 }
 
-class SlotGuard {
-public:
-    explicit SlotGuard(std::counting_semaphore<64>& slots) : m_slots(slots) { m_slots.acquire(); }
-    ~SlotGuard() { m_slots.release(); }
-    SlotGuard(const SlotGuard&) = delete;
-    SlotGuard& operator=(const SlotGuard&) = delete;
-
-private:
-    std::counting_semaphore<64>& m_slots;
-};
+int slotCount(int workers)
+{
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::min(cores, hashingShare(workers));
+}
 
 } // namespace
 
-PasswordHasher::PasswordHasher() : m_slots(slotCount()) {}
+// One running hash: a slot taken within the deadline, given back on leaving scope. Requests are
+// counted from the moment they ask, running or waiting, against the hashing share.
+class PasswordHasher::Turn {
+public:
+    explicit Turn(PasswordHasher& hasher) : m_hasher(hasher)
+    {
+        if (m_hasher.m_inside.fetch_add(1) >= m_hasher.m_slotCount + m_hasher.m_maxWaiting) {
+            m_hasher.m_inside.fetch_sub(1);
+            throw HasherBusy("too many password hashes asked for at once");
+        }
+        if (!m_hasher.m_slots.try_acquire_for(turnDeadline)) {
+            m_hasher.m_inside.fetch_sub(1);
+            throw HasherBusy("no turn for a password hash within the deadline");
+        }
+    }
+    ~Turn()
+    {
+        m_hasher.m_slots.release();
+        m_hasher.m_inside.fetch_sub(1);
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    PasswordHasher& m_hasher;
+};
+
+PasswordHasher::PasswordHasher(int workers)
+    : m_slotCount(slotCount(workers)), m_maxWaiting(hashingShare(workers) - m_slotCount), m_slots(m_slotCount)
+{
+}
 
 std::string PasswordHasher::hash(std::string_view password)
 {
-    SlotGuard slot(m_slots);
+    Turn turn(*this);
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                               crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
@@ -44,7 +67,7 @@ std::string PasswordHasher::hash(std::string_view password)
 
 bool PasswordHasher::verify(const std::string& storedHash, std::string_view password)
 {
-    SlotGuard slot(m_slots);
+    Turn turn(*this);
     return crypto_pwhash_str_verify(storedHash.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -14,6 +15,7 @@ namespace server {
 namespace {
 
 static_assert(crypto_kdf_KEYBYTES == crypto_secretbox_KEYBYTES);
+static_assert(crypto_kdf_KEYBYTES == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
 static_assert(crypto_kdf_KEYBYTES >= crypto_generichash_KEYBYTES_MIN);
 
 constexpr char kdfContext[crypto_kdf_CONTEXTBYTES + 1] = "sshdeskk";
@@ -89,6 +91,19 @@ ServerKey ServerKey::loadOrCreate(const std::string& path)
     if (fd < 0) {
         throw std::runtime_error(errnoText("cannot read key file", path));
     }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const std::string reason = errnoText("cannot read key file", path);
+        ::close(fd);
+        throw std::runtime_error(reason);
+    }
+    if ((status.st_mode & 077) != 0) {
+        ::close(fd);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        throw std::runtime_error("key file " + path + " can be read or changed by other users (mode " + mode +
+                                 "); make it owner-only with: chmod 600 " + path);
+    }
     std::string text = readAll(fd);
     ::close(fd);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
@@ -115,10 +130,12 @@ ServerKey::ServerKey(const Key& master)
     crypto_kdf_derive_from_key(m_tokenKey.data(), m_tokenKey.size(), 2, kdfContext, master.data());
     crypto_kdf_derive_from_key(m_codeKey.data(), m_codeKey.size(), 3, kdfContext, master.data());
     crypto_kdf_derive_from_key(m_checkKey.data(), m_checkKey.size(), 4, kdfContext, master.data());
+    crypto_kdf_derive_from_key(m_boundSealKey.data(), m_boundSealKey.size(), 5, kdfContext, master.data());
 }
 
 ServerKey::ServerKey(ServerKey&& other) noexcept
-    : m_sealKey(other.m_sealKey), m_tokenKey(other.m_tokenKey), m_codeKey(other.m_codeKey), m_checkKey(other.m_checkKey)
+    : m_sealKey(other.m_sealKey), m_boundSealKey(other.m_boundSealKey), m_tokenKey(other.m_tokenKey),
+      m_codeKey(other.m_codeKey), m_checkKey(other.m_checkKey)
 {
 }
 
@@ -128,9 +145,45 @@ ServerKey::~ServerKey()
     sodium_memzero(m_tokenKey.data(), m_tokenKey.size());
     sodium_memzero(m_codeKey.data(), m_codeKey.size());
     sodium_memzero(m_checkKey.data(), m_checkKey.size());
+    sodium_memzero(m_boundSealKey.data(), m_boundSealKey.size());
 }
 
-std::string ServerKey::seal(std::string_view plain) const
+std::string ServerKey::seal(std::string_view plain, std::string_view associated) const
+{
+    constexpr std::size_t nonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+    std::string out(nonceBytes + plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0');
+    auto* nonce = reinterpret_cast<unsigned char*>(out.data());
+    randombytes_buf(nonce, nonceBytes);
+    unsigned long long written = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + nonceBytes, &written,
+                                               reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                                               reinterpret_cast<const unsigned char*>(associated.data()),
+                                               associated.size(), nullptr, nonce, m_boundSealKey.data());
+    out.resize(nonceBytes + static_cast<std::size_t>(written));
+    return out;
+}
+
+std::optional<std::string> ServerKey::open(std::string_view sealed, std::string_view associated) const
+{
+    constexpr std::size_t nonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+    if (sealed.size() < nonceBytes + crypto_aead_xchacha20poly1305_ietf_ABYTES) {
+        return std::nullopt;
+    }
+    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data());
+    const std::size_t boxSize = sealed.size() - nonceBytes;
+    std::string plain(boxSize - crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0');
+    unsigned long long opened = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &opened, nullptr,
+                                                   nonce + nonceBytes, boxSize,
+                                                   reinterpret_cast<const unsigned char*>(associated.data()),
+                                                   associated.size(), nonce, m_boundSealKey.data()) != 0) {
+        return std::nullopt;
+    }
+    plain.resize(static_cast<std::size_t>(opened));
+    return plain;
+}
+
+std::string ServerKey::sealUnbound(std::string_view plain) const
 {
     std::string out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
@@ -140,7 +193,7 @@ std::string ServerKey::seal(std::string_view plain) const
     return out;
 }
 
-std::optional<std::string> ServerKey::open(std::string_view sealed) const
+std::optional<std::string> ServerKey::openUnbound(std::string_view sealed) const
 {
     if (sealed.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
         return std::nullopt;

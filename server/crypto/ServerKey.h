@@ -15,6 +15,8 @@ namespace server {
 class ServerKey {
 public:
     // Reads the key file, or creates it (mode 0600, parent folders 0700) when it does not exist.
+    // A key file that other users may read or change is refused, as OpenSSH refuses such a
+    // private key: whoever reads it opens every host password in a copy of the database.
     // Throws std::runtime_error with a readable reason.
     static ServerKey loadOrCreate(const std::string& path);
 
@@ -24,9 +26,15 @@ public:
     ServerKey& operator=(const ServerKey&) = delete;
     ServerKey& operator=(ServerKey&&) = delete;
 
-    // Random nonce followed by the authenticated ciphertext.
-    std::string seal(std::string_view plain) const;
-    std::optional<std::string> open(std::string_view sealed) const;
+    // Random nonce followed by the authenticated ciphertext (XChaCha20-Poly1305). `associated`
+    // names what the secret belongs to: a box opens only with the same text, so a sealed value
+    // copied into another row does not open there.
+    std::string seal(std::string_view plain, std::string_view associated) const;
+    std::optional<std::string> open(std::string_view sealed, std::string_view associated) const;
+    // The older boxes (XSalsa20-Poly1305, bound to nothing) that databases written before may
+    // still hold: readable, and written only by tests that need such a row.
+    std::string sealUnbound(std::string_view plain) const;
+    std::optional<std::string> openUnbound(std::string_view sealed) const;
 
     std::string tokenHash(std::string_view token) const;
     // Bound to the account, so one account's code hash says nothing about another's.
@@ -40,6 +48,8 @@ private:
     explicit ServerKey(const Key& master);
 
     Key m_sealKey{};
+    // A key of its own for the bound boxes: one key is never used by two ciphers.
+    Key m_boundSealKey{};
     Key m_tokenKey{};
     Key m_codeKey{};
     Key m_checkKey{};

@@ -1,6 +1,7 @@
 #include "AccountRoutes.h"
 
 #include "ApiRouter.h"
+#include "ClientAddress.h"
 #include "FieldLimits.h"
 #include "JsonBody.h"
 #include "JsonShapes.h"
@@ -26,14 +27,14 @@ Reply authResponse(const Session& session, int status = 200)
 void AccountRoutes::install(ApiRouter& router, AccountService& accounts)
 {
     router.get("/auth", [&accounts](const httplib::Request& request) {
-        return authResponse(accounts.renew(RequestUser::require(request, accounts)));
+        return authResponse(accounts.renew(request.get_header_value("x-token")));
     });
 
     router.post("/auth/login", [&accounts](const httplib::Request& request) {
         const JsonBody body = JsonBody::parse(request.body);
         const std::string correo = body.text("correo", FieldLimits::correo);
         const std::string password = body.text("password", FieldLimits::password);
-        return authResponse(accounts.signIn(correo, password));
+        return authResponse(accounts.signIn(correo, password, ClientAddress::of(request)));
     });
 
     router.post("/usuarios", [&accounts](const httplib::Request& request) {

@@ -7,6 +7,62 @@
 
 namespace server {
 
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// "+" is a space and "%XX" a byte; a "%" without two hex digits after it stays as it is.
+std::string decoded(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out.push_back(' ');
+        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> FormBody::urlEncodedFields(std::string_view body)
+{
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::size_t start = 0;
+    while (start <= body.size()) {
+        auto end = body.find('&', start);
+        if (end == std::string_view::npos) {
+            end = body.size();
+        }
+        const std::string_view pair = body.substr(start, end - start);
+        if (!pair.empty()) {
+            const auto equals = pair.find('=');
+            fields.emplace_back(decoded(pair.substr(0, equals)),
+                                equals == std::string_view::npos ? std::string() : decoded(pair.substr(equals + 1)));
+        }
+        start = end + 1;
+    }
+    return fields;
+}
+
 FormBody FormBody::from(const httplib::Request& request)
 {
     FormBody form;
@@ -19,7 +75,9 @@ FormBody FormBody::from(const httplib::Request& request)
             form.m_fields.emplace(name, part.content);
         }
     } else if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
-        for (const auto& [name, value] : request.params) {
+        // The body only: the HTTP library mixes query-string values into the same parameters,
+        // and a field must not be filled from the address a link or a proxy log shows.
+        for (const auto& [name, value] : urlEncodedFields(request.body)) {
             form.m_fields.emplace(name, value);
         }
     } else {

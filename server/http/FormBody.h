@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace httplib {
 struct Request;
@@ -19,6 +21,9 @@ public:
 
     std::string text(std::string_view key, std::size_t maxBytes) const;
     std::int64_t integer(std::string_view key) const;
+
+    // The name/value pairs of an application/x-www-form-urlencoded body, in order.
+    static std::vector<std::pair<std::string, std::string>> urlEncodedFields(std::string_view body);
 
 private:
     std::map<std::string, std::string, std::less<>> m_fields;

@@ -2,9 +2,11 @@
 
 #include "MailText.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -14,6 +16,9 @@ namespace {
 
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -48,7 +53,32 @@ std::string envelope(const std::string& from)
 
 } // namespace
 
-SmtpMailer::SmtpMailer(std::string url, std::string from) : m_url(std::move(url)), m_from(std::move(from)) {}
+SmtpMailer::SmtpMailer(std::string url, std::string from, std::vector<std::string> connectTo)
+    : m_url(std::move(url)), m_from(std::move(from)), m_connectTo(std::move(connectTo))
+{
+}
+
+bool SmtpMailer::mayStayInClear(const std::string& url)
+{
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return false;
+    }
+    char* host = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host) {
+        return false;
+    }
+    std::string name(host);
+    curl_free(host);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name == "localhost" || name == "[::1]") {
+        return true;
+    }
+    // Only an IPv4 literal in 127/8: a name such as "127.example.org" may point anywhere.
+    in_addr address{};
+    return ::inet_pton(AF_INET, name.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
 
 void SmtpMailer::send(const MailMessage& message)
 {
@@ -67,7 +97,17 @@ void SmtpMailer::send(const MailMessage& message)
     curl_easy_setopt(handle, CURLOPT_READFUNCTION, readChunk);
     curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // The message carries a code that signs its reader in, and the URL may carry the relay's
+    // password: both go out only under TLS, unless the relay is on this machine.
+    curl_easy_setopt(handle, CURLOPT_USE_SSL,
+                     static_cast<long>(mayStayInClear(m_url) ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    std::unique_ptr<curl_slist, ListDeleter> connectTo;
+    for (const std::string& entry : m_connectTo) {
+        connectTo.reset(curl_slist_append(connectTo.release(), entry.c_str()));
+    }
+    if (connectTo) {
+        curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connectTo.get());
+    }
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, 30L);

@@ -7,6 +7,7 @@
 #include "http/FieldCheck.h"
 #include "Log.h"
 #include "mail/Mailer.h"
+#include "PasswordRules.h"
 #include "store/Store.h"
 #include "TimeText.h"
 
@@ -23,6 +24,28 @@ std::string codeMailBody(const std::string& code, std::int64_t ttlMs)
     return "Hola,\n\nSu código de verificación de SSHDesk es: " + code + "\n\nEl código vence en " +
            std::to_string(minutes) + (minutes == 1 ? " minuto" : " minutos") +
            ". Si usted no pidió este código, ignore este mensaje.\n";
+}
+
+std::string secondsText(std::int64_t ms)
+{
+    const std::int64_t seconds = std::max<std::int64_t>(1, (ms + 999) / 1000);
+    return std::to_string(seconds) + (seconds == 1 ? " segundo" : " segundos");
+}
+
+std::string minutesText(std::int64_t ms)
+{
+    const std::int64_t minutes = std::max<std::int64_t>(1, (ms + 59999) / 60000);
+    return std::to_string(minutes) + (minutes == 1 ? " minuto" : " minutos");
+}
+
+// Runs a step that needs the password hasher; a saturated hasher is "try again", not an error.
+template <typename Step> auto withHasher(Step step)
+{
+    try {
+        return step();
+    } catch (const HasherBusy&) {
+        throw ApiError(503, "El servidor está ocupado, intente de nuevo en unos segundos");
+    }
 }
 
 bool sixDigits(const std::string& code)
@@ -64,11 +87,15 @@ bool AccountService::plausibleCorreo(const std::string& correo)
            domain.find("..") == std::string::npos;
 }
 
+SessionPolicy AccountService::sessionPolicy() const
+{
+    return SessionPolicy{m_settings.tokenTtlMs, m_settings.sessionLifetimeMs, m_settings.renewGraceMs};
+}
+
 Session AccountService::openSession(const UserRecord& user)
 {
     Session session{user, RandomText::sessionToken()};
-    const std::int64_t now = TimeText::nowMs();
-    m_store.addSession(m_key.tokenHash(session.token), user.id, now + m_settings.tokenTtlMs, now);
+    m_store.addSession(m_key.tokenHash(session.token), user.id, TimeText::nowMs(), sessionPolicy());
     return session;
 }
 
@@ -90,11 +117,11 @@ Session AccountService::registerAccount(const std::string& nombre, const std::st
     if (!plausibleCorreo(user.correo)) {
         throw ApiError(400, "El correo no es válido");
     }
-    if (password.empty()) {
-        throw ApiError(400, "La contraseña es obligatoria");
+    if (const auto broken = PasswordRules::problem(password)) {
+        throw ApiError(400, *broken);
     }
     user.id = RandomText::recordId();
-    user.passwordHash = m_hasher.hash(password);
+    user.passwordHash = withHasher([&] { return m_hasher.hash(password); });
     user.createdAtMs = TimeText::nowMs();
 
     const std::string code = RandomText::sixDigitCode();
@@ -113,25 +140,63 @@ Session AccountService::registerAccount(const std::string& nombre, const std::st
     return openSession(user);
 }
 
-Session AccountService::signIn(const std::string& correo, const std::string& password)
+void AccountService::throttleSignIn(const std::string& correo, const std::string& client)
 {
-    const auto user = m_store.userByCorreo(normalisedCorreo(correo));
-    if (!user) {
-        m_hasher.verifyNothing(password);
+    const std::int64_t now = TimeText::nowMs();
+    const std::int64_t wait = std::max({m_pairFailures.waitMs(correo + '\n' + client, now),
+                                        m_addressFailures.waitMs(client, now), m_accountFailures.waitMs(correo, now)});
+    if (wait > 0) {
+        throw ApiError(429, "Demasiados intentos de inicio de sesión, espere " + secondsText(wait));
+    }
+}
+
+void AccountService::signInFailed(const std::string& correo, const std::string& client)
+{
+    const std::int64_t now = TimeText::nowMs();
+    m_pairFailures.failed(correo + '\n' + client, now);
+    m_addressFailures.failed(client, now);
+    m_accountFailures.failed(correo, now);
+}
+
+Session AccountService::signIn(const std::string& correo, const std::string& password, const std::string& client)
+{
+    // Unknown addresses are counted like known ones, so the limits say nothing about which exist.
+    const std::string key = normalisedCorreo(correo);
+    throttleSignIn(key, client);
+    const auto user = m_store.userByCorreo(key);
+    const bool matches = withHasher([&] {
+        if (!user) {
+            m_hasher.verifyNothing(password);
+            return false;
+        }
+        return m_hasher.verify(user->passwordHash, password);
+    });
+    if (!matches) {
+        signInFailed(key, client);
         throw ApiError(400, "Correo o contraseña incorrectos");
     }
-    if (!m_hasher.verify(user->passwordHash, password)) {
-        throw ApiError(400, "Correo o contraseña incorrectos");
-    }
+    // The address keeps its count: one's own account must not clear failures made on others.
+    m_pairFailures.succeeded(key + '\n' + client);
+    m_accountFailures.succeeded(key);
     if (!user->estado) {
         throw ApiError(403, "La cuenta está desactivada, hable con el administrador");
     }
     return openSession(*user);
 }
 
-Session AccountService::renew(const UserRecord& user)
+Session AccountService::renew(const std::string& token)
 {
-    return openSession(user);
+    if (token.empty()) {
+        throw ApiError(401, "No hay token en la petición");
+    }
+    Session session{{}, RandomText::sessionToken()};
+    auto user = m_store.renewSession(m_key.tokenHash(token), m_key.tokenHash(session.token), TimeText::nowMs(),
+                                     sessionPolicy());
+    if (!user) {
+        throw ApiError(401, "Token no válido");
+    }
+    session.user = std::move(*user);
+    return session;
 }
 
 UserRecord AccountService::activeAccount(const std::string& correo)
@@ -163,7 +228,9 @@ Session AccountService::verify(const std::optional<std::string>& correo, const s
     if (user.verificado) {
         throw ApiError(400, "La cuenta ya está verificada");
     }
-    switch (m_store.checkCode(user.id, m_key.codeHash(user.id, code), TimeText::nowMs(), m_settings.maxCodeAttempts)) {
+    const CodeBudget budget{m_settings.maxCodeAttempts, m_settings.codeLockMs, m_settings.maxCodeLockMs};
+    const CodeOutcome outcome = m_store.checkCode(user.id, m_key.codeHash(user.id, code), TimeText::nowMs(), budget);
+    switch (outcome.check) {
     case CodeCheck::Verified:
         break;
     case CodeCheck::NoCode:
@@ -171,7 +238,8 @@ Session AccountService::verify(const std::optional<std::string>& correo, const s
     case CodeCheck::Expired:
         throw ApiError(400, "El código ha vencido, solicite uno nuevo");
     case CodeCheck::TooManyAttempts:
-        throw ApiError(429, "Demasiados intentos, solicite un nuevo código");
+        throw ApiError(429, "Demasiados intentos con códigos incorrectos, espere " + minutesText(outcome.waitMs) +
+                                " antes de volver a intentarlo");
     case CodeCheck::WrongCode:
         throw ApiError(400, "El código no es correcto");
     }
@@ -208,7 +276,7 @@ std::optional<UserRecord> AccountService::userForToken(const std::string& token)
     if (token.empty()) {
         return std::nullopt;
     }
-    return m_store.userForSession(m_key.tokenHash(token), TimeText::nowMs());
+    return m_store.userForSession(m_key.tokenHash(token), TimeText::nowMs(), sessionPolicy());
 }
 
 } // namespace server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountSettings.h"
+#include "AttemptThrottle.h"
 #include "Session.h"
 
 #include <optional>
@@ -21,10 +22,12 @@ public:
                    AccountSettings settings);
 
     Session registerAccount(const std::string& nombre, const std::string& correo, const std::string& password);
-    Session signIn(const std::string& correo, const std::string& password);
-    // A fresh token for an account already signed in. The old token stays valid until it expires:
-    // requests already on their way with it must not fail.
-    Session renew(const UserRecord& user);
+    // `client` is the caller's network address: failures are counted per account, per address,
+    // and per account and address together (429 while one of them has to wait).
+    Session signIn(const std::string& correo, const std::string& password, const std::string& client);
+    // A fresh token for the session of `token` (401 when that is not a live session). The old
+    // token keeps working for a short grace only, so two windows renewing at once both succeed.
+    Session renew(const std::string& token);
     // Checks the code for the address; without an address, for the account of the request's token.
     Session verify(const std::optional<std::string>& correo, const std::string& code,
                    const std::optional<UserRecord>& signedIn);
@@ -36,8 +39,16 @@ public:
     static std::string normalisedCorreo(const std::string& correo);
     static bool plausibleCorreo(const std::string& correo);
 
+    // Sign-in limits (in memory, per server process).
+    static constexpr AttemptThrottle::Rule perAccountAndAddress{5, 30 * 1000, 5 * 60 * 1000, 15 * 60 * 1000};
+    static constexpr AttemptThrottle::Rule perAddress{20, 60 * 1000, 15 * 60 * 1000, 60 * 60 * 1000};
+    static constexpr AttemptThrottle::Rule perAccount{50, 60 * 1000, 5 * 60 * 1000, 60 * 60 * 1000};
+
 private:
     Session openSession(const UserRecord& user);
+    SessionPolicy sessionPolicy() const;
+    void throttleSignIn(const std::string& correo, const std::string& client);
+    void signInFailed(const std::string& correo, const std::string& client);
     void mailCode(const UserRecord& user, const std::string& code);
     UserRecord activeAccount(const std::string& correo);
 
@@ -46,6 +57,9 @@ private:
     PasswordHasher& m_hasher;
     Mailer& m_mailer;
     AccountSettings m_settings;
+    AttemptThrottle m_pairFailures{perAccountAndAddress};
+    AttemptThrottle m_addressFailures{perAddress};
+    AttemptThrottle m_accountFailures{perAccount};
 };
 
 } // namespace server

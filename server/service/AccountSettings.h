@@ -4,12 +4,23 @@
 
 namespace server {
 
-// Timing rules of sessions and verification codes, all set from the command line.
+// Timing rules of sessions, verification codes and sign-in limits. The first three are set from
+// the command line; the others keep these values.
 struct AccountSettings {
     std::int64_t tokenTtlMs = 7LL * 24 * 3600 * 1000;
     std::int64_t codeTtlMs = 15LL * 60 * 1000;
     std::int64_t resendCooldownMs = 60LL * 1000;
+
+    // However often a token is renewed, its session ends this long after the sign-in.
+    std::int64_t sessionLifetimeMs = 30LL * 24 * 3600 * 1000;
+    // A renewed token keeps working this long, for other windows that renew with it at once.
+    std::int64_t renewGraceMs = 30LL * 1000;
+
+    // Wrong codes an account may try (over all the codes it is sent) before it must wait; the wait
+    // doubles with each spent budget, up to the longest.
     int maxCodeAttempts = 5;
+    std::int64_t codeLockMs = 5LL * 60 * 1000;
+    std::int64_t maxCodeLockMs = 24LL * 3600 * 1000;
 };
 
 } // namespace server

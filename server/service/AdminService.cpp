@@ -17,6 +17,21 @@ UserRecord found(const std::optional<UserRecord>& user)
     return *user;
 }
 
+UserRecord changed(const UserChange& change)
+{
+    switch (change.outcome) {
+    case AdminChange::Done:
+        break;
+    case AdminChange::NotFound:
+        throw ApiError(404, "No existe un usuario con ese id");
+    case AdminChange::CallerNotDeveloper:
+        throw ApiError(403, "Se necesita el rol de desarrollador");
+    case AdminChange::LastDeveloper:
+        throw ApiError(409, "Debe quedar al menos un desarrollador activo");
+    }
+    return found(change.user);
+}
+
 } // namespace
 
 AdminService::AdminService(Store& store) : m_store(store) {}
@@ -40,7 +55,12 @@ UserRecord AdminService::setRole(const UserRecord& caller, const std::string& us
     if (rol != developerRole && rol != userRole) {
         throw ApiError(400, "El rol debe ser USER_ROLE o DEV_ROLE");
     }
-    UserRecord user = found(m_store.setRole(userId, rol));
+    // A developer who demotes themselves may lock every administrator out; another developer
+    // (or grant-dev on the server) has to do it.
+    if (userId == caller.id && rol != developerRole) {
+        throw ApiError(403, "No puede quitarse a sí mismo el rol de desarrollador");
+    }
+    UserRecord user = changed(m_store.setRole(userId, rol, caller.id));
     Log::info("account " + userId + " given role " + rol + " by " + caller.id);
     return user;
 }
@@ -58,9 +78,17 @@ UserRecord AdminService::rename(const UserRecord& caller, const std::string& use
 UserRecord AdminService::toggleActive(const UserRecord& caller, const std::string& userId)
 {
     requireDeveloper(caller);
-    UserRecord user = found(m_store.toggleActive(userId));
+    if (userId == caller.id) {
+        throw ApiError(403, "No puede desactivar su propia cuenta");
+    }
+    UserRecord user = changed(m_store.toggleActive(userId, caller.id));
     Log::info("account " + userId + (user.estado ? " switched on" : " switched off") + " by " + caller.id);
     return user;
+}
+
+bool AdminService::grantDeveloper(Store& store, const std::string& correo)
+{
+    return store.grantRoleByCorreo(correo, developerRole);
 }
 
 } // namespace server

@@ -17,8 +17,13 @@ public:
     std::vector<UserRecord> withoutRole(const UserRecord& caller);
     UserRecord setRole(const UserRecord& caller, const std::string& userId, const std::string& rol);
     UserRecord rename(const UserRecord& caller, const std::string& userId, const std::string& nombre);
-    // Switches the account between active and inactive; it deletes nothing.
+    // Switches the account between active and inactive; it deletes nothing. A developer can
+    // neither switch off nor demote their own account, and no change leaves no active developer.
     UserRecord toggleActive(const UserRecord& caller, const std::string& userId);
+
+    // grant-dev on the command line: the role, and the account switched on, so an operator can
+    // always bring an administrator back. False when no account has that address.
+    static bool grantDeveloper(Store& store, const std::string& correo);
 
     // Public so routes can refuse a caller before reading the body.
     static void requireDeveloper(const UserRecord& caller);

@@ -25,19 +25,52 @@ void checkPort(std::int64_t port)
 
 HostService::HostService(Store& store, const ServerKey& key) : m_store(store), m_key(key) {}
 
-HostFields HostService::sealed(const HostInput& input) const
+std::string HostService::sealedFor(const std::string& hostId, const std::string& owner)
+{
+    // Both ids are fixed-length hex today; the separators keep any two pairs apart regardless.
+    std::string binding("sshdesk host password");
+    binding.push_back('\0');
+    binding += hostId;
+    binding.push_back('\0');
+    binding += owner;
+    return binding;
+}
+
+HostFields HostService::sealed(const std::string& hostId, const std::string& owner, const HostInput& input) const
 {
     checkPort(input.port);
-    return HostFields{input.nombre, input.usuario, input.direccionip, input.port, m_key.seal(input.password),
+    return HostFields{input.nombre,
+                      input.usuario,
+                      input.direccionip,
+                      input.port,
+                      m_key.seal(input.password, sealedFor(hostId, owner)),
+                      2,
                       input.img};
 }
 
-HostView HostService::opened(const HostRecord& record) const
+HostView HostService::opened(const HostRecord& record)
 {
-    auto password = m_key.open(record.fields.sealedPassword);
+    const std::string binding = sealedFor(record.id, record.owner);
+    if (record.fields.sealVersion == 1) {
+        auto password = m_key.openUnbound(record.fields.sealedPassword);
+        if (!password) {
+            throw std::runtime_error("host " + record.id + ": stored password does not open with this server key");
+        }
+        // A row written before passwords were bound to their host: bind it now, so it stops being
+        // one that could be copied into another row and still open.
+        HostView view{record, std::move(*password)};
+        const std::string resealed = m_key.seal(view.password, binding);
+        if (m_store.resealHost(record.id, record.owner, record.fields.sealedPassword, resealed)) {
+            view.record.fields.sealedPassword = resealed;
+            view.record.fields.sealVersion = 2;
+        }
+        return view;
+    }
+    auto password = m_key.open(record.fields.sealedPassword, binding);
     if (!password) {
-        // Only a different key file gets here, and start-up refuses that; say so loudly anyway.
-        throw std::runtime_error("host " + record.id + ": stored password does not open with this server key");
+        // A different key file is refused at start-up; what is left is a sealed value that was
+        // moved from another row (or damaged): never hand it out as this host's password.
+        throw std::runtime_error("host " + record.id + ": stored password does not open for this host");
     }
     return HostView{record, std::move(*password)};
 }
@@ -62,7 +95,7 @@ HostView HostService::create(const UserRecord& user, const std::string& owner, c
     HostRecord record;
     record.id = RandomText::recordId();
     record.owner = user.id;
-    record.fields = sealed(input);
+    record.fields = sealed(record.id, record.owner, input);
     record.createdAtMs = TimeText::nowMs();
     m_store.createHost(record);
     return HostView{record, input.password};
@@ -87,9 +120,9 @@ HostView HostService::get(const UserRecord& user, const std::string& hostId)
 
 HostView HostService::update(const UserRecord& user, const std::string& hostId, const HostInput& input)
 {
-    const HostFields fields = sealed(input);
+    checkPort(input.port);
     owned(user, hostId);
-    auto record = m_store.updateHost(hostId, fields);
+    auto record = m_store.updateHost(hostId, user.id, sealed(hostId, user.id, input));
     if (!record) {
         throw ApiError(404, "No existe un host con ese id");
     }
@@ -99,7 +132,7 @@ HostView HostService::update(const UserRecord& user, const std::string& hostId, 
 void HostService::remove(const UserRecord& user, const std::string& hostId)
 {
     owned(user, hostId);
-    if (!m_store.deleteHost(hostId)) {
+    if (!m_store.deleteHost(hostId, user.id)) {
         throw ApiError(404, "No existe un host con ese id");
     }
 }

@@ -27,7 +27,8 @@ struct HostView {
 };
 
 // The saved hosts of each account. Every operation takes the signed-in account and refuses (403)
-// anything that is not its own; passwords are sealed with the server key before they are stored.
+// anything that is not its own; passwords are sealed with the server key before they are stored,
+// bound to the host's id and owner.
 class HostService {
 public:
     HostService(Store& store, const ServerKey& key);
@@ -40,8 +41,11 @@ public:
 
 private:
     HostRecord owned(const UserRecord& user, const std::string& hostId);
-    HostFields sealed(const HostInput& input) const;
-    HostView opened(const HostRecord& record) const;
+    HostFields sealed(const std::string& hostId, const std::string& owner, const HostInput& input) const;
+    // Opens the stored password; one sealed the older way is re-sealed bound to its row on the way.
+    HostView opened(const HostRecord& record);
+    // What a host's sealed password is bound to.
+    static std::string sealedFor(const std::string& hostId, const std::string& owner);
 
     Store& m_store;
     const ServerKey& m_key;

@@ -19,9 +19,17 @@ SqliteConnection::SqliteConnection(const std::string& path)
     // Writers wait for each other instead of failing at once; WAL lets readers run beside the
     // one writer; FULL makes an answered write survive a power cut, not only a crash.
     sqlite3_busy_timeout(m_db, 10000);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=FULL");
-    exec("PRAGMA foreign_keys=ON");
+    try {
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+        exec("PRAGMA foreign_keys=ON");
+    } catch (...) {
+        // The destructor does not run for a constructor that throws: close the handle here, or a
+        // file that is not a database (or a read-only one) leaks a connection on every attempt.
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
 }
 
 SqliteConnection::~SqliteConnection()

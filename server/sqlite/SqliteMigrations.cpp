@@ -59,6 +59,20 @@ CREATE TABLE settings (
     value TEXT NOT NULL
 );
 )sql",
+    // 2: session lifetimes, an attempt budget per account for codes, host passwords bound to their row.
+    R"sql(
+ALTER TABLE sessions ADD COLUMN signed_in_at INTEGER NOT NULL DEFAULT 0;
+UPDATE sessions SET signed_in_at = CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER);
+CREATE INDEX sessions_expiry ON sessions (expires_at);
+CREATE TABLE code_budgets (
+    user_id TEXT PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,
+    failures INTEGER NOT NULL DEFAULT 0,
+    lockouts INTEGER NOT NULL DEFAULT 0,
+    locked_until INTEGER NOT NULL DEFAULT 0
+);
+INSERT INTO code_budgets (user_id, failures) SELECT user_id, attempts FROM verification_codes;
+ALTER TABLE hosts ADD COLUMN seal_version INTEGER NOT NULL DEFAULT 1;
+)sql",
 };
 
 int currentVersion(SqliteConnection& connection)

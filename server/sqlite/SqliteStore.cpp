@@ -6,6 +6,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace server {
 
 namespace {
@@ -39,7 +41,7 @@ std::optional<UserRecord> selectUser(SqliteConnection& db, const std::string& id
 }
 
 constexpr const char* hostColumns = "SELECT id, owner, nombre, usuario, direccionip, port, password_sealed, img, "
-                                    "estado, created_at, version FROM hosts ";
+                                    "estado, created_at, version, seal_version FROM hosts ";
 
 HostRecord readHost(const SqliteStatement& row)
 {
@@ -55,6 +57,7 @@ HostRecord readHost(const SqliteStatement& row)
     host.estado = row.integer(8) != 0;
     host.createdAtMs = row.integer(9);
     host.version = row.integer(10);
+    host.fields.sealVersion = static_cast<int>(row.integer(11));
     return host;
 }
 
@@ -71,6 +74,40 @@ std::optional<HostRecord> selectHost(SqliteConnection& db, const std::string& id
 bool sameBytes(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+constexpr const char* developerRole = "DEV_ROLE";
+
+bool isActiveDeveloper(SqliteConnection& db, const std::string& id)
+{
+    auto query = db.query("SELECT 1 FROM users WHERE id = ?1 AND rol = ?2 AND estado = 1");
+    query->bind(1, id);
+    query->bind(2, std::string_view(developerRole));
+    return query->step();
+}
+
+bool anyActiveDeveloper(SqliteConnection& db)
+{
+    auto query = db.query("SELECT 1 FROM users WHERE rol = ?1 AND estado = 1 LIMIT 1");
+    query->bind(1, std::string_view(developerRole));
+    return query->step();
+}
+
+// The wait after the n-th spent budget: doubling from the first wait, never past the longest.
+std::int64_t lockFor(const CodeBudget& budget, std::int64_t lockouts)
+{
+    std::int64_t wait = budget.firstLockMs;
+    for (std::int64_t i = 1; i < lockouts && wait < budget.maxLockMs; ++i) {
+        wait *= 2;
+    }
+    return std::min(wait, budget.maxLockMs);
+}
+
+void pruneSessions(SqliteConnection& db, std::int64_t nowMs)
+{
+    auto prune = db.query("DELETE FROM sessions WHERE expires_at <= ?1");
+    prune->bind(1, nowMs);
+    prune->run();
 }
 
 } // namespace
@@ -165,9 +202,28 @@ std::optional<UserRecord> SqliteStore::updateUser(const std::string& id, const c
     return user;
 }
 
-std::optional<UserRecord> SqliteStore::setRole(const std::string& id, const std::string& rol)
+UserChange SqliteStore::setRole(const std::string& id, const std::string& rol, const std::string& callerId)
 {
-    return updateUser(id, "UPDATE users SET rol = ?2, version = version + 1 WHERE id = ?1", rol);
+    auto db = m_pool.acquire();
+    SqliteTransaction transaction(*db);
+    if (!isActiveDeveloper(*db, callerId)) {
+        return {AdminChange::CallerNotDeveloper, std::nullopt};
+    }
+    {
+        auto update = db->query("UPDATE users SET rol = ?2, version = version + 1 WHERE id = ?1");
+        update->bind(1, id);
+        update->bind(2, rol);
+        update->run();
+    }
+    if (db->changes() == 0) {
+        return {AdminChange::NotFound, std::nullopt};
+    }
+    if (!anyActiveDeveloper(*db)) {
+        return {AdminChange::LastDeveloper, std::nullopt};
+    }
+    auto user = selectUser(*db, id);
+    transaction.commit();
+    return {AdminChange::Done, user};
 }
 
 std::optional<UserRecord> SqliteStore::rename(const std::string& id, const std::string& nombre)
@@ -175,17 +231,23 @@ std::optional<UserRecord> SqliteStore::rename(const std::string& id, const std::
     return updateUser(id, "UPDATE users SET nombre = ?2, version = version + 1 WHERE id = ?1", nombre);
 }
 
-std::optional<UserRecord> SqliteStore::toggleActive(const std::string& id)
+UserChange SqliteStore::toggleActive(const std::string& id, const std::string& callerId)
 {
     auto db = m_pool.acquire();
     SqliteTransaction transaction(*db);
+    if (!isActiveDeveloper(*db, callerId)) {
+        return {AdminChange::CallerNotDeveloper, std::nullopt};
+    }
     {
         auto update = db->query("UPDATE users SET estado = 1 - estado, version = version + 1 WHERE id = ?1");
         update->bind(1, id);
         update->run();
     }
     if (db->changes() == 0) {
-        return std::nullopt;
+        return {AdminChange::NotFound, std::nullopt};
+    }
+    if (!anyActiveDeveloper(*db)) {
+        return {AdminChange::LastDeveloper, std::nullopt};
     }
     auto user = selectUser(*db, id);
     if (user && !user->estado) {
@@ -194,7 +256,7 @@ std::optional<UserRecord> SqliteStore::toggleActive(const std::string& id)
         end->run();
     }
     transaction.commit();
-    return user;
+    return {AdminChange::Done, user};
 }
 
 bool SqliteStore::grantRoleByCorreo(const std::string& correo, const std::string& rol)
@@ -202,7 +264,7 @@ bool SqliteStore::grantRoleByCorreo(const std::string& correo, const std::string
     auto db = m_pool.acquire();
     SqliteTransaction transaction(*db);
     {
-        auto update = db->query("UPDATE users SET rol = ?2, version = version + 1 WHERE correo = ?1");
+        auto update = db->query("UPDATE users SET rol = ?2, estado = 1, version = version + 1 WHERE correo = ?1");
         update->bind(1, correo);
         update->bind(2, rol);
         update->run();
@@ -212,37 +274,79 @@ bool SqliteStore::grantRoleByCorreo(const std::string& correo, const std::string
     return found;
 }
 
-void SqliteStore::addSession(const std::string& tokenHash, const std::string& userId, std::int64_t expiresAtMs,
-                             std::int64_t nowMs)
+void SqliteStore::addSession(const std::string& tokenHash, const std::string& userId, std::int64_t nowMs,
+                             const SessionPolicy& policy)
 {
     auto db = m_pool.acquire();
     SqliteTransaction transaction(*db);
+    // Expired sessions of every account go whenever one is made: the table stays small without a
+    // sweeper thread, and the index on expires_at keeps this cheap.
+    pruneSessions(*db, nowMs);
     {
-        // Expired sessions of this account go whenever it gets a new one: the table stays small
-        // without a sweeper thread.
-        auto prune = db->query("DELETE FROM sessions WHERE user_id = ?1 AND expires_at <= ?2");
-        prune->bind(1, userId);
-        prune->bind(2, nowMs);
-        prune->run();
-    }
-    {
-        auto insert = db->query("INSERT INTO sessions (token_hash, user_id, expires_at) VALUES (?1, ?2, ?3)");
+        auto insert =
+            db->query("INSERT INTO sessions (token_hash, user_id, expires_at, signed_in_at) VALUES (?1, ?2, ?3, ?4)");
         insert->bindBlob(1, tokenHash);
         insert->bind(2, userId);
-        insert->bind(3, expiresAtMs);
+        insert->bind(3, nowMs + std::min(policy.ttlMs, policy.lifetimeMs));
+        insert->bind(4, nowMs);
         insert->run();
     }
     transaction.commit();
 }
 
-std::optional<UserRecord> SqliteStore::userForSession(const std::string& tokenHash, std::int64_t nowMs)
+std::optional<UserRecord> SqliteStore::renewSession(const std::string& oldTokenHash, const std::string& newTokenHash,
+                                                    std::int64_t nowMs, const SessionPolicy& policy)
+{
+    auto db = m_pool.acquire();
+    SqliteTransaction transaction(*db);
+    std::optional<UserRecord> user;
+    std::int64_t signedInAt = 0;
+    std::int64_t oldExpiry = 0;
+    {
+        auto query = db->query("SELECT u.id, u.nombre, u.correo, u.password_hash, u.rol, u.estado, u.verificado, "
+                               "u.created_at, u.version, s.signed_in_at, s.expires_at FROM sessions s "
+                               "JOIN users u ON u.id = s.user_id WHERE s.token_hash = ?1 AND s.expires_at > ?2 "
+                               "AND s.signed_in_at > ?3 AND u.estado = 1");
+        query->bindBlob(1, oldTokenHash);
+        query->bind(2, nowMs);
+        query->bind(3, nowMs - policy.lifetimeMs);
+        if (!query->step()) {
+            return std::nullopt;
+        }
+        user = readUser(*query);
+        signedInAt = query->integer(9);
+        oldExpiry = query->integer(10);
+    }
+    pruneSessions(*db, nowMs);
+    {
+        auto insert =
+            db->query("INSERT INTO sessions (token_hash, user_id, expires_at, signed_in_at) VALUES (?1, ?2, ?3, ?4)");
+        insert->bindBlob(1, newTokenHash);
+        insert->bind(2, user->id);
+        insert->bind(3, std::min(nowMs + policy.ttlMs, signedInAt + policy.lifetimeMs));
+        insert->bind(4, signedInAt);
+        insert->run();
+    }
+    if (oldExpiry > nowMs + policy.graceMs) {
+        auto retire = db->query("UPDATE sessions SET expires_at = ?2 WHERE token_hash = ?1");
+        retire->bindBlob(1, oldTokenHash);
+        retire->bind(2, nowMs + policy.graceMs);
+        retire->run();
+    }
+    transaction.commit();
+    return user;
+}
+
+std::optional<UserRecord> SqliteStore::userForSession(const std::string& tokenHash, std::int64_t nowMs,
+                                                      const SessionPolicy& policy)
 {
     auto db = m_pool.acquire();
     auto query = db->query("SELECT u.id, u.nombre, u.correo, u.password_hash, u.rol, u.estado, u.verificado, "
                            "u.created_at, u.version FROM sessions s JOIN users u ON u.id = s.user_id "
-                           "WHERE s.token_hash = ?1 AND s.expires_at > ?2 AND u.estado = 1");
+                           "WHERE s.token_hash = ?1 AND s.expires_at > ?2 AND s.signed_in_at > ?3 AND u.estado = 1");
     query->bindBlob(1, tokenHash);
     query->bind(2, nowMs);
+    query->bind(3, nowMs - policy.lifetimeMs);
     if (!query->step()) {
         return std::nullopt;
     }
@@ -288,38 +392,62 @@ void SqliteStore::withdrawCode(const std::string& userId, const std::string& cod
     remove->run();
 }
 
-CodeCheck SqliteStore::checkCode(const std::string& userId, const std::string& codeHash, std::int64_t nowMs,
-                                 int maxAttempts)
+CodeOutcome SqliteStore::checkCode(const std::string& userId, const std::string& codeHash, std::int64_t nowMs,
+                                   const CodeBudget& budget)
 {
     auto db = m_pool.acquire();
-    // One transaction holds the write lock from reading the attempt count to writing it, so
-    // parallel guesses cannot slip past the limit.
+    // One transaction holds the write lock from reading the budget to writing it, so parallel
+    // guesses cannot slip past the limit.
     SqliteTransaction transaction(*db);
+    std::int64_t failures = 0;
+    std::int64_t lockouts = 0;
+    {
+        auto spent = db->query("SELECT failures, lockouts, locked_until FROM code_budgets WHERE user_id = ?1");
+        spent->bind(1, userId);
+        if (spent->step()) {
+            failures = spent->integer(0);
+            lockouts = spent->integer(1);
+            const std::int64_t lockedUntil = spent->integer(2);
+            if (lockedUntil > nowMs) {
+                return {CodeCheck::TooManyAttempts, lockedUntil - nowMs};
+            }
+        }
+    }
     std::string storedHash;
     std::int64_t expiresAt = 0;
-    std::int64_t attempts = 0;
     {
-        auto pending = db->query("SELECT code_hash, expires_at, attempts FROM verification_codes WHERE user_id = ?1");
+        auto pending = db->query("SELECT code_hash, expires_at FROM verification_codes WHERE user_id = ?1");
         pending->bind(1, userId);
         if (!pending->step()) {
-            return CodeCheck::NoCode;
+            return {CodeCheck::NoCode, 0};
         }
         storedHash = pending->blob(0);
         expiresAt = pending->integer(1);
-        attempts = pending->integer(2);
-    }
-    if (attempts >= maxAttempts) {
-        return CodeCheck::TooManyAttempts;
     }
     if (expiresAt <= nowMs) {
-        return CodeCheck::Expired;
+        return {CodeCheck::Expired, 0};
     }
     if (!sameBytes(storedHash, codeHash)) {
-        auto count = db->query("UPDATE verification_codes SET attempts = attempts + 1 WHERE user_id = ?1");
+        // The budget is spent by this failure: the account waits, longer each time, and starts
+        // a fresh budget afterwards. A new code changes none of this.
+        ++failures;
+        std::int64_t lockedUntil = 0;
+        if (failures >= budget.attempts) {
+            ++lockouts;
+            failures = 0;
+            lockedUntil = nowMs + lockFor(budget, lockouts);
+        }
+        auto count = db->query("INSERT INTO code_budgets (user_id, failures, lockouts, locked_until) "
+                               "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (user_id) DO UPDATE SET "
+                               "failures = excluded.failures, lockouts = excluded.lockouts, "
+                               "locked_until = excluded.locked_until");
         count->bind(1, userId);
+        count->bind(2, failures);
+        count->bind(3, lockouts);
+        count->bind(4, lockedUntil);
         count->run();
         transaction.commit();
-        return CodeCheck::WrongCode;
+        return {CodeCheck::WrongCode, 0};
     }
     {
         auto verify = db->query("UPDATE users SET verificado = 1, version = version + 1 WHERE id = ?1");
@@ -331,15 +459,21 @@ CodeCheck SqliteStore::checkCode(const std::string& userId, const std::string& c
         consume->bind(1, userId);
         consume->run();
     }
+    {
+        auto forget = db->query("DELETE FROM code_budgets WHERE user_id = ?1");
+        forget->bind(1, userId);
+        forget->run();
+    }
     transaction.commit();
-    return CodeCheck::Verified;
+    return {CodeCheck::Verified, 0};
 }
 
 void SqliteStore::createHost(const HostRecord& host)
 {
     auto db = m_pool.acquire();
     auto insert = db->query("INSERT INTO hosts (id, owner, nombre, usuario, direccionip, port, password_sealed, img, "
-                            "estado, created_at, version) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 0)");
+                            "estado, created_at, version, seal_version) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 0, ?11)");
     insert->bind(1, host.id);
     insert->bind(2, host.owner);
     insert->bind(3, host.fields.nombre);
@@ -350,6 +484,7 @@ void SqliteStore::createHost(const HostRecord& host)
     insert->bind(8, host.fields.img);
     insert->bind(9, std::int64_t{host.estado ? 1 : 0});
     insert->bind(10, host.createdAtMs);
+    insert->bind(11, std::int64_t{host.fields.sealVersion});
     insert->run();
 }
 
@@ -372,20 +507,24 @@ std::optional<HostRecord> SqliteStore::hostById(const std::string& id)
     return selectHost(*db, id);
 }
 
-std::optional<HostRecord> SqliteStore::updateHost(const std::string& id, const HostFields& fields)
+std::optional<HostRecord> SqliteStore::updateHost(const std::string& id, const std::string& owner,
+                                                  const HostFields& fields)
 {
     auto db = m_pool.acquire();
     SqliteTransaction transaction(*db);
     {
-        auto update = db->query("UPDATE hosts SET nombre = ?2, usuario = ?3, direccionip = ?4, port = ?5, "
-                                "password_sealed = ?6, img = ?7, version = version + 1 WHERE id = ?1");
+        auto update = db->query("UPDATE hosts SET nombre = ?3, usuario = ?4, direccionip = ?5, port = ?6, "
+                                "password_sealed = ?7, img = ?8, seal_version = ?9, version = version + 1 "
+                                "WHERE id = ?1 AND owner = ?2");
         update->bind(1, id);
-        update->bind(2, fields.nombre);
-        update->bind(3, fields.usuario);
-        update->bind(4, fields.direccionip);
-        update->bind(5, fields.port);
-        update->bindBlob(6, fields.sealedPassword);
-        update->bind(7, fields.img);
+        update->bind(2, owner);
+        update->bind(3, fields.nombre);
+        update->bind(4, fields.usuario);
+        update->bind(5, fields.direccionip);
+        update->bind(6, fields.port);
+        update->bindBlob(7, fields.sealedPassword);
+        update->bind(8, fields.img);
+        update->bind(9, std::int64_t{fields.sealVersion});
         update->run();
     }
     if (db->changes() == 0) {
@@ -396,12 +535,27 @@ std::optional<HostRecord> SqliteStore::updateHost(const std::string& id, const H
     return host;
 }
 
-bool SqliteStore::deleteHost(const std::string& id)
+bool SqliteStore::deleteHost(const std::string& id, const std::string& owner)
 {
     auto db = m_pool.acquire();
-    auto remove = db->query("DELETE FROM hosts WHERE id = ?1");
+    auto remove = db->query("DELETE FROM hosts WHERE id = ?1 AND owner = ?2");
     remove->bind(1, id);
+    remove->bind(2, owner);
     remove->run();
+    return db->changes() > 0;
+}
+
+bool SqliteStore::resealHost(const std::string& id, const std::string& owner, const std::string& oldSealed,
+                             const std::string& newSealed)
+{
+    auto db = m_pool.acquire();
+    auto update = db->query("UPDATE hosts SET password_sealed = ?4, seal_version = 2 "
+                            "WHERE id = ?1 AND owner = ?2 AND password_sealed = ?3 AND seal_version = 1");
+    update->bind(1, id);
+    update->bind(2, owner);
+    update->bindBlob(3, oldSealed);
+    update->bindBlob(4, newSealed);
+    update->run();
     return db->changes() > 0;
 }
 

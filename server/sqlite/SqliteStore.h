@@ -18,26 +18,32 @@ public:
     std::optional<UserRecord> userById(const std::string& id) override;
     std::optional<UserRecord> userByCorreo(const std::string& correo) override;
     std::vector<UserRecord> usersWithoutRole() override;
-    std::optional<UserRecord> setRole(const std::string& id, const std::string& rol) override;
+    UserChange setRole(const std::string& id, const std::string& rol, const std::string& callerId) override;
     std::optional<UserRecord> rename(const std::string& id, const std::string& nombre) override;
-    std::optional<UserRecord> toggleActive(const std::string& id) override;
+    UserChange toggleActive(const std::string& id, const std::string& callerId) override;
     bool grantRoleByCorreo(const std::string& correo, const std::string& rol) override;
 
-    void addSession(const std::string& tokenHash, const std::string& userId, std::int64_t expiresAtMs,
-                    std::int64_t nowMs) override;
-    std::optional<UserRecord> userForSession(const std::string& tokenHash, std::int64_t nowMs) override;
+    void addSession(const std::string& tokenHash, const std::string& userId, std::int64_t nowMs,
+                    const SessionPolicy& policy) override;
+    std::optional<UserRecord> renewSession(const std::string& oldTokenHash, const std::string& newTokenHash,
+                                           std::int64_t nowMs, const SessionPolicy& policy) override;
+    std::optional<UserRecord> userForSession(const std::string& tokenHash, std::int64_t nowMs,
+                                             const SessionPolicy& policy) override;
 
     std::optional<std::int64_t> issueCode(const std::string& userId, const PendingCode& code,
                                           std::int64_t cooldownMs) override;
     void withdrawCode(const std::string& userId, const std::string& codeHash) override;
-    CodeCheck checkCode(const std::string& userId, const std::string& codeHash, std::int64_t nowMs,
-                        int maxAttempts) override;
+    CodeOutcome checkCode(const std::string& userId, const std::string& codeHash, std::int64_t nowMs,
+                          const CodeBudget& budget) override;
 
     void createHost(const HostRecord& host) override;
     std::vector<HostRecord> hostsOf(const std::string& owner) override;
     std::optional<HostRecord> hostById(const std::string& id) override;
-    std::optional<HostRecord> updateHost(const std::string& id, const HostFields& fields) override;
-    bool deleteHost(const std::string& id) override;
+    std::optional<HostRecord> updateHost(const std::string& id, const std::string& owner,
+                                         const HostFields& fields) override;
+    bool deleteHost(const std::string& id, const std::string& owner) override;
+    bool resealHost(const std::string& id, const std::string& owner, const std::string& oldSealed,
+                    const std::string& newSealed) override;
 
     std::optional<std::string> setting(const std::string& key) override;
     void putSetting(const std::string& key, const std::string& value) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace server {
@@ -26,6 +27,8 @@ struct HostFields {
     std::string direccionip;
     std::int64_t port = 22;
     std::string sealedPassword;
+    // 1: sealed without associated data (older rows); 2: bound to the host's id and owner.
+    int sealVersion = 2;
     std::string img;
 };
 
@@ -45,5 +48,36 @@ struct PendingCode {
 };
 
 enum class CodeCheck { Verified, NoCode, Expired, TooManyAttempts, WrongCode };
+
+// How many wrong codes an account may try before it must wait, and how long. The budget belongs
+// to the account, not to one code: asking for a new code does not refill it.
+struct CodeBudget {
+    int attempts = 5;
+    std::int64_t firstLockMs = 5LL * 60 * 1000;
+    std::int64_t maxLockMs = 24LL * 3600 * 1000;
+};
+
+struct CodeOutcome {
+    CodeCheck check = CodeCheck::NoCode;
+    // TooManyAttempts: how long the account still has to wait.
+    std::int64_t waitMs = 0;
+};
+
+// Session timing. A renewal keeps the time of the sign-in it descends from, so no chain of
+// renewals outlives `lifetimeMs` after the password (or code) was given; the token it replaces
+// keeps working for `graceMs` only, for requests (or other windows) already on their way with it.
+struct SessionPolicy {
+    std::int64_t ttlMs = 7LL * 24 * 3600 * 1000;
+    std::int64_t lifetimeMs = 30LL * 24 * 3600 * 1000;
+    std::int64_t graceMs = 30LL * 1000;
+};
+
+// Outcome of an administrative change that must keep at least one active developer.
+enum class AdminChange { Done, NotFound, LastDeveloper, CallerNotDeveloper };
+
+struct UserChange {
+    AdminChange outcome = AdminChange::NotFound;
+    std::optional<UserRecord> user;
+};
 
 } // namespace server

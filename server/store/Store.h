@@ -21,16 +21,26 @@ public:
     virtual std::optional<UserRecord> userById(const std::string& id) = 0;
     virtual std::optional<UserRecord> userByCorreo(const std::string& correo) = 0;
     virtual std::vector<UserRecord> usersWithoutRole() = 0;
-    virtual std::optional<UserRecord> setRole(const std::string& id, const std::string& rol) = 0;
+    // Role changes and switching on/off are made on behalf of `callerId`, who must still be an
+    // active developer when the change is written, and they never leave the database without an
+    // active developer (two developers demoting each other at once cannot both succeed).
+    virtual UserChange setRole(const std::string& id, const std::string& rol, const std::string& callerId) = 0;
     virtual std::optional<UserRecord> rename(const std::string& id, const std::string& nombre) = 0;
     // Flips "estado"; switching an account off also ends all of its sessions.
-    virtual std::optional<UserRecord> toggleActive(const std::string& id) = 0;
+    virtual UserChange toggleActive(const std::string& id, const std::string& callerId) = 0;
+    // Gives the role and switches the account on: how an operator restores an administrator.
     virtual bool grantRoleByCorreo(const std::string& correo, const std::string& rol) = 0;
 
-    // Sessions, found by the hash of their token. Only sessions of active accounts count.
-    virtual void addSession(const std::string& tokenHash, const std::string& userId, std::int64_t expiresAtMs,
-                            std::int64_t nowMs) = 0;
-    virtual std::optional<UserRecord> userForSession(const std::string& tokenHash, std::int64_t nowMs) = 0;
+    // Sessions, found by the hash of their token. Only sessions of active accounts count. Every
+    // new session also deletes the expired ones of all accounts.
+    virtual void addSession(const std::string& tokenHash, const std::string& userId, std::int64_t nowMs,
+                            const SessionPolicy& policy) = 0;
+    // A new session descending from a live one; the old one then ends after the grace period.
+    // Nothing when the old token is unknown, expired, past its lifetime or its account is off.
+    virtual std::optional<UserRecord> renewSession(const std::string& oldTokenHash, const std::string& newTokenHash,
+                                                   std::int64_t nowMs, const SessionPolicy& policy) = 0;
+    virtual std::optional<UserRecord> userForSession(const std::string& tokenHash, std::int64_t nowMs,
+                                                     const SessionPolicy& policy) = 0;
 
     // Verification codes, one pending code per account. issueCode replaces the pending code unless
     // the last one is younger than the cooldown; then it stores nothing and returns the time left.
@@ -38,16 +48,22 @@ public:
                                                   std::int64_t cooldownMs) = 0;
     // Drops the code again if it is still the pending one (its mail could not be sent).
     virtual void withdrawCode(const std::string& userId, const std::string& codeHash) = 0;
-    // Counts the attempt, and on a match marks the account verified and consumes the code.
-    virtual CodeCheck checkCode(const std::string& userId, const std::string& codeHash, std::int64_t nowMs,
-                                int maxAttempts) = 0;
+    // Counts the attempt against the account's budget, and on a match marks the account verified
+    // and consumes the code. While the account waits after a spent budget, nothing is compared.
+    virtual CodeOutcome checkCode(const std::string& userId, const std::string& codeHash, std::int64_t nowMs,
+                                  const CodeBudget& budget) = 0;
 
     // Hosts.
     virtual void createHost(const HostRecord& host) = 0;
     virtual std::vector<HostRecord> hostsOf(const std::string& owner) = 0;
     virtual std::optional<HostRecord> hostById(const std::string& id) = 0;
-    virtual std::optional<HostRecord> updateHost(const std::string& id, const HostFields& fields) = 0;
-    virtual bool deleteHost(const std::string& id) = 0;
+    // Both act only on a host of `owner`: the ownership check and the write are one statement.
+    virtual std::optional<HostRecord> updateHost(const std::string& id, const std::string& owner,
+                                                 const HostFields& fields) = 0;
+    virtual bool deleteHost(const std::string& id, const std::string& owner) = 0;
+    // Replaces a password sealed the older way, unless the row changed in the meantime.
+    virtual bool resealHost(const std::string& id, const std::string& owner, const std::string& oldSealed,
+                            const std::string& newSealed) = 0;
 
     // Small server settings that must outlive a restart.
     virtual std::optional<std::string> setting(const std::string& key) = 0;

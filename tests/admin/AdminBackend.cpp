@@ -81,7 +81,7 @@ bool AdminBackend::registerAccount(const QString& nombre, Account& account)
     account.correo = correoDe(nombre);
     const QJsonObject body{{QStringLiteral("nombre"), nombre},
                            {QStringLiteral("correo"), account.correo},
-                           {QStringLiteral("password"), QStringLiteral("Clave-de-prueba-1")}};
+                           {QStringLiteral("password"), QStringLiteral("Clave#de-prueba-1")}};
     QFuture<QJsonValue> reply = restApi::post(QStringLiteral("/usuarios"), body);
     if (!waitFor(reply)) {
         m_error = QStringLiteral("registration of %1 timed out").arg(nombre);

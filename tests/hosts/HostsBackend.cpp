@@ -71,7 +71,7 @@ bool HostsBackend::start()
     // Somebody else, registered straight through the client, for the refusals.
     const QJsonObject other{{QStringLiteral("nombre"), QStringLiteral("Otra Persona")},
                             {QStringLiteral("correo"), QStringLiteral("otra@example.com")},
-                            {QStringLiteral("password"), QStringLiteral("Clave-de-prueba-2")}};
+                            {QStringLiteral("password"), QStringLiteral("Clave#de-prueba-2")}};
     QFuture<QJsonValue> registered = restApi::post(QStringLiteral("/usuarios"), other);
     if (!waitFor(registered)) {
         m_error = QStringLiteral("registration of the second account timed out");
@@ -86,7 +86,7 @@ bool HostsBackend::start()
 
     // The user of the tests signs up through the program's own authentication state.
     m_auth = std::make_unique<AuthProvider>();
-    m_auth->registerUser(QStringLiteral("ana@example.com"), QStringLiteral("Clave-de-prueba-1"),
+    m_auth->registerUser(QStringLiteral("ana@example.com"), QStringLiteral("Clave#de-prueba-1"),
                          QStringLiteral("Ana Prueba"));
     if (!waitUntil([this] { return m_auth->authStatus() == AuthStatus::authenticated; })) {
         m_error = QStringLiteral("registration did not sign the user in");

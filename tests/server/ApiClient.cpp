@@ -1,11 +1,33 @@
 #include "ApiClient.h"
 
+#include "SecretLedger.h"
+
 #include <QEventLoop>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QUrl>
+
+namespace {
+
+// Account passwords, codes and tokens pass through here: note them for the search of the
+// server's files (host passwords are searched by their own test, and may be stored in other
+// fields on purpose).
+void noteSecretsSent(const QString& path, const QJsonObject& body)
+{
+    if (path == QStringLiteral("/usuarios") || path == QStringLiteral("/auth/login")) {
+        SecretLedger::remember(body.value(QStringLiteral("password")).toString());
+    }
+    const QString code = body.value(QStringLiteral("codigoVerificacion")).toString();
+    static const QRegularExpression sixDigits(QStringLiteral("^\\d{6}$"));
+    if (sixDigits.match(code).hasMatch()) {
+        SecretLedger::remember(code);
+    }
+}
+
+} // namespace
 
 QJsonObject ApiReply::json() const
 {
@@ -24,6 +46,9 @@ QNetworkRequest ApiClient::request(const QString& path) const
 {
     QNetworkRequest request(QUrl(m_base + path));
     request.setRawHeader("x-token", m_token);
+    for (auto header = m_headers.cbegin(); header != m_headers.cend(); ++header) {
+        request.setRawHeader(header.key(), header.value());
+    }
     request.setTransferTimeout(60000);
     return request;
 }
@@ -39,6 +64,7 @@ ApiReply ApiClient::wait(QNetworkReply* reply)
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply->readAll();
     reply->deleteLater();
+    SecretLedger::remember(answer.json().value(QStringLiteral("token")).toString());
     return answer;
 }
 
@@ -54,6 +80,7 @@ ApiReply ApiClient::post(const QString& path, const QJsonObject& body)
 
 QNetworkReply* ApiClient::startPost(const QString& path, const QJsonObject& body)
 {
+    noteSecretsSent(path, body);
     QNetworkRequest post = request(path);
     post.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     return m_network.post(post, QJsonDocument(body).toJson(QJsonDocument::Compact));
@@ -89,5 +116,10 @@ ApiReply ApiClient::putRaw(const QString& path, const QByteArray& body, const QB
 
 ApiReply ApiClient::remove(const QString& path)
 {
-    return wait(m_network.deleteResource(request(path)));
+    return wait(startRemove(path));
+}
+
+QNetworkReply* ApiClient::startRemove(const QString& path)
+{
+    return m_network.deleteResource(request(path));
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QPair>
 #include <QString>
@@ -29,6 +30,15 @@ public:
     explicit ApiClient(QString baseUrl);
 
     void setToken(const QString& token) { m_token = token.toUtf8(); }
+    // An extra header on every request from now on (an empty value removes it).
+    void setHeader(const QByteArray& name, const QByteArray& value)
+    {
+        if (value.isEmpty()) {
+            m_headers.remove(name);
+        } else {
+            m_headers.insert(name, value);
+        }
+    }
 
     ApiReply get(const QString& path);
     ApiReply post(const QString& path, const QJsonObject& body);
@@ -38,8 +48,9 @@ public:
     ApiReply putRaw(const QString& path, const QByteArray& body, const QByteArray& contentType);
     ApiReply remove(const QString& path);
 
-    // Starts a POST without waiting, for callers that fire many at once.
+    // Start a request without waiting, for callers that fire many at once.
     QNetworkReply* startPost(const QString& path, const QJsonObject& body);
+    QNetworkReply* startRemove(const QString& path);
     static ApiReply wait(QNetworkReply* reply);
 
 private:
@@ -48,4 +59,5 @@ private:
     QNetworkAccessManager m_network;
     QString m_base;
     QByteArray m_token;
+    QMap<QByteArray, QByteArray> m_headers;
 };

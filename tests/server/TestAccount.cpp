@@ -2,13 +2,15 @@
 
 #include "ApiClient.h"
 #include "BackendProcess.h"
+#include "SecretLedger.h"
 
 TestAccount TestAccount::create(ApiClient& api, const BackendProcess& backend, const QString& nombre,
                                 const QString& correo, bool verified, QString* problem)
 {
     TestAccount account;
     account.correo = correo;
-    account.password = QStringLiteral("Clave-%1-9x").arg(nombre);
+    // Meets the registration rules: eight characters or more, a sign, a digit, both cases.
+    account.password = QStringLiteral("Clave#%1-9x").arg(nombre);
     const ApiReply registered = api.post(QStringLiteral("/usuarios"), {{QStringLiteral("nombre"), nombre},
                                                                        {QStringLiteral("correo"), correo},
                                                                        {QStringLiteral("password"), account.password}});
@@ -20,6 +22,7 @@ TestAccount TestAccount::create(ApiClient& api, const BackendProcess& backend, c
     }
     account.usuario = registered.json().value(QStringLiteral("usuario")).toObject();
     account.token = registered.json().value(QStringLiteral("token")).toString();
+    SecretLedger::remember(backend.latestCode(correo));
     if (verified) {
         const ApiReply answer = api.post(
             QStringLiteral("/usuarios/verify"),

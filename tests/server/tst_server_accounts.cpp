@@ -1,9 +1,11 @@
 // Accounts over real HTTP: registration, codes from the outbox, verification, sign-in, token
 // checks, and the rules around codes and tokens. Also proves that the server log never carries a
-// password, a code, a token or a host password.
+// password, a code, a token or a host password, and that neither the log nor the database holds
+// an account password, a code or a token in a readable form.
 
 #include "ApiClient.h"
 #include "BackendProcess.h"
+#include "SecretLedger.h"
 #include "TestAccount.h"
 
 #include <QFileInfo>
@@ -40,7 +42,6 @@ class ServerAccountsTest : public QObject {
 
 private Q_SLOTS:
     void wholeAccountFlow();
-    void codeAttemptsAreLimited();
     void verificationRefusals_data();
     void verificationRefusals();
     void verifyWithoutAddressUsesTheSession();
@@ -85,7 +86,7 @@ void ServerAccountsTest::wholeAccountFlow()
     const ApiReply again =
         api.post(QStringLiteral("/usuarios"), {{QStringLiteral("nombre"), QStringLiteral("Otra")},
                                                {QStringLiteral("correo"), QStringLiteral("ANA@example.com")},
-                                               {QStringLiteral("password"), QStringLiteral("x")}});
+                                               {QStringLiteral("password"), QStringLiteral("Otra#Clave9")}});
     QCOMPARE(again.status, 409);
     QVERIFY(!again.msg().isEmpty());
 
@@ -206,37 +207,11 @@ void ServerAccountsTest::wholeAccountFlow()
         QVERIFY2(!secret.isEmpty(), "a secret to look for is empty");
         QVERIFY2(!log.contains(secret), qPrintable(QStringLiteral("the log carries a secret: ") + secret));
     }
-}
-
-void ServerAccountsTest::codeAttemptsAreLimited()
-{
-    BackendProcess backend;
-    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
-    ApiClient api(backend.baseUrl());
-    QString problem;
-    const TestAccount account =
-        TestAccount::create(api, backend, QStringLiteral("Bea"), QStringLiteral("bea@example.com"), false, &problem);
-    QVERIFY2(!account.id.isEmpty(), qPrintable(problem));
-    const QString code = backend.latestCode(account.correo);
-    const QString wrong = code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
-
-    for (int attempt = 1; attempt <= 5; ++attempt) {
-        const ApiReply refused = api.post(QStringLiteral("/usuarios/verify"), verifyBody(wrong, account.correo));
-        QCOMPARE(refused.status, 400);
-        QVERIFY(!refused.msg().isEmpty());
+    for (const QString& secret : std::as_const(secrets)) {
+        SecretLedger::remember(secret);
     }
-    // The right code no longer helps once the attempts are used up...
-    const ApiReply locked = api.post(QStringLiteral("/usuarios/verify"), verifyBody(code, account.correo));
-    QCOMPARE(locked.status, 429);
-    QVERIFY(!locked.msg().isEmpty());
-
-    // ...but a fresh code does.
-    QCOMPARE(api.post(QStringLiteral("/usuarios/resend"), {{QStringLiteral("correo"), account.correo}}).status, 200);
-    const ApiReply verified =
-        api.post(QStringLiteral("/usuarios/verify"), verifyBody(backend.latestCode(account.correo), account.correo));
-    QCOMPARE(verified.status, 200);
-    QCOMPARE(verified.json().value(QStringLiteral("usuario")).toObject().value(QStringLiteral("verificado")).toBool(),
-             true);
+    const QStringList findings = SecretLedger::foundIn(backend);
+    QVERIFY2(findings.isEmpty(), qPrintable(SecretLedger::report(findings)));
 }
 
 void ServerAccountsTest::verificationRefusals_data()

@@ -1,11 +1,15 @@
 // Account administration over real HTTP: the developer's list of accounts without a role,
-// renaming, giving a role, switching accounts off and on, and the refusals for everyone else.
+// renaming, giving a role, switching accounts off and on, the refusals for everyone else, and
+// the guards that keep an active developer.
 
 #include "ApiClient.h"
 #include "BackendProcess.h"
+#include "SecretLedger.h"
+#include "ServerDatabase.h"
 #include "TestAccount.h"
 
 #include <QJsonArray>
+#include <QNetworkReply>
 #include <QSet>
 #include <QTest>
 
@@ -35,11 +39,16 @@ class ServerAdminTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void administrationFlow();
     void switchedOffAccountsAreLockedOut();
     void nonDevelopersAreRefused_data();
     void nonDevelopersAreRefused();
     void grantDevNeedsAnExistingAccount();
+    void developersCannotLockThemselvesOut_data();
+    void developersCannotLockThemselvesOut();
+    void grantDevSwitchesTheAccountOn();
+    void developersSwitchingEachOtherOffKeepOne();
 
 private:
     TestAccount account(const QString& nombre, bool verified = true);
@@ -76,6 +85,12 @@ void ServerAdminTest::initTestCase()
     QCOMPARE(signedIn.json().value(QStringLiteral("usuario")).toObject().value(QStringLiteral("rol")).toString(),
              QStringLiteral("DEV_ROLE"));
     m_developer.token = signedIn.json().value(QStringLiteral("token")).toString();
+}
+
+void ServerAdminTest::cleanupTestCase()
+{
+    const QStringList findings = SecretLedger::foundIn(m_backend);
+    QVERIFY2(findings.isEmpty(), qPrintable(SecretLedger::report(findings)));
 }
 
 void ServerAdminTest::administrationFlow()
@@ -247,6 +262,96 @@ void ServerAdminTest::nonDevelopersAreRefused()
 void ServerAdminTest::grantDevNeedsAnExistingAccount()
 {
     QVERIFY(!m_backend.grantDev(QStringLiteral("nobody-here@example.com")));
+}
+
+void ServerAdminTest::developersCannotLockThemselvesOut_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("msg");
+
+    QTest::newRow("demote") << QStringLiteral("USER_ROLE")
+                            << QStringLiteral("No puede quitarse a sí mismo el rol de desarrollador");
+    QTest::newRow("switch off") << QString() << QStringLiteral("No puede desactivar su propia cuenta");
+}
+
+void ServerAdminTest::developersCannotLockThemselvesOut()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, msg);
+
+    const char* rowSql = "SELECT rol || ' ' || estado || ' ' || version FROM users WHERE id = ?";
+    const QVariant before = ServerDatabase(m_backend.databasePath()).value(rowSql, {m_developer.id});
+    QVERIFY(before.isValid());
+    m_api->setToken(m_developer.token);
+    const ApiReply refused = change.isEmpty() ? m_api->remove(QStringLiteral("/usuarios/") + m_developer.id)
+                                              : m_api->put(QStringLiteral("/usuarios/pri/") + m_developer.id,
+                                                           {{QStringLiteral("rol"), change}});
+    QCOMPARE(refused.status, 403);
+    QCOMPARE(refused.msg(), msg);
+    QVERIFY(!refused.json().contains(QStringLiteral("usuario")));
+    QCOMPARE(ServerDatabase(m_backend.databasePath()).value(rowSql, {m_developer.id}), before);
+    // Still signed in, still a developer.
+    QCOMPARE(m_api->get(QStringLiteral("/usuarios/user")).status, 200);
+}
+
+void ServerAdminTest::grantDevSwitchesTheAccountOn()
+{
+    const TestAccount user = account(QStringLiteral("Tito"));
+    QVERIFY(!user.id.isEmpty());
+    m_api->setToken(m_developer.token);
+    QCOMPARE(m_api->remove(QStringLiteral("/usuarios/") + user.id).status, 200);
+    m_api->setToken(QString());
+    QCOMPARE(m_api->post(QStringLiteral("/auth/login"), loginBody(user)).status, 403);
+
+    // The operator's way back for an administrator who was switched off.
+    QVERIFY(m_backend.grantDev(user.correo));
+    const ApiReply signedIn = m_api->post(QStringLiteral("/auth/login"), loginBody(user));
+    QCOMPARE(signedIn.status, 200);
+    const QJsonObject usuario = signedIn.json().value(QStringLiteral("usuario")).toObject();
+    QCOMPARE(usuario.value(QStringLiteral("rol")).toString(), QStringLiteral("DEV_ROLE"));
+    QCOMPARE(usuario.value(QStringLiteral("estado")).toBool(), true);
+}
+
+void ServerAdminTest::developersSwitchingEachOtherOffKeepOne()
+{
+    // A server of its own with exactly two developers, who switch each other off at the same
+    // moment, several times over: whichever way the two requests interleave, one stays.
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    ApiClient api(backend.baseUrl());
+    QString problem;
+    const TestAccount ana =
+        TestAccount::create(api, backend, QStringLiteral("Ana"), QStringLiteral("ana@example.com"), true, &problem);
+    const TestAccount beto =
+        TestAccount::create(api, backend, QStringLiteral("Beto"), QStringLiteral("beto@example.com"), true, &problem);
+    QVERIFY2(!ana.id.isEmpty() && !beto.id.isEmpty(), qPrintable(problem));
+    const char* activeDevelopers = "SELECT COUNT(*) FROM users WHERE rol = 'DEV_ROLE' AND estado = 1";
+
+    for (int round = 0; round < 5; ++round) {
+        QVERIFY(backend.grantDev(ana.correo));
+        QVERIFY(backend.grantDev(beto.correo));
+        ApiClient asAna(backend.baseUrl());
+        ApiClient asBeto(backend.baseUrl());
+        for (auto [client, who] : {std::pair{&asAna, &ana}, std::pair{&asBeto, &beto}}) {
+            const ApiReply signedIn = client->post(QStringLiteral("/auth/login"), loginBody(*who));
+            QCOMPARE(signedIn.status, 200);
+            client->setToken(signedIn.json().value(QStringLiteral("token")).toString());
+        }
+        QNetworkReply* offBeto = asAna.startRemove(QStringLiteral("/usuarios/") + beto.id);
+        QNetworkReply* offAna = asBeto.startRemove(QStringLiteral("/usuarios/") + ana.id);
+        const ApiReply first = ApiClient::wait(offBeto);
+        const ApiReply second = ApiClient::wait(offAna);
+        QCOMPARE(ServerDatabase(backend.databasePath()).value(activeDevelopers).toLongLong(), 1);
+        // One change went through; the other was refused with a reason (its caller was switched
+        // off before it: no session any more, or no longer an active developer).
+        QCOMPARE(int(first.status == 200) + int(second.status == 200), 1);
+        for (const ApiReply* answer : {&first, &second}) {
+            if (answer->status != 200) {
+                QVERIFY2(answer->status == 401 || answer->status == 403, answer->body.constData());
+                QVERIFY(!answer->msg().isEmpty());
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ServerAdminTest)

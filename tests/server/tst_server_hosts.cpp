@@ -1,8 +1,10 @@
 // Saved hosts over real HTTP: the whole life of a host, refusals for hosts of other accounts,
-// passwords sealed at rest, SQL-looking text kept literally, and many clients creating at once.
+// passwords sealed at rest and bound to their row, SQL-looking text kept literally, and many
+// clients creating at once.
 
 #include "ApiClient.h"
 #include "BackendProcess.h"
+#include "SecretLedger.h"
 #include "ServerDatabase.h"
 #include "TestAccount.h"
 
@@ -54,10 +56,12 @@ class ServerHostsTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void hostLifecycle();
     void otherAccountsAreRefused_data();
     void otherAccountsAreRefused();
     void passwordsAreSealedAtRest();
+    void sealedPasswordsOpenOnlyInTheirRow();
     void sqlLookingTextIsKeptLiterally();
     void fiftyClientsCreateAtOnce();
 
@@ -72,6 +76,12 @@ void ServerHostsTest::initTestCase()
 {
     QVERIFY2(m_backend.start(), qPrintable(m_backend.errorString()));
     m_api = std::make_unique<ApiClient>(m_backend.baseUrl());
+}
+
+void ServerHostsTest::cleanupTestCase()
+{
+    const QStringList findings = SecretLedger::foundIn(m_backend);
+    QVERIFY2(findings.isEmpty(), qPrintable(SecretLedger::report(findings)));
 }
 
 TestAccount ServerHostsTest::account(const QString& nombre)
@@ -252,6 +262,45 @@ void ServerHostsTest::passwordsAreSealedAtRest()
     QVERIFY(key.exists());
     QCOMPARE(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
              QFile::Permissions());
+}
+
+void ServerHostsTest::sealedPasswordsOpenOnlyInTheirRow()
+{
+    const TestAccount owner = account(QStringLiteral("Nico"));
+    const TestAccount other = account(QStringLiteral("Olga"));
+    QVERIFY(!owner.id.isEmpty() && !other.id.isEmpty());
+    m_api->setToken(owner.token);
+    const ApiReply source =
+        m_api->post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("src"), QStringLiteral("Source-Pw-71")));
+    const ApiReply sibling = m_api->post(QStringLiteral("/host"),
+                                         hostBody(owner.id, QStringLiteral("sib"), QStringLiteral("Sibling-Pw-72")));
+    m_api->setToken(other.token);
+    const ApiReply foreign = m_api->post(QStringLiteral("/host"),
+                                         hostBody(other.id, QStringLiteral("for"), QStringLiteral("Foreign-Pw-73")));
+    QCOMPARE(source.status, 201);
+    QCOMPARE(sibling.status, 201);
+    QCOMPARE(foreign.status, 201);
+    const QString sourceId = source.json().value(QStringLiteral("_id")).toString();
+
+    // Someone with write access to the database file copies one sealed password into other rows,
+    // of the same owner and of another: it must not come out there.
+    ServerDatabase db(m_backend.databasePath(), ServerDatabase::Access::Writable);
+    const QVariant sealed = db.value("SELECT password_sealed FROM hosts WHERE id = ?", {sourceId});
+    QVERIFY(sealed.isValid());
+    for (const ApiReply* target : {&sibling, &foreign}) {
+        const QString id = target->json().value(QStringLiteral("_id")).toString();
+        QCOMPARE(db.run("UPDATE hosts SET password_sealed = ? WHERE id = ?", {sealed, id}), 1);
+        m_api->setToken(target == &sibling ? owner.token : other.token);
+        const ApiReply moved = m_api->get(QStringLiteral("/host/hostpersonal/") + id);
+        QCOMPARE(moved.status, 500);
+        QCOMPARE(moved.msg(), QStringLiteral("Error interno del servidor"));
+        QVERIFY(!moved.body.contains("Source-Pw-71"));
+    }
+    // The row it came from still opens.
+    m_api->setToken(owner.token);
+    const ApiReply original = m_api->get(QStringLiteral("/host/hostpersonal/") + sourceId);
+    QCOMPARE(original.status, 200);
+    QCOMPARE(original.json().value(QStringLiteral("password")).toString(), QStringLiteral("Source-Pw-71"));
 }
 
 void ServerHostsTest::sqlLookingTextIsKeptLiterally()

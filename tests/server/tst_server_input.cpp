@@ -3,6 +3,7 @@
 
 #include "ApiClient.h"
 #include "BackendProcess.h"
+#include "SecretLedger.h"
 #include "ServerDatabase.h"
 #include "TestAccount.h"
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void badRequests_data();
     void badRequests();
     void nothingWasStored();
+    void cleanupTestCase();
 
 private:
     BackendProcess m_backend;
@@ -150,6 +152,14 @@ void ServerInputTest::badRequests_data()
         << "/host/HOST" << json << QByteArray(goodHost).replace(R"("owner":"OWNER",)", "") + "}" << 400;
     QTest::newRow("change, URL-encoded port not a number") << "PUT"
                                                            << "/host/HOST" << form << hostForm + "&port=twenty" << 400;
+    // A field is read from the body only, never from the address.
+    QTest::newRow("change, URL-encoded password only in the query")
+        << "PUT"
+        << "/host/HOST?password=from-the-address" << form
+        << QByteArray("nombre=n&usuario=u&direccionip=d&img=i&port=22") << 400;
+    QTest::newRow("rename, URL-encoded name only in the query")
+        << "PUT"
+        << "/usuarios/OWNER?nombre=Elsewhere" << form << QByteArray("other=1") << 400;
     QTest::newRow("role, unknown value") << "PUT"
                                          << "/usuarios/pri/OWNER" << form << QByteArray("rol=ROOT") << 400;
     QTest::newRow("rename, blank") << "PUT"
@@ -223,6 +233,12 @@ void ServerInputTest::nothingWasStored()
              QStringLiteral("Tere"));
     QCOMPARE(me.json().value(QStringLiteral("usuario")).toObject().value(QStringLiteral("rol")).toString(),
              QStringLiteral("DEV_ROLE"));
+}
+
+void ServerInputTest::cleanupTestCase()
+{
+    const QStringList findings = SecretLedger::foundIn(m_backend);
+    QVERIFY2(findings.isEmpty(), qPrintable(SecretLedger::report(findings)));
 }
 
 QTEST_GUILESS_MAIN(ServerInputTest)

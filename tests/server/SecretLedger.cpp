@@ -1,0 +1,76 @@
+#include "SecretLedger.h"
+
+#include "BackendProcess.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QMutex>
+#include <QSet>
+
+namespace {
+
+QMutex& ledgerLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QSet<QString>& ledger()
+{
+    static QSet<QString> secrets;
+    return secrets;
+}
+
+} // namespace
+
+void SecretLedger::remember(const QString& secret)
+{
+    if (secret.size() < 6) {
+        return;
+    }
+    QMutexLocker guard(&ledgerLock());
+    ledger().insert(secret);
+}
+
+QStringList SecretLedger::secrets()
+{
+    QMutexLocker guard(&ledgerLock());
+    return QStringList(ledger().begin(), ledger().end());
+}
+
+QStringList SecretLedger::foundIn(const BackendProcess& backend)
+{
+    const QStringList all = secrets();
+    QStringList findings;
+    const QString outbox = backend.outboxPath();
+    QDirIterator files(backend.folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.startsWith(outbox + QLatin1Char('/'))) {
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            findings << path + QStringLiteral(": cannot be read");
+            continue;
+        }
+        const QByteArray content = file.readAll();
+        for (const QString& secret : all) {
+            const QByteArray plain = secret.toUtf8();
+            for (const QByteArray& form : {plain, plain.toHex(), plain.toHex().toUpper(), plain.toBase64()}) {
+                if (content.contains(form)) {
+                    findings << QStringLiteral("%1 holds %2").arg(path, secret);
+                    break;
+                }
+            }
+        }
+    }
+    return findings;
+}
+
+QString SecretLedger::report(const QStringList& findings)
+{
+    return QStringLiteral("%1 secrets looked for; found: %2")
+        .arg(secrets().size())
+        .arg(findings.join(QStringLiteral("; ")));
+}
