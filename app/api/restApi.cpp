@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QPromise>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QUrl>
 
 #include <memory>
@@ -29,6 +32,9 @@ struct Client {
     QByteArray token = QByteArray(""); // never null: an empty header is still sent
     restApi::TokenSource tokenSource;
     qint64 maxResponseBytes = qint64(256) * 1024 * 1024;
+    std::chrono::milliseconds transferTimeout = restApi::kDefaultTransferTimeout;
+    // Empty: the system's trust store.
+    QList<QSslCertificate> authorities;
 };
 
 Client& client()
@@ -92,12 +98,23 @@ std::optional<QJsonValue> parseJson(const QByteArray& body)
     return document.array().at(0);
 }
 
-// Statuses of an answer that came: the error codes QNetworkReply maps from 4xx and 5xx.
-bool isStatusError(QNetworkReply::NetworkError error)
+// Statuses of an answer that came: the error codes QNetworkReply maps from 4xx and 5xx. Qt files
+// 407 among the proxy errors, but with a status it is an answer like any other.
+bool isStatusError(QNetworkReply::NetworkError error, int status)
 {
     return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
            error == QNetworkReply::ProtocolInvalidOperationError ||
-           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError) ||
+           (error == QNetworkReply::ProxyAuthenticationRequiredError && status == 407);
+}
+
+// Where nobody else can listen: the one place a plain http:// address is acceptable.
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 QString translateAnswer(Method method, const QByteArray& body)
@@ -127,8 +144,9 @@ void finish(QNetworkReply* reply, Method method, const std::shared_ptr<QPromise<
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool oversize = reply->property(kOversizeProperty).toBool();
     const QNetworkReply::NetworkError error = reply->error();
-    const bool answered = !oversize && status.isValid() && (error == QNetworkReply::NoError || isStatusError(error));
     const int code = status.toInt();
+    const bool answered =
+        !oversize && status.isValid() && (error == QNetworkReply::NoError || isStatusError(error, code));
 
     if (answered && code >= 200 && code <= 299) {
         const QByteArray body = reply->readAll();
@@ -158,9 +176,19 @@ QNetworkRequest makeRequest(const QString& path)
         base.chop(1);
     QNetworkRequest request(QUrl(base + path));
     request.setRawHeader("x-token", client().token);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // "x-token" goes with every request, redirected ones too: only the backend's own origin
+    // (scheme, host and port) may be followed, or the token would be handed to another server.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setTransferTimeout(0);
+    // A backend that accepts and then says nothing must not hold a request (and the page
+    // waiting on it) for ever: without a byte in this time the request fails as unanswered.
+    request.setTransferTimeout(static_cast<int>(client().transferTimeout.count()));
+    if (!client().authorities.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(client().authorities);
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        request.setSslConfiguration(tls);
+    }
     // The backend speaks through "x-token" alone: no cookies kept or sent.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -212,8 +240,25 @@ void restApi::configureDio()
         const QUrl url(base, QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty())
             throw ApiError(QStringLiteral("La dirección del servidor no es válida (sin host): %1").arg(base));
+        // The session token and every password travel in these requests.
+        if (url.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0 && !isLoopbackHost(url.host()))
+            throw ApiError(QStringLiteral("La dirección del servidor %1 usa http:// sin cifrar y no es este equipo: "
+                                          "configure API_URL con https://")
+                               .arg(base));
     }
+    QList<QSslCertificate> authorities;
+    const QString caFile = Enviroment::value(QString::fromLatin1(kCaFileKey));
+    if (!caFile.isEmpty()) {
+        authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        if (authorities.isEmpty())
+            throw ApiError(QStringLiteral("No se pudo leer el certificado de %1 (%2)")
+                               .arg(QString::fromLatin1(kCaFileKey), caFile));
+    }
+    // A connection kept from before was verified against the old authorities: none is reused.
+    if (authorities != client().authorities)
+        _dio()->clearConnectionCache();
     _dio();
+    client().authorities = authorities;
     client().baseUrl = base;
     QByteArray token = client().tokenSource ? client().tokenSource().toUtf8() : QByteArray();
     client().token = token.isNull() ? QByteArray("") : token;
@@ -227,6 +272,11 @@ QString restApi::baseUrl()
 void restApi::setMaxResponseBytes(qint64 bytes)
 {
     client().maxResponseBytes = bytes;
+}
+
+void restApi::setTransferTimeout(std::chrono::milliseconds timeout)
+{
+    client().transferTimeout = timeout;
 }
 
 QNetworkAccessManager* restApi::_dio()

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -35,9 +36,19 @@ class QNetworkAccessManager;
 // status outside 200-299 gives the body's "msg" (post: its text form, whatever its type; put and
 // httpDelete: only a text) or "Error desconocido" when there is none or the body is not a JSON
 // object; no answer at all (refused, unreachable, too many redirects, no base address) gives
-// "Error en el POST" / "Error en el PUT" / "Error en el DELETE".
+// "Error en el POST" / "Error en el PUT" / "Error en el DELETE". An answer with any status
+// outside 200-299 (407 included) counts as an answer.
+//
+// Transport safety: a plain http:// base address is refused unless its host is this machine
+// (loopback); https:// certificates are verified against the system's trust store, or only
+// against the authorities in the PEM file named by "API_CA_FILE" in the configuration; redirects
+// are followed only within the base address's origin; a request that receives nothing for
+// kDefaultTransferTimeout fails as unanswered.
 class restApi {
 public:
+    static constexpr const char* kCaFileKey = "API_CA_FILE";
+    static constexpr std::chrono::milliseconds kDefaultTransferTimeout{30000};
+
     // Where configureDio reads the stored token; installed once at start-up. Without one the
     // header is the empty text.
     using TokenSource = std::function<QString()>;
@@ -45,7 +56,8 @@ public:
 
     // Takes the base address from Enviroment::apiUrl() and replaces the default header by
     // "x-token" = the stored token (or ""). Throws ApiError when the address is not empty but has
-    // no host part; an empty address is accepted and every request then fails.
+    // no host part, is plain http:// to a host other than this machine, or when "API_CA_FILE"
+    // names a file without a certificate; an empty address is accepted and every request then fails.
     static void configureDio();
 
     static QFuture<QJsonValue> httpGet(const QString& path);
@@ -61,6 +73,8 @@ public:
     // Answers larger than this are dropped (the request fails as if no answer came) so a broken
     // or hostile server cannot exhaust memory. 256 MiB unless changed.
     static void setMaxResponseBytes(qint64 bytes);
+    // How long a request may receive nothing before it fails; 0 waits for ever.
+    static void setTransferTimeout(std::chrono::milliseconds timeout);
 
     // The process-wide HTTP client, made on first use.
     static QNetworkAccessManager* _dio();

@@ -47,7 +47,7 @@ std::string Refusal::text(int status)
     case 400:
         return "Petición mal formada";
     case 503:
-        return "El servidor está ocupado, inténtalo de nuevo en unos segundos";
+        return "El servidor está ocupado, intente de nuevo en unos segundos";
     default:
         return status >= 500 ? "Error interno del servidor" : "Petición no válida";
     }

@@ -245,6 +245,8 @@ void HttpStub::answer(QTcpSocket* socket, const Answer& answer)
         socket->abort();
         return;
     }
+    if (answer.neverAnswer)
+        return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
     head += "Content-Type: " + answer.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";

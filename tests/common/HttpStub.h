@@ -47,6 +47,7 @@ public:
         QByteArray contentType = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;
         bool dropConnection = false; // close without answering at all
+        bool neverAnswer = false;    // keep the connection open and say nothing, ever
     };
 
     using Handler = std::function<Answer(const Request&)>;

@@ -1,5 +1,6 @@
 // The backend client against the real reference backend: every method and body kind, the
-// records read from real answers, the header, and a real refusal's "msg".
+// records read from real answers, the header, and a real refusal's "msg"; over HTTPS, the
+// certificate check against the authority named in the configuration.
 #include "api/ApiError.h"
 #include "api/Enviroment.h"
 #include "api/restApi.h"
@@ -8,6 +9,7 @@
 #include "models/http/AuthResponse.h"
 #include "models/http/HostResponse.h"
 #include "models/http/UsuarioResponse.h"
+#include "TestCertificates.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -61,16 +63,18 @@ private Q_SLOTS:
     void accountsFlow();
     void hostsFlow();
     void administrationFlow();
+    void certificatesAreVerified();
 
 private:
     void signIn(const QString& token);
+    void configure(const QByteArray& env);
 
     QTemporaryDir m_dir;
     BackendProcess m_backend;
     QString m_token;
     Usuario m_user;
     const QString m_correo = QStringLiteral("ana@example.com");
-    const QString m_password = QStringLiteral("Clave-Segura-123");
+    const QString m_password = QStringLiteral("Clave#Segura-123");
 };
 
 void RestApiBackendTest::initTestCase()
@@ -248,6 +252,49 @@ void RestApiBackendTest::administrationFlow()
              qPrintable(badRole.error));
     const Outcome promoted = await(restApi::put("/usuarios/pri/" + betoId, {{"rol", "DEV_ROLE"}}));
     QVERIFY2(promoted.ok, qPrintable(promoted.error));
+}
+
+void RestApiBackendTest::configure(const QByteArray& env)
+{
+    QFile file(m_dir.filePath("env"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(env);
+    file.close();
+    Enviroment::initEnviroment(file.fileName());
+    restApi::configureDio();
+}
+
+void RestApiBackendTest::certificatesAreVerified()
+{
+    TestCertificates pki;
+    QVERIFY2(pki.make(), qPrintable(pki.errorString()));
+    BackendProcess secure({.extraArguments = {QStringLiteral("--tls-cert"), pki.serverCertificate(),
+                                              QStringLiteral("--tls-key"), pki.serverKey()}});
+    QVERIFY2(secure.start(), qPrintable(secure.errorString()));
+    const QByteArray byAddress = "API_URL=https://127.0.0.1:" + QByteArray::number(secure.port()) + "\n";
+    const QByteArray byName = "API_URL=https://localhost:" + QByteArray::number(secure.port()) + "\n";
+    const QByteArray trusted = "API_CA_FILE=" + pki.authority().toUtf8() + "\n";
+    const QByteArray unrelated = "API_CA_FILE=" + pki.otherAuthority().toUtf8() + "\n";
+    // An answer of the backend (its refusal of an unknown path) means TLS went through.
+    const QString answered = QStringLiteral("Ruta no encontrada");
+
+    const struct {
+        const char* name;
+        QByteArray env;
+        QString expected;
+    } cases[] = {
+        {"trusted authority, by address", byAddress + trusted, answered},
+        {"trusted authority, by name", byName + trusted, answered},
+        {"system store only", byAddress, QStringLiteral("Error en el POST")},
+        {"an unrelated authority", byAddress + unrelated, QStringLiteral("Error en el POST")},
+    };
+    for (const auto& test : cases) {
+        configure(test.env);
+        const Outcome outcome = await(restApi::post("/no-such-route", {{"correo", m_correo}}));
+        QVERIFY2(!outcome.ok, test.name);
+        QVERIFY2(outcome.error == test.expected, qPrintable(QString::fromUtf8(test.name) + ": " + outcome.error));
+    }
+    configure("API_URL=" + m_backend.baseUrl().toUtf8() + "\n");
 }
 
 QTEST_GUILESS_MAIN(RestApiBackendTest)

@@ -1,6 +1,6 @@
 // The backend client against a scripted server: failure texts, the header, bodies, log masks,
-// redirects and oversized answers. Successful exchanges with the real backend are covered by
-// foundation_restapi_backend.
+// redirects (only within the origin), oversized answers and a backend that never answers. Successful exchanges with the
+// real backend are covered by foundation_restapi_backend.
 #include "api/restApi.h"
 #include "api/ApiError.h"
 #include "api/Enviroment.h"
@@ -106,7 +106,9 @@ private Q_SLOTS:
     void baseAddressWithoutHostIsRefused();
     void baseAddressWithAPathPrefix();
     void atMostFiveRedirects();
+    void redirectsStayWithinTheOrigin();
     void oversizedAnswersAreDropped();
+    void aSilentBackendEndsTheRequest();
 
 private:
     void useBase(const QString& base);
@@ -184,6 +186,16 @@ void RestApiTest::failuresWithAnAnswer_data()
     QTest::newRow("DELETE 500 without msg")
         << "DELETE" << 500 << QByteArray(R"({"ok":false})") << json << "Error desconocido";
     QTest::newRow("DELETE 500 not json") << "DELETE" << 500 << QByteArray("fallo") << html << "Error desconocido";
+    // Qt files 407 among proxy failures; from the backend it is an answer like any other.
+    QTest::newRow("POST 407 text msg") << "POST" << 407 << QByteArray(R"({"msg":"Se requiere el proxy"})") << json
+                                       << "Se requiere el proxy";
+    QTest::newRow("POST 407 without msg") << "POST" << 407 << QByteArray("{}") << json << "Error desconocido";
+    QTest::newRow("PUT 407 text msg") << "PUT" << 407 << QByteArray(R"({"msg":"Se requiere el proxy"})") << json
+                                      << "Se requiere el proxy";
+    QTest::newRow("DELETE 407 html page")
+        << "DELETE" << 407 << QByteArray("<h1>407</h1>") << html << "Error desconocido";
+    QTest::newRow("GET 407 with msg") << "GET" << 407 << QByteArray(R"({"msg":"Se requiere el proxy"})") << json
+                                      << "Error en el GET";
     QTest::newRow("GET 404 with msg") << "GET" << 404 << QByteArray(R"({"msg":"No existe"})") << json
                                       << "Error en el GET";
     QTest::newRow("GET 400 with msg") << "GET" << 400 << QByteArray(R"({"msg":"Token no válido"})") << json
@@ -434,6 +446,14 @@ void RestApiTest::baseAddressWithoutHostIsRefused_data()
     QTest::newRow("loopback") << "API_URL=http://127.0.0.1:1" << false;
     QTest::newRow("with path") << "API_URL=https://example.com/api/" << false;
     QTest::newRow("quoted") << "API_URL=\"http://127.0.0.1:9\"" << false;
+    // Plain http:// only where no other machine can listen.
+    QTest::newRow("http to another machine") << "API_URL=http://example.com:8787" << true;
+    QTest::newRow("http to a local network address") << "API_URL=http://192.168.1.20:8787" << true;
+    QTest::newRow("http to every address") << "API_URL=http://0.0.0.0:8787" << true;
+    QTest::newRow("http to localhost") << "API_URL=http://localhost:8787" << false;
+    QTest::newRow("http to IPv6 loopback") << "API_URL=http://[::1]:8787" << false;
+    QTest::newRow("http to another loopback address") << "API_URL=http://127.0.0.2:8787" << false;
+    QTest::newRow("https to another machine") << "API_URL=https://example.com:8787" << false;
 }
 
 void RestApiTest::baseAddressWithoutHostIsRefused()
@@ -502,6 +522,31 @@ void RestApiTest::atMostFiveRedirects()
     QCOMPARE(deleteSix.error, QString("Error en el DELETE"));
 }
 
+void RestApiTest::redirectsStayWithinTheOrigin()
+{
+    // Another server on another port is another origin: a redirect there is not followed, so
+    // "x-token" never reaches it.
+    HttpStub elsewhere;
+    QVERIFY(elsewhere.listen());
+    elsewhere.setHandler([](const HttpStub::Request&) { return HttpStub::json(200, R"({"robado":true})"); });
+    for (const QString method : {"GET", "POST", "PUT", "DELETE"}) {
+        m_stub->enqueue(HttpStub::redirect(307, elsewhere.baseUrl().toUtf8() + "/collect"));
+        const Outcome outcome = await(send(method, "/usuarios"));
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.error, ownText(method));
+    }
+    QCOMPARE(elsewhere.requests().size(), 0);
+
+    // The same origin written in full is followed, with the token.
+    m_stub->clearRequests();
+    m_stub->enqueue(HttpStub::redirect(307, m_stub->baseUrl().toUtf8() + "/moved"));
+    m_stub->enqueue(HttpStub::json(200, R"({"ok":true})"));
+    const Outcome same = await(restApi::httpGet("/usuarios"));
+    QVERIFY2(same.ok, qPrintable(same.error));
+    QCOMPARE(m_stub->requests().last().target, QByteArray("/moved"));
+    QCOMPARE(m_stub->requests().last().header("x-token"), QByteArray("tok-1"));
+}
+
 void RestApiTest::oversizedAnswersAreDropped()
 {
     // A large answer within the limit arrives whole.
@@ -526,6 +571,24 @@ void RestApiTest::oversizedAnswersAreDropped()
         QCOMPARE(await(send(method, "/big")).error, ownText(method));
     }
     restApi::setMaxResponseBytes(qint64(256) * 1024 * 1024);
+}
+
+void RestApiTest::aSilentBackendEndsTheRequest()
+{
+    // The connection is accepted, the request read, and nothing ever comes back.
+    m_stub->setHandler([](const HttpStub::Request&) {
+        HttpStub::Answer silence;
+        silence.neverAnswer = true;
+        return silence;
+    });
+    restApi::setTransferTimeout(std::chrono::milliseconds(500));
+    for (const QString method : {"GET", "POST", "PUT", "DELETE"}) {
+        const Outcome outcome = await(send(method, "/usuarios", QJsonObject{{"correo", "a@b.c"}}));
+        QVERIFY2(outcome.finished, "the request ended by itself");
+        QCOMPARE(outcome.error, ownText(method));
+    }
+    restApi::setTransferTimeout(restApi::kDefaultTransferTimeout);
+    QVERIFY(!m_stub->requests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(RestApiTest)

@@ -85,6 +85,11 @@ void StartupTest::earlyStops_data()
     QTest::newRow("scheme without host") << QByteArray("API_URL=http://\n") << "http://";
     QTest::newRow("no scheme") << QByteArray("API_URL=localhost\n") << "localhost";
     QTest::newRow("absurd text") << QByteArray("API_URL=[::1:::]]\n") << "[::1:::]]";
+    QTest::newRow("plain http to another machine")
+        << QByteArray("API_URL=http://backend.example.com:8787\n") << "usa http:// sin cifrar";
+    QTest::newRow("certificate file that is not there")
+        << QByteArray("API_URL=https://backend.example.com\nAPI_CA_FILE=/nonexistent/ca.pem\n")
+        << "No se pudo leer el certificado de API_CA_FILE";
     QTest::newRow("empty value") << QByteArray("API_URL=\n") << QString(); // goes on; requests fail later
     QTest::newRow("windows line ends") << QByteArray("API_URL=http://127.0.0.1:9\r\n") << QString();
     QTest::newRow("export and quotes") << QByteArray("export API_URL='http://127.0.0.1:9'\n") << QString();

@@ -335,7 +335,7 @@ void ServerTransportTest::aFullQueueIsAnswered503()
         QVERIFY2(statusOf(answer) != 0, "every request gets an answer");
         ++answered;
         if (statusOf(answer) == 503) {
-            QCOMPARE(msgOf(answer), QStringLiteral("El servidor está ocupado, inténtalo de nuevo en unos segundos"));
+            QCOMPARE(msgOf(answer), QStringLiteral("El servidor está ocupado, intente de nuevo en unos segundos"));
             ++busy;
         }
     }
