@@ -7,7 +7,9 @@
 # hosts, then runs wrk against GET /host/listar/<id> (token check, SQLite read, decryption of
 # every host password, JSON). The same wrk then runs against nginx serving that exact answer as a
 # static file, which is the ceiling for this machine. Prints requests/s and p99 latency of both
-# and their ratios. Environment: DURATION (default 10s), CONNECTIONS (32), THREADS (2), HOSTS (20).
+# and their ratios. Then, on a second server, the time of one normal request while SLOW (200)
+# sockets hold half a request each. Environment: DURATION (default 10s), CONNECTIONS (32),
+# THREADS (2), HOSTS (20), SLOW (200).
 set -euo pipefail
 
 SERVER_BIN=${1:-${SSHDESK_SERVER_BIN:-build/server/sshdesk-server}}
@@ -15,6 +17,7 @@ DURATION=${DURATION:-10s}
 CONNECTIONS=${CONNECTIONS:-32}
 THREADS=${THREADS:-2}
 HOSTS=${HOSTS:-20}
+SLOW=${SLOW:-200}
 
 for tool in wrk nginx curl; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -24,8 +27,10 @@ done
 work=$(mktemp -d /tmp/sshdesk-bench.XXXXXX)
 server_pid=""
 nginx_pid=""
+slow_pid=""
 cleanup() {
     [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+    [ -n "$slow_pid" ] && kill -TERM "$slow_pid" 2>/dev/null && wait "$slow_pid" 2>/dev/null || true
     [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -57,7 +62,7 @@ done
 base="http://127.0.0.1:$port"
 
 answer=$(curl -sf -X POST "$base/usuarios" -H 'Content-Type: application/json' \
-    -d '{"nombre":"Bench","correo":"bench@example.com","password":"bench-password"}')
+    -d '{"nombre":"Bench","correo":"bench@example.com","password":"Bench-Password-1!"}')
 token=$(sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p' <<<"$answer")
 user_id=$(sed -n 's/^{"usuario":{[^}]*"_id":"\([0-9a-f]*\)".*/\1/p' <<<"$answer")
 [ -n "$token" ] && [ -n "$user_id" ] || { echo "registration failed: $answer" >&2; exit 1; }
@@ -140,3 +145,28 @@ printf "%-36s %14.0f %12.2f\n" "sshdesk-server (SQLite, decrypt)" "$server_rps" 
 printf "%-36s %14.0f %12.2f\n" "nginx static file (ceiling)" "$nginx_rps" "$nginx_p99"
 awk -v a="$server_rps" -v b="$nginx_rps" -v c="$server_p99" -v d="$nginx_p99" 'BEGIN {
     printf "%-36s %13.2fx %11.2fx\n", "server / nginx", a / b, (d > 0 ? c / d : 0) }'
+
+# --- slow clients ------------------------------------------------------------------------------
+# All from this one address, so the second server lets that many connections in from it: every
+# slow socket is accepted and held, and the normal request still has to get through.
+"$SERVER_BIN" --listen 127.0.0.1 --port 0 --db "$work/slow.db" --outbox "$work/slow-outbox" \
+    --key-file "$work/slow.key" --max-connections-per-address $((SLOW + 16)) >"$work/slow.log" 2>&1 &
+slow_pid=$!
+slow_port=""
+for _ in $(seq 1 200); do
+    slow_port=$(sed -n 's|^listening on http://127\.0\.0\.1:\([0-9]*\)$|\1|p' "$work/slow.log")
+    [ -n "$slow_port" ] && break
+    sleep 0.05
+done
+[ -n "$slow_port" ] || { echo "second server did not start:" >&2; cat "$work/slow.log" >&2; exit 1; }
+held=()
+for _ in $(seq 1 "$SLOW"); do
+    exec {fd}<>"/dev/tcp/127.0.0.1/$slow_port"
+    printf 'GET /auth HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Wait: ' >&"$fd"
+    held+=("$fd")
+done
+answer=$(curl -s -o /dev/null -w '%{http_code} %{time_total}' --max-time 30 "http://127.0.0.1:$slow_port/auth" || true)
+for fd in "${held[@]}"; do exec {fd}>&-; done
+echo
+printf "%-36s %s (HTTP %s)\n" "GET /auth beside $SLOW half-open sockets" "$(awk '{printf "%.2f ms", $2 * 1000}' <<<"$answer")" \
+    "${answer%% *}"
