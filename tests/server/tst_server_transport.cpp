@@ -317,7 +317,13 @@ void ServerTransportTest::aFullQueueIsAnswered503()
     BackendProcess backend({.extraArguments = {QStringLiteral("--threads"), QStringLiteral("1"),
                                                QStringLiteral("--max-queue"), QStringLiteral("1")}});
     QVERIFY2(backend.start(), qPrintable(backend.errorString()));
-    const QByteArray body = R"({"correo":"nadie@example.com","password":"Contrasena-1"})";
+    // A real account, so that every sign-in really checks a password hash (the slow part).
+    const QByteArray account = R"({"nombre":"Cola","correo":"cola@example.com","password":"Contrasena-1!"})";
+    RawSocket registration(backend.port());
+    QVERIFY(registration.send("POST /usuarios HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                              QByteArray::number(account.size()) + "\r\n\r\n" + account));
+    QCOMPARE(statusOf(registration.readAnswer(30000)), 201);
+    const QByteArray body = R"({"correo":"cola@example.com","password":"Contrasena-1!"})";
     const QByteArray login = "POST /auth/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
                              QByteArray::number(body.size()) + "\r\n\r\n" + body;
     std::vector<std::unique_ptr<RawSocket>> clients;
