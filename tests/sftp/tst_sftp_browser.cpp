@@ -88,6 +88,8 @@ private Q_SLOTS:
     void download();
     void transfer_data();
     void transfer();
+    void cancelStopsATransferMidWay_data();
+    void cancelStopsATransferMidWay();
     void transferFromAMissingSource();
     void leavingWithWorkUnderWay();
 
@@ -690,6 +692,76 @@ void TestSftpBrowser::transfer()
     QCOMPARE(view->progressPanel()->runningCount(), 0);
     QCOMPARE(readFile(local(QStringLiteral("docs/payload.bin"))), QByteArray("short")); // source untouched
     QVERIFY(QFile::remove(copy));
+}
+
+void TestSftpBrowser::cancelStopsATransferMidWay_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("upload") << "upload" << "Error al subir el archivo: Transferencia cancelada";
+    QTest::newRow("download") << "download" << "Error al descargar archivo: Transferencia cancelada";
+    QTest::newRow("server to server")
+        << "transfer" << "Error al descargar el archivo del servidor fuente: Transferencia cancelada";
+}
+
+void TestSftpBrowser::cancelStopsATransferMidWay()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, notice);
+    // Big enough to be under way when the button is pressed; sparse, so it costs no disk.
+    const qint64 size = qint64(1) << 30;
+    const QString localBig = m_dir.filePath(QStringLiteral("big.bin"));
+    const QString remoteBig = local(QStringLiteral("docs/big.bin"));
+    const QString destFolder = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload");
+    for (const QString& path : {localBig, remoteBig}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
+    QVERIFY(handBack());
+    QFile::remove(destFolder + QStringLiteral("/big.bin"));
+    QTemporaryDir target;
+    m_chooser->file = localBig;
+    m_chooser->folder = target.path();
+    m_chooser->folderQuestions = 0;
+
+    auto view = browser();
+    view->resize(800, 600);
+    view->show();
+    QVERIFY(settle(*view));
+    view->initSFTP(base());
+    QVERIFY(settle(*view));
+    m_notices.notices.clear();
+    if (kind == QLatin1String("upload"))
+        view->toolbarButton(4)->click();
+    else if (kind == QLatin1String("download"))
+        view->downloadFileFromServer(base() + QStringLiteral("/docs/big.bin"));
+    else
+        view->transferFileBetweenServers(base() + QStringLiteral("/docs/big.bin"), server().host(), server().user(),
+                                         server().password(), server().port());
+
+    // Pressed once bytes are moving: the line says so and offers nothing more.
+    QTRY_VERIFY_WITH_TIMEOUT(!view->progressPanel()->lines().value(0).contains(QStringLiteral(": 0 bytes")), 30000);
+    auto* cancel = view->progressPanel()->findChild<QToolButton*>(QStringLiteral("transferCancel"));
+    QVERIFY(cancel && cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(settle(*view));
+    QTRY_COMPARE(view->progressPanel()->runningCount(), 0);
+    QCOMPARE(m_notices.texts(), QStringList{notice});
+
+    // Nothing partial anywhere: not under the final name, not as a hidden temporary file.
+    const auto namesWithBig = [](const QString& folder) {
+        return QDir(folder).entryList(QStringList{QStringLiteral("*big.bin*")}, QDir::Files | QDir::Hidden);
+    };
+    QCOMPARE(namesWithBig(local(QString())), QStringList());
+    QCOMPARE(namesWithBig(local(QStringLiteral("docs"))), QStringList{QStringLiteral("big.bin")});
+    QCOMPARE(namesWithBig(destFolder), QStringList());
+    QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(SftpView::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    // A download cancelled while reading never asks for a folder.
+    QCOMPARE(m_chooser->folderQuestions, 0);
+    QVERIFY(QFile::remove(remoteBig));
 }
 
 void TestSftpBrowser::transferFromAMissingSource()

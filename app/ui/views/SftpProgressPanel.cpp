@@ -1,8 +1,10 @@
 #include "ui/views/SftpProgressPanel.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 SftpProgressPanel::SftpProgressPanel(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
@@ -12,15 +14,40 @@ SftpProgressPanel::SftpProgressPanel(QWidget* parent) : QWidget(parent), m_layou
     hide();
 }
 
-int SftpProgressPanel::start(const QString& what)
+int SftpProgressPanel::start(const QString& what, std::function<void()> cancel)
 {
     const int id = m_nextId++;
-    Row row{what, new QLabel(this), new QProgressBar(this)};
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(line);
+    Row row{what, box, new QLabel(box), new QProgressBar(box), nullptr};
     row.label->setStyleSheet(QStringLiteral("color: #424242; font-size: 12px;"));
+    line->addWidget(row.label, 1);
+    if (cancel) {
+        row.cancel = new QToolButton(box);
+        row.cancel->setObjectName(QStringLiteral("transferCancel"));
+        row.cancel->setText(QStringLiteral("Cancelar"));
+        row.cancel->setToolTip(QStringLiteral("Cancelar la transferencia"));
+        row.cancel->setCursor(Qt::PointingHandCursor);
+        row.cancel->setStyleSheet(QStringLiteral("QToolButton { color: #D32F2F; font-size: 12px; border: none; }"
+                                                 "QToolButton:disabled { color: #9E9E9E; }"));
+        line->addWidget(row.cancel);
+        QToolButton* button = row.cancel;
+        connect(button, &QToolButton::clicked, this, [button, cancel = std::move(cancel)] {
+            // Once: the transfer ends (and removes its partial file) in its own time.
+            button->setEnabled(false);
+            button->setText(QStringLiteral("Cancelando…"));
+            cancel();
+        });
+    }
     row.bar->setTextVisible(false);
     row.bar->setMaximumHeight(6);
-    m_layout->addWidget(row.label);
-    m_layout->addWidget(row.bar);
+    column->addWidget(row.bar);
+    m_layout->addWidget(box);
     refresh(row);
     m_rows.insert(id, row);
     show();
@@ -51,10 +78,10 @@ void SftpProgressPanel::rename(int id, const QString& what)
 void SftpProgressPanel::finish(int id)
 {
     const Row row = m_rows.take(id);
-    if (!row.label)
+    if (!row.box)
         return;
-    row.label->deleteLater();
-    row.bar->deleteLater();
+    row.box->hide();
+    row.box->deleteLater();
     if (m_rows.isEmpty())
         hide();
 }

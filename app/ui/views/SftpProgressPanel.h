@@ -3,19 +3,24 @@
 #include <QMap>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
+class QToolButton;
 class QVBoxLayout;
 
 // The running uploads, downloads and transfers of one browser, each as a line "what: done of
-// total" with a bar, so a long transfer visibly moves. Hidden while nothing runs.
+// total" with a bar, so a long transfer visibly moves, and a "Cancelar" button when the transfer
+// can be stopped. Hidden while nothing runs.
 class SftpProgressPanel : public QWidget {
     Q_OBJECT
 public:
     explicit SftpProgressPanel(QWidget* parent = nullptr);
 
-    // Returns the id to update and finish the line with.
-    int start(const QString& what);
+    // Returns the id to update and finish the line with. With `cancel`, the line offers a button
+    // that runs it once; the line stays until the transfer finishes (its cleanup included).
+    int start(const QString& what, std::function<void()> cancel = {});
     void update(int id, qint64 done, qint64 total);
     void rename(int id, const QString& what);
     void finish(int id);
@@ -29,8 +34,10 @@ public:
 private:
     struct Row {
         QString what;
+        QWidget* box;
         QLabel* label;
         QProgressBar* bar;
+        QToolButton* cancel;
         qint64 done = 0;
         qint64 total = 0;
     };

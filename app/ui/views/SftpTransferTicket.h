@@ -26,10 +26,11 @@ public:
     // Set on cancel, for work that is not on a connection (the local copy of a download).
     std::shared_ptr<std::atomic_bool> localCancel() const { return m_localCancel; }
     void end();
-
-private:
+    // Stops the transfer where it is (the user's "Cancelar", or quitting); it then fails as
+    // cancelled and removes what it had written.
     void cancel();
 
+private:
     int m_id = 0;
     bool m_cancelled = false;
     QPointer<SshConnection> m_connection;

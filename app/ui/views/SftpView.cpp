@@ -129,6 +129,15 @@ template <typename F> auto whileAlive(SftpView* view, F fn)
     return CallSignature<F>::guard(QPointer<SftpView>(view), std::move(fn));
 }
 
+// The progress panel's "Cancelar" for one transfer; harmless once the transfer is over.
+std::function<void()> cancelOf(const std::shared_ptr<SftpTransferTicket>& ticket)
+{
+    return [weak = std::weak_ptr<SftpTransferTicket>(ticket)] {
+        if (const std::shared_ptr<SftpTransferTicket> live = weak.lock())
+            live->cancel();
+    };
+}
+
 } // namespace
 
 // One operation under way: counted in pendingWork() and finished exactly once, by end() or,
@@ -735,9 +744,9 @@ QFuture<void> SftpView::selectAndUploadFile(const QString& folder)
 QFuture<void> SftpView::uploadFileToServer(const QString& localPath, const QString& remotePath)
 {
     const QString what = QStringLiteral("Subiendo ") + QFileInfo(localPath).fileName();
-    const int row = m_progress->start(what);
-    const QPointer<SftpProgressPanel> panel = m_progress;
     auto ticket = std::make_shared<SftpTransferTicket>(what);
+    const int row = m_progress->start(what, cancelOf(ticket));
+    const QPointer<SftpProgressPanel> panel = m_progress;
     QFuture<void> finished = withClient(
         [this, localPath, remotePath, row, ticket](SshConnection* ssh) {
             if (ticket->cancelled())
@@ -776,9 +785,9 @@ QFuture<void> SftpView::downloadFileFromServer(const QString& remotePath)
     // The desktop has no storage-management permission to ask for: access is granted.
     auto job = std::make_shared<SftpJob<>>(this, &m_pending);
     const QString what = QStringLiteral("Descargando ") + remotePath.section(QLatin1Char('/'), -1);
-    const int row = m_progress->start(what);
-    const QPointer<SftpProgressPanel> panel = m_progress;
     auto ticket = std::make_shared<SftpTransferTicket>(what);
+    const int row = m_progress->start(what, cancelOf(ticket));
+    const QPointer<SftpProgressPanel> panel = m_progress;
     SshConnection* ssh = newConnection(m_direccionip, m_port, m_usuario, m_password);
     connect(ssh, &SshConnection::transferProgress, m_progress,
             [panel, row](qint64 done, qint64 total) { panel->update(row, done, total); });
@@ -859,8 +868,8 @@ QFuture<void> SftpView::transferFileBetweenServers(const QString& sourcePath, co
     const QString destinationPath = joinPath(transferFolder(), name);
     const QPointer<SftpProgressPanel> panel = m_progress;
     const QString what = QStringLiteral("Transfiriendo ") + name;
-    const int row = m_progress->start(what + QStringLiteral(" (lectura)"));
     auto ticket = std::make_shared<SftpTransferTicket>(what);
+    const int row = m_progress->start(what + QStringLiteral(" (lectura)"), cancelOf(ticket));
     const auto end = [job, panel, row, ticket] {
         if (panel)
             panel->finish(row);

@@ -128,9 +128,10 @@ TourSceneRegistrar transferring({
     .afterShow =
         [](QWidget* root) {
             waitForListing(root);
-            // A transfer half-way, as its progress line shows it while the bytes move.
+            // A transfer half-way, as its progress line shows it while the bytes move, with the
+            // button that stops it.
             SftpProgressPanel* panel = static_cast<SftpView*>(root)->progressPanel();
-            const int row = panel->start(QStringLiteral("Transfiriendo informe.pdf (escritura)"));
+            const int row = panel->start(QStringLiteral("Transfiriendo informe.pdf (escritura)"), [] {});
             panel->update(row, 96LL << 20, 256LL << 20);
         },
     .widths = {500},
