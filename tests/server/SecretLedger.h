@@ -21,3 +21,10 @@ public:
     // For QVERIFY2: the findings as one text, plus how many secrets were looked for.
     static QString report(const QStringList& findings);
 };
+
+// Fails the running test when a backend's files hold a remembered secret in a readable form.
+#define SSHDESK_VERIFY_NO_SECRETS(backend)                                                                             \
+    do {                                                                                                               \
+        const QStringList secretFindings = SecretLedger::foundIn(backend);                                             \
+        QVERIFY2(secretFindings.isEmpty(), qPrintable(SecretLedger::report(secretFindings)));                          \
+    } while (false)

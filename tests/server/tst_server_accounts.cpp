@@ -210,8 +210,7 @@ void ServerAccountsTest::wholeAccountFlow()
     for (const QString& secret : std::as_const(secrets)) {
         SecretLedger::remember(secret);
     }
-    const QStringList findings = SecretLedger::foundIn(backend);
-    QVERIFY2(findings.isEmpty(), qPrintable(SecretLedger::report(findings)));
+    SSHDESK_VERIFY_NO_SECRETS(backend);
 }
 
 void ServerAccountsTest::verificationRefusals_data()
@@ -261,6 +260,7 @@ void ServerAccountsTest::verificationRefusals()
     // The refusal used up nothing that matters: the real code still verifies the account.
     const ApiReply verified = api.post(QStringLiteral("/usuarios/verify"), verifyBody(code, account.correo));
     QCOMPARE(verified.status, 200);
+    SSHDESK_VERIFY_NO_SECRETS(backend);
 }
 
 void ServerAccountsTest::verifyWithoutAddressUsesTheSession()
@@ -284,6 +284,7 @@ void ServerAccountsTest::verifyWithoutAddressUsesTheSession()
 
     // Once verified, there is nothing left to verify or resend.
     QCOMPARE(api.post(QStringLiteral("/usuarios/resend"), {{QStringLiteral("correo"), account.correo}}).status, 400);
+    SSHDESK_VERIFY_NO_SECRETS(backend);
 }
 
 void ServerAccountsTest::codesExpire()
@@ -302,6 +303,7 @@ void ServerAccountsTest::codesExpire()
         api.post(QStringLiteral("/usuarios/verify"), verifyBody(backend.latestCode(account.correo), account.correo));
     QCOMPARE(expired.status, 400);
     QVERIFY(!expired.msg().isEmpty());
+    SSHDESK_VERIFY_NO_SECRETS(backend);
 }
 
 void ServerAccountsTest::resendHasACooldown()
@@ -325,6 +327,7 @@ void ServerAccountsTest::resendHasACooldown()
         api.post(QStringLiteral("/usuarios/verify"), verifyBody(backend.latestCode(account.correo), account.correo))
             .status,
         200);
+    SSHDESK_VERIFY_NO_SECRETS(backend);
 }
 
 void ServerAccountsTest::tokensExpire()
@@ -344,6 +347,7 @@ void ServerAccountsTest::tokensExpire()
     const ApiReply expired = api.get(QStringLiteral("/auth"));
     QCOMPARE(expired.status, 401);
     QVERIFY(!expired.msg().isEmpty());
+    SSHDESK_VERIFY_NO_SECRETS(backend);
 }
 
 QTEST_GUILESS_MAIN(ServerAccountsTest)

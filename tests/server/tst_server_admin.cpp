@@ -89,8 +89,7 @@ void ServerAdminTest::initTestCase()
 
 void ServerAdminTest::cleanupTestCase()
 {
-    const QStringList findings = SecretLedger::foundIn(m_backend);
-    QVERIFY2(findings.isEmpty(), qPrintable(SecretLedger::report(findings)));
+    SSHDESK_VERIFY_NO_SECRETS(m_backend);
 }
 
 void ServerAdminTest::administrationFlow()
@@ -352,6 +351,7 @@ void ServerAdminTest::developersSwitchingEachOtherOffKeepOne()
             }
         }
     }
+    SSHDESK_VERIFY_NO_SECRETS(backend);
 }
 
 QTEST_GUILESS_MAIN(ServerAdminTest)

@@ -127,8 +127,7 @@ void ServerGuessingTest::codeBudgetOutlivesNewCodes()
              true);
     QCOMPARE(writable.value("SELECT COUNT(*) FROM code_budgets WHERE user_id = ?", {account.id}).toLongLong(), 0);
 
-    const QStringList findings = SecretLedger::foundIn(backend);
-    QVERIFY2(findings.isEmpty(), qPrintable(SecretLedger::report(findings)));
+    SSHDESK_VERIFY_NO_SECRETS(backend);
 }
 
 void ServerGuessingTest::signInIsLimited()
@@ -197,8 +196,7 @@ void ServerGuessingTest::signInIsLimited()
     QCOMPARE(api.post(QStringLiteral("/auth/login"), loginBody(other.correo, other.password)).status, 200);
 
     QVERIFY(!backend.log().contains(victim.password));
-    const QStringList findings = SecretLedger::foundIn(backend);
-    QVERIFY2(findings.isEmpty(), qPrintable(SecretLedger::report(findings)));
+    SSHDESK_VERIFY_NO_SECRETS(backend);
 }
 
 void ServerGuessingTest::registrationPasswordRules_data()

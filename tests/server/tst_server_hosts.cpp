@@ -80,8 +80,7 @@ void ServerHostsTest::initTestCase()
 
 void ServerHostsTest::cleanupTestCase()
 {
-    const QStringList findings = SecretLedger::foundIn(m_backend);
-    QVERIFY2(findings.isEmpty(), qPrintable(SecretLedger::report(findings)));
+    SSHDESK_VERIFY_NO_SECRETS(m_backend);
 }
 
 TestAccount ServerHostsTest::account(const QString& nombre)

@@ -237,8 +237,7 @@ void ServerInputTest::nothingWasStored()
 
 void ServerInputTest::cleanupTestCase()
 {
-    const QStringList findings = SecretLedger::foundIn(m_backend);
-    QVERIFY2(findings.isEmpty(), qPrintable(SecretLedger::report(findings)));
+    SSHDESK_VERIFY_NO_SECRETS(m_backend);
 }
 
 QTEST_GUILESS_MAIN(ServerInputTest)

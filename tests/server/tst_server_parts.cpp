@@ -17,6 +17,7 @@
 #include "sqlite/SqliteError.h"
 #include "sqlite/SqliteStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void hostWritesNameTheOwner();
     void signInWaitsGrowAndStayBounded();
     void olderPasswordsStillSignIn();
+    void olderDatabaseIsUpgraded();
 };
 
 void ServerPartsTest::initTestCase()
@@ -295,6 +297,82 @@ void ServerPartsTest::olderPasswordsStillSignIn()
         QCOMPARE(QString::fromStdString(e.msg()), QStringLiteral("La contraseña debe tener al menos 8 caracteres"));
     }
     QVERIFY(!store.userByCorreo("nueva@example.com"));
+}
+
+void ServerPartsTest::olderDatabaseIsUpgraded()
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("server.db")).toStdString();
+    const ServerKey key = ServerKey::loadOrCreate(dir.filePath(QStringLiteral("server.key")).toStdString());
+    PasswordHasher hasher(4);
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    {
+        // A database as the first released schema left it, with a session, a pending code with
+        // four wrong attempts on it, and a host password sealed the older way.
+        SqliteConnection older(path);
+        older.exec(R"sql(
+CREATE TABLE users (id TEXT PRIMARY KEY, nombre TEXT NOT NULL, correo TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL, rol TEXT NOT NULL DEFAULT '', estado INTEGER NOT NULL DEFAULT 1,
+    verificado INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL, version INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX users_rol ON users (rol, created_at);
+CREATE TABLE sessions (token_hash BLOB PRIMARY KEY,
+    user_id TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE, expires_at INTEGER NOT NULL);
+CREATE INDEX sessions_user ON sessions (user_id);
+CREATE TABLE verification_codes (user_id TEXT PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,
+    code_hash BLOB NOT NULL, created_at INTEGER NOT NULL, expires_at INTEGER NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE hosts (id TEXT PRIMARY KEY, owner TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+    nombre TEXT NOT NULL, usuario TEXT NOT NULL, direccionip TEXT NOT NULL, port INTEGER NOT NULL,
+    password_sealed BLOB NOT NULL, img TEXT NOT NULL, estado INTEGER NOT NULL DEFAULT 1,
+    created_at INTEGER NOT NULL, version INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX hosts_owner ON hosts (owner, created_at);
+CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+PRAGMA user_version=1;
+)sql");
+        auto user = older.query("INSERT INTO users (id, nombre, correo, password_hash, verificado, created_at) "
+                                "VALUES (?1, ?1, ?1 || '@example.com', ?2, ?3, 1)");
+        user->bind(1, std::string_view("veterana"));
+        user->bind(2, hasher.hash("Vieja#Clave1"));
+        user->bind(3, std::int64_t{1});
+        user->run();
+        user->reset();
+        user->bind(1, std::string_view("pendiente"));
+        user->bind(2, hasher.hash("Vieja#Clave2"));
+        user->bind(3, std::int64_t{0});
+        user->run();
+        auto session = older.query("INSERT INTO sessions VALUES (?1, 'veterana', ?2)");
+        session->bindBlob(1, key.tokenHash("older-session-token"));
+        session->bind(2, now + 24 * 3600 * 1000);
+        session->run();
+        auto code = older.query("INSERT INTO verification_codes VALUES ('pendiente', ?1, ?2, ?3, 4)");
+        code->bindBlob(1, key.codeHash("pendiente", "123456"));
+        code->bind(2, now);
+        code->bind(3, now + 15 * 60 * 1000);
+        code->run();
+        auto host = older.query("INSERT INTO hosts VALUES ('h1', 'veterana', 'n', 'u', 'd', 22, ?1, 'i', 1, 1, 0)");
+        host->bindBlob(1, key.sealUnbound("older-host-pw"));
+        host->run();
+    }
+
+    SqliteStore store(path);
+    OutboxMailer mailer(dir.filePath(QStringLiteral("outbox")).toStdString(), "SSHDesk <a@example.org>");
+    AccountService accounts(store, key, hasher, mailer, AccountSettings{});
+    HostService hosts(store, key);
+
+    // The session goes on (its lifetime counted from the upgrade) and can be renewed.
+    const auto veterana = accounts.userForToken("older-session-token");
+    QVERIFY(veterana);
+    QCOMPARE(accounts.renew("older-session-token").user.id, std::string("veterana"));
+    // The older password signs in; the older host password opens and is bound from now on.
+    QCOMPARE(accounts.signIn("veterana@example.com", "Vieja#Clave1", "192.0.2.1").user.id, std::string("veterana"));
+    QCOMPARE(hosts.get(*veterana, "h1").password, std::string("older-host-pw"));
+    QCOMPARE(store.hostById("h1")->fields.sealVersion, 2);
+    // The four wrong attempts count against the budget: one more, and the account waits.
+    const CodeBudget budget;
+    QCOMPARE(store.checkCode("pendiente", key.codeHash("pendiente", "000000"), now, budget).check,
+             CodeCheck::WrongCode);
+    QCOMPARE(store.checkCode("pendiente", key.codeHash("pendiente", "123456"), now, budget).check,
+             CodeCheck::TooManyAttempts);
 }
 
 QTEST_GUILESS_MAIN(ServerPartsTest)

@@ -3,6 +3,7 @@
 
 #include "ApiClient.h"
 #include "BackendProcess.h"
+#include "SecretLedger.h"
 #include "SmtpSink.h"
 #include "TestAccount.h"
 
@@ -62,6 +63,7 @@ void ServerProcessTest::stopKeepsAnsweredWrites()
         QCOMPARE(host.value(QStringLiteral("_id")).toString(), created[i]);
         QCOMPARE(host.value(QStringLiteral("password")).toString(), QStringLiteral("pw%1").arg(i));
     }
+    SSHDESK_VERIFY_NO_SECRETS(backend);
 }
 
 void ServerProcessTest::keyFileMustMatchTheDatabase()
@@ -130,6 +132,7 @@ void ServerProcessTest::mailGoesOutBySmtp()
                                                       {QStringLiteral("correo"), account.correo}});
     QCOMPARE(verified.status, 200);
     QVERIFY(!backend.log().contains(inBody.captured(1)));
+    SSHDESK_VERIFY_NO_SECRETS(backend);
 }
 
 QTEST_GUILESS_MAIN(ServerProcessTest)

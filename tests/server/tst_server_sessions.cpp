@@ -56,8 +56,7 @@ void ServerSessionsTest::init()
 
 void ServerSessionsTest::cleanup()
 {
-    const QStringList findings = SecretLedger::foundIn(*m_backend);
-    QVERIFY2(findings.isEmpty(), qPrintable(SecretLedger::report(findings)));
+    SSHDESK_VERIFY_NO_SECRETS(*m_backend);
     m_api.reset();
     m_backend.reset();
 }
