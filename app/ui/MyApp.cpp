@@ -5,27 +5,35 @@
 #include "platform/notices/NoticeBar.h"
 #include "providers/AppState.h"
 #include "services/FileChooser.h"
+#include "services/LocalStorage.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
 #include "services/TransferRegistry.h"
 #include "ui/layouts/auth/AuthLayout.h"
-#include "ui/views/NativeFileChooser.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/splash/SplashLayout.h"
 #include "ui/router/RouteResolverBridge.h"
+#include "ui/views/NativeFileChooser.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+// Silent unless asked (QT_LOGGING_RULES="sshdesk.window.info=true"): one line per page the window
+// shows, so an installed program can be watched reaching its first page without a display.
+Q_LOGGING_CATEGORY(lcWindow, "sshdesk.window", QtWarningMsg)
 
 MyApp::MyApp(AppState& state, QWidget* parent) : QMainWindow(parent), m_state(state)
 {
     setWindowTitle(windowTitleText());
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    resize(1280, 800);
+    restoreWindowGeometry();
 
     m_root = new QWidget(this);
     m_root->setObjectName(QStringLiteral("appRoot"));
@@ -54,6 +62,7 @@ MyApp::MyApp(AppState& state, QWidget* parent) : QMainWindow(parent), m_state(st
     chooseLayout();
     // The layout follows the authentication status for as long as the window lives.
     connect(&m_state.authProvider(), &AuthProvider::changed, this, &MyApp::chooseLayout);
+    connect(m_navigator, &PageNavigator::currentPageChanged, this, &MyApp::logShownPage);
     m_navigator->setInitialRoute(initialRoute());
 }
 
@@ -69,6 +78,7 @@ MyApp::~MyApp()
 void MyApp::closeEvent(QCloseEvent* event)
 {
     if (m_mayClose || TransferRegistry::instance().isIdle()) {
+        saveWindowGeometry();
         QMainWindow::closeEvent(event);
         return;
     }
@@ -76,6 +86,56 @@ void MyApp::closeEvent(QCloseEvent* event)
     event->ignore();
     if (!m_quitting)
         askBeforeQuitting();
+}
+
+void MyApp::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    logShownPage();
+}
+
+void MyApp::logShownPage()
+{
+    if (!isVisible() || !lcWindow().isInfoEnabled())
+        return;
+    // A page is on screen only while a layout shows the navigator (a splash hides it).
+    const bool onScreen = m_navigator->parentWidget() != m_parking;
+    qCInfo(lcWindow).noquote() << (onScreen ? "page" : "waiting") << m_navigator->currentPath() << "in"
+                               << (m_layout ? m_layout->objectName() : QStringLiteral("-"));
+}
+
+void MyApp::restoreWindowGeometry()
+{
+    if (LocalStorage::isOpen()) {
+        const std::optional<QString> saved = LocalStorage::prefs().getString(QString::fromLatin1(kGeometryKey));
+        // restoreGeometry moves a window whose screen is gone back onto one that exists; the
+        // check below also catches a frame it left where no screen shows it (a smaller desktop).
+        if (saved && restoreGeometry(QByteArray::fromBase64(saved->toLatin1()))) {
+            const QRect frame = frameGeometry();
+            for (const QScreen* screen : QGuiApplication::screens()) {
+                const QRect visible = screen->availableGeometry().intersected(frame);
+                if (visible.width() >= 100 && visible.height() >= 50)
+                    return;
+            }
+            setWindowState(Qt::WindowNoState);
+        }
+    }
+    QSize size = defaultSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        size = size.boundedTo(available.size());
+        resize(size);
+        move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    } else {
+        resize(size);
+    }
+}
+
+void MyApp::saveWindowGeometry()
+{
+    if (LocalStorage::isOpen())
+        LocalStorage::prefs().setString(QString::fromLatin1(kGeometryKey),
+                                        QString::fromLatin1(saveGeometry().toBase64()));
 }
 
 void MyApp::askBeforeQuitting()
@@ -172,6 +232,7 @@ void MyApp::chooseLayout()
     } else {
         wrapNavigator([](PageNavigator* navigator) { return new AuthLayout(navigator); });
     }
+    logShownPage();
 }
 
 bool MyApp::eventFilter(QObject* watched, QEvent* event)

@@ -45,13 +45,23 @@ public:
     // Closing while file transfers run asks first; on "Salir" the transfers are cancelled and
     // their partial files removed before the window closes, waiting at most this long.
     static constexpr int quitCleanupTimeoutMs = 5000;
+    // The preference key of the window's size and position (QWidget::saveGeometry, base64).
+    static constexpr const char* kGeometryKey = "windowGeometry";
+    static QSize defaultSize() { return {1280, 800}; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // Watches the first splash for its first frame.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Size and position of the last run, when the store has them and they still fit a screen;
+    // otherwise the default size, centred on the primary screen and never larger than it.
+    void restoreWindowGeometry();
+    void saveWindowGeometry();
+    // One line on the "sshdesk.window" log (off by default) naming the page on screen.
+    void logShownPage();
     void askBeforeQuitting();
     void quitAfterCancellingTransfers();
 
