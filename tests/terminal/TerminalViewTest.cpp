@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -177,15 +179,30 @@ void TerminalViewTest::ctrlShiftCCopiesTheSelection()
 void TerminalViewTest::ctrlVPastes_data()
 {
     QTest::addColumn<QByteArray>("hostModes");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("answer"); // the button pressed in "Pegar varias líneas"; empty: not asked
+    QTest::addColumn<QString>("question");
     QTest::addColumn<QByteArray>("sent");
 
-    QTest::newRow("plain") << QByteArray() << QByteArray("echo a\recho b");
-    QTest::newRow("bracketed") << QByteArray("\x1b[?2004h") << QByteArray("\x1b[200~echo a\recho b\x1b[201~");
+    const QString two = QStringLiteral("Va a pegar 2 líneas en el terminal. ¿Continuar?");
+    QTest::newRow("one line") << QByteArray() << QStringLiteral("echo a") << QString() << QString()
+                              << QByteArray("echo a");
+    QTest::newRow("one line and its break")
+        << QByteArray() << QStringLiteral("echo a\n") << QString() << QString() << QByteArray("echo a\r");
+    QTest::newRow("lines, confirmed") << QByteArray() << QStringLiteral("echo a\necho b") << QStringLiteral("Pegar")
+                                      << two << QByteArray("echo a\recho b");
+    QTest::newRow("lines, cancelled") << QByteArray() << QStringLiteral("echo a\r\necho b\r\n")
+                                      << QStringLiteral("Cancelar") << two << QByteArray();
+    QTest::newRow("lines, bracketed") << QByteArray("\x1b[?2004h") << QStringLiteral("echo a\necho b") << QString()
+                                      << QString() << QByteArray("\x1b[200~echo a\recho b\x1b[201~");
 }
 
 void TerminalViewTest::ctrlVPastes()
 {
     QFETCH(QByteArray, hostModes);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, answer);
+    QFETCH(QString, question);
     QFETCH(QByteArray, sent);
 
     Rig rig;
@@ -197,12 +214,30 @@ void TerminalViewTest::ctrlVPastes()
     rig.emulator.feed(hostModes + "some text");
     rig.drag(rig.boundary(0, 0), rig.boundary(4, 0));
     QVERIFY(rig.view->hasSelection());
-    QGuiApplication::clipboard()->setText(QStringLiteral("echo a\necho b"));
+    QGuiApplication::clipboard()->setText(clipboard);
 
     rig.key(Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
-    QCOMPARE(rig.sent, sent);
     QVERIFY(!rig.view->hasSelection());
     QCOMPARE(translated, 0); // never seen by the key translation
+    QMessageBox* box = rig.view->pasteQuestion();
+    if (answer.isEmpty()) {
+        QVERIFY(!box);
+    } else {
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->windowTitle(), QStringLiteral("Pegar varias líneas"));
+        QCOMPARE(box->text(), question);
+        QCOMPARE(rig.sent, QByteArray()); // nothing leaves before the answer
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == answer)
+                button = b;
+        }
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !rig.view->pasteQuestion(); }));
+    }
+    QCOMPARE(rig.sent, sent);
 }
 
 void TerminalViewTest::ctrlASelectsAll()

@@ -90,9 +90,17 @@ void TerminalEmulator::VTermDeleter::operator()(VTerm* vt) const
     vterm_free(vt);
 }
 
-TerminalEmulator::TerminalEmulator(QObject* parent)
+int TerminalEmulator::configuredMaxLines()
+{
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue(MaxLinesVariable, &ok);
+    return ok ? std::clamp(asked, static_cast<int>(MaxLines), static_cast<int>(LargestMaxLines)) : MaxLines;
+}
+
+TerminalEmulator::TerminalEmulator(QObject* parent, int maxLines)
     : QObject(parent), m_vt(vterm_new(InitialRows, InitialColumns)),
-      m_scrollback(std::make_unique<ScrollbackBuffer>(MaxLines - InitialRows))
+      m_maxLines(maxLines > 0 ? std::max(maxLines, InitialRows + 1) : configuredMaxLines()),
+      m_scrollback(std::make_unique<ScrollbackBuffer>(m_maxLines - InitialRows))
 {
     Q_CHECK_PTR(m_vt.get());
     installCallbacks();
@@ -347,12 +355,12 @@ void TerminalEmulator::reset()
 void TerminalEmulator::resize(int columns, int rows)
 {
     columns = std::max(1, columns);
-    rows = std::clamp(rows, 1, MaxLines);
+    rows = std::clamp(rows, 1, m_maxLines);
     if (columns == m_columns && rows == m_rows)
         return;
     // Fewer rows push lines into the scrollback and more rows pull them back, so widen the
     // scrollback first and trim it afterwards: nothing is dropped that still fits.
-    const int capacity = MaxLines - rows;
+    const int capacity = m_maxLines - rows;
     m_droppedLines += m_scrollback->setCapacity(std::max(capacity, m_scrollback->capacity()));
     m_columns = columns;
     m_rows = rows;
@@ -469,6 +477,54 @@ QString TerminalEmulator::text(int fromLine, int fromColumn, int toLine, int toC
         result += piece;
     }
     return result;
+}
+
+bool TerminalEmulator::appendLineText(int line, QString* text, std::vector<int>* columns) const
+{
+    if (line < 0 || line >= lineCount())
+        return false;
+    const int scrollback = scrollbackLines();
+    const ScrollbackBuffer::Line* stored = line < scrollback ? &m_scrollback->line(line) : nullptr;
+    const qsizetype start = text->size();
+    bool lastFilled = false;
+    for (int column = 0; column < m_columns; ++column) {
+        VTermScreenCell in{};
+        if (stored) {
+            if (column >= stored->columns)
+                break;
+            if (stored->cells.empty() && column >= static_cast<int>(stored->text.size()))
+                break; // a text line is blank after its characters
+            in = stored->cell(column);
+        } else if (!vterm_screen_get_cell(m_screen, VTermPos{line - scrollback, column}, &in)) {
+            break;
+        }
+        const bool spill = in.chars[0] == static_cast<uint32_t>(-1); // the half a wide character covers
+        if (column == m_columns - 1)
+            lastFilled = spill || (in.chars[0] != 0 && in.chars[0] != U' ');
+        if (spill)
+            continue;
+        if (in.chars[0] == 0) {
+            text->append(QLatin1Char(' '));
+            columns->push_back(column);
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && in.chars[i] != 0; ++i) {
+            const char32_t ch = in.chars[i];
+            if (QChar::requiresSurrogates(ch)) {
+                text->append(QChar(QChar::highSurrogate(ch)));
+                text->append(QChar(QChar::lowSurrogate(ch)));
+                columns->push_back(column);
+            } else {
+                text->append(QChar(static_cast<char16_t>(ch)));
+            }
+            columns->push_back(column);
+        }
+    }
+    while (text->size() > start && text->back() == QLatin1Char(' ')) {
+        text->chop(1);
+        columns->pop_back();
+    }
+    return lastFilled;
 }
 
 QPoint TerminalEmulator::cursorPosition() const

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class ScrollbackBuffer;
 struct VTerm;
@@ -24,8 +25,9 @@ struct VTermState;
 // its scrollback come out as cells, and everything the terminal must send to the host (encoded
 // keys, pastes, answers to the host's queries) comes out of outputReady().
 //
-// The store is the scrollback followed by the visible rows and never holds more than MaxLines
-// lines in all; line 0 is the oldest line still kept. Host output is UTF-8, decoded as a stream:
+// The store is the scrollback followed by the visible rows and never holds more than maxLines()
+// lines in all (MaxLines unless the user asked for a larger store, see configuredMaxLines());
+// line 0 is the oldest line still kept. Host output is UTF-8, decoded as a stream:
 // a character split across two feed() calls is joined, and each malformed sequence shows in its
 // place as one U+FFFD per maximal invalid part (as QString::fromUtf8 does) while the stream
 // carries on after it.
@@ -34,10 +36,18 @@ class TerminalEmulator : public QObject {
 
 public:
     static constexpr int MaxLines = 1000;
+    // The most a user may ask for: a full store of this many lines stays well under 100 MB.
+    static constexpr int LargestMaxLines = 100000;
+    // Environment variable with the number of lines a new terminal keeps (MaxLines when unset or
+    // not a number; clamped to MaxLines..LargestMaxLines, so the store never shrinks below the
+    // default).
+    static constexpr const char* MaxLinesVariable = "SSHDESK_SCROLLBACK_LINES";
+    static int configuredMaxLines();
     static constexpr int InitialColumns = 80;
     static constexpr int InitialRows = 24;
 
-    explicit TerminalEmulator(QObject* parent = nullptr);
+    // maxLines 0: configuredMaxLines().
+    explicit TerminalEmulator(QObject* parent = nullptr, int maxLines = 0);
     ~TerminalEmulator() override;
 
     // Host output, in chunks of any size and split anywhere.
@@ -51,6 +61,7 @@ public:
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
 
+    int maxLines() const { return m_maxLines; }
     int scrollbackLines() const;
     int lineCount() const { return scrollbackLines() + m_rows; }
     // How many lines have left the store at the top since creation (dropped from the full
@@ -66,6 +77,12 @@ public:
     // The text from (fromLine, fromColumn) up to but not including (toLine, toColumn), lines
     // joined by '\n' and each line's trailing blanks left out.
     QString text(int fromLine, int fromColumn, int toLine, int toColumn) const;
+    // Appends the characters of one store line to `text` (a blank cell as a space, the covered half
+    // of a wide character as nothing) and, for each UTF-16 unit appended, its column to `columns`.
+    // Colours are not looked at, which makes this far cheaper than cell() for reading text.
+    // Returns whether the line's last column holds a character: the line may go on in the next
+    // one (libvterm 0.1.4 does not record whether a row was wrapped).
+    bool appendLineText(int line, QString* text, std::vector<int>* columns) const;
 
     // Cursor column (x) and row (y) within the visible rows.
     QPoint cursorPosition() const;
@@ -108,6 +125,7 @@ private:
     std::unique_ptr<VTerm, VTermDeleter> m_vt;
     VTermScreen* m_screen = nullptr;
     VTermState* m_state = nullptr;
+    int m_maxLines = MaxLines;
     std::unique_ptr<ScrollbackBuffer> m_scrollback;
     Utf8StreamFilter m_utf8;
     SequenceRewriter m_rewriter;

@@ -142,6 +142,24 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
         column = end;
     }
 
+    // Search matches: their own background and dark text, so they read on any colour scheme.
+    // 0 no match, 1 a match, 2 the current match.
+    std::vector<quint8> hit;
+    for (const Frame::Hit& h : frame.hits) {
+        if (line < h.start.y() || line > h.end.y())
+            continue;
+        if (hit.empty())
+            hit.assign(static_cast<size_t>(columns), 0);
+        const int start = std::clamp(line == h.start.y() ? h.start.x() : 0, 0, columns);
+        const int end = std::clamp(line == h.end.y() ? h.end.x() : columns, 0, columns);
+        for (int column = start; column < end; ++column)
+            hit[static_cast<size_t>(column)] = h.current ? 2 : 1;
+        if (end > start) {
+            const QRgb bg = h.current ? palette.currentSearchHitBackground : palette.searchHitBackground;
+            painter.fillRect(start * cw, y, (end - start) * cw, ch, QColor::fromRgba(bg));
+        }
+    }
+
     // Selection, under the text so the text stays readable.
     const QPoint from = frame.selectionStart;
     const QPoint to = frame.selectionEnd;
@@ -163,7 +181,11 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
 
     const auto textColour = [&](int column) {
         const TerminalCell& c = cells[static_cast<size_t>(column)];
-        return column == cursorColumn ? palette.background : coloursOf(c).foreground;
+        if (column == cursorColumn)
+            return palette.background;
+        if (!hit.empty() && hit[static_cast<size_t>(column)] != 0)
+            return palette.searchHitForeground;
+        return coloursOf(c).foreground;
     };
     const auto decorate = [&](const TerminalCell& c, QRgb colour, int x, int width) {
         if (!c.underline && !c.strike)

@@ -12,8 +12,8 @@ class QPainter;
 class TerminalEmulator;
 struct TerminalCell;
 
-// Draws the cells of a TerminalEmulator on a fixed grid: backgrounds, the selection, the block
-// cursor, then the text. Every cell is exactly one cell wide on screen (two for a wide
+// Draws the cells of a TerminalEmulator on a fixed grid: backgrounds, search matches, the
+// selection, the block cursor, then the text. Every cell is exactly one cell wide on screen (two for a wide
 // character), whatever the font's own advance, so the text always lines up with its colours.
 class TerminalPainter {
 public:
@@ -25,6 +25,14 @@ public:
         QPoint selectionStart;
         QPoint selectionEnd;
         bool cursorShown = true;
+        // Search matches on store lines, each from `start` up to but not including `end`
+        // (x = column, y = line), in order; `current` is the one the user is on.
+        struct Hit {
+            QPoint start;
+            QPoint end;
+            bool current = false;
+        };
+        std::vector<Hit> hits;
     };
 
     static constexpr int FontPixelSize = 13;

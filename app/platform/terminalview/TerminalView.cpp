@@ -1,17 +1,21 @@
 #include "platform/terminalview/TerminalView.h"
 
 #include "platform/terminal/TerminalEmulator.h"
+#include "platform/terminalview/TerminalSearchBar.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include <algorithm>
 
 TerminalView::TerminalView(TerminalEmulator* emulator, QWidget* parent)
-    : QAbstractScrollArea(parent), m_emulator(emulator)
+    : QAbstractScrollArea(parent), m_emulator(emulator), m_search(emulator)
 {
     Q_ASSERT(emulator);
     // A scroll bar that comes and goes would change the width, hence the columns, hence maybe
@@ -34,6 +38,12 @@ TerminalView::TerminalView(TerminalEmulator* emulator, QWidget* parent)
     connect(emulator, &TerminalEmulator::contentChanged, this, &TerminalView::onContentChanged);
     m_droppedSeen = emulator->droppedLines();
     syncScrollBar();
+
+    m_searchBar = new TerminalSearchBar(&m_search, this);
+    m_searchBar->hide();
+    connect(m_searchBar, &TerminalSearchBar::closeRequested, this, &TerminalView::closeSearch);
+    connect(&m_search, &TerminalSearch::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_search, &TerminalSearch::currentMoved, this, &TerminalView::revealCurrentMatch);
 }
 
 TerminalView::~TerminalView() = default;
@@ -137,6 +147,7 @@ void TerminalView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     fitEmulator();
+    placeSearchBar();
 }
 
 void TerminalView::showEvent(QShowEvent* event)
@@ -179,7 +190,75 @@ void TerminalView::paintEvent(QPaintEvent* event)
         frame.selectionStart = QPoint(from.column, static_cast<int>(from.line - dropped));
         frame.selectionEnd = QPoint(to.column, static_cast<int>(to.line - dropped));
     }
+    if (m_search.isActive()) {
+        const qint64 dropped = m_emulator->droppedLines();
+        const std::optional<TerminalSearch::Match> current = m_search.current();
+        for (const TerminalSearch::Match& m :
+             m_search.matchesBetween(dropped + frame.topLine, dropped + frame.topLine + m_emulator->rows() - 1)) {
+            frame.hits.push_back({QPoint(m.column, static_cast<int>(m.line - dropped)),
+                                  QPoint(m.endColumn, static_cast<int>(m.endLine - dropped)), current == m});
+        }
+    }
     m_painter.paint(painter, *m_emulator, frame, event->rect());
+}
+
+// --- search --------------------------------------------------------------------------------
+
+bool TerminalView::isSearchOpen() const
+{
+    return m_searchBar->isVisible();
+}
+
+void TerminalView::openSearch()
+{
+    if (hasSelection()) {
+        const QString selected = selectedText();
+        if (!selected.contains(QLatin1Char('\n')) && !selected.trimmed().isEmpty())
+            m_searchBar->field()->setText(selected);
+    }
+    m_search.setActive(true);
+    placeSearchBar();
+    m_searchBar->show();
+    m_searchBar->raise();
+    m_searchBar->focusField();
+}
+
+void TerminalView::closeSearch()
+{
+    m_searchBar->hide();
+    m_search.setActive(false);
+    setFocus(Qt::OtherFocusReason);
+    viewport()->update();
+}
+
+void TerminalView::placeSearchBar()
+{
+    // Top right over the text, clear of the scroll bar, as wide as it likes up to the view's width.
+    const QRect area = viewport()->geometry();
+    const int width = std::min(area.width(), std::max(m_searchBar->sizeHint().width(), 380));
+    const int height = m_searchBar->sizeHint().height();
+    m_searchBar->setGeometry(area.right() + 1 - width - 8, area.top() + 4, width, height);
+}
+
+void TerminalView::revealCurrentMatch()
+{
+    const std::optional<TerminalSearch::Match> current = m_search.current();
+    if (!m_emulator || !current)
+        return;
+    syncScrollBar(); // output may have arrived since the last frame: scroll within today's store
+    const qint64 dropped = m_emulator->droppedLines();
+    const int first = static_cast<int>(current->line - dropped);
+    const int last = static_cast<int>(current->endLine - dropped);
+    const int rows = m_emulator->rows();
+    const int top = topLine();
+    // Below the bar's row when the view has room for it, so the bar does not hide the match.
+    const int reserved = rows > 4 ? 1 : 0;
+    if (first >= top + reserved && last < top + rows)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(std::clamp(first - rows / 3, 0, bar->maximum()));
+    m_followOutput = bar->value() >= bar->maximum();
+    viewport()->update();
 }
 
 // --- selection -----------------------------------------------------------------------------
@@ -223,7 +302,15 @@ void TerminalView::selectAll()
     m_anchor = Mark{dropped, 0};
     m_extent = Mark{dropped + m_emulator->lineCount() - 1, m_emulator->columns()};
     emit selectionChanged();
+    publishSelection();
     viewport()->update();
+}
+
+void TerminalView::publishSelection()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
 void TerminalView::clearSelection()
@@ -243,18 +330,61 @@ void TerminalView::copySelection()
 
 void TerminalView::pasteClipboard()
 {
+    pasteText(QGuiApplication::clipboard()->text());
+}
+
+void TerminalView::pasteSelection()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection())
+        pasteText(clipboard->text(QClipboard::Selection));
+}
+
+void TerminalView::pasteText(const QString& text)
+{
     if (!m_emulator)
         return;
-    const QString text = QGuiApplication::clipboard()->text();
     clearSelection();
-    if (text.isEmpty())
+    if (text.isEmpty() || m_pasteQuestion)
         return;
-    m_emulator->paste(text);
-    scrollToBottom();
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // A line break at the very end only ends the last line.
+    const qsizetype count = lines.count(QLatin1Char('\n')) + (lines.endsWith(QLatin1Char('\n')) ? 0 : 1);
+    if (count < 2 || m_emulator->modes().bracketedPaste) {
+        m_emulator->paste(text);
+        scrollToBottom();
+        return;
+    }
+    // Without bracketed paste the shell runs each line as it arrives, so the user confirms first.
+    // The question does not block: the session may end or the tab close while it is open.
+    auto* question = new QMessageBox(QMessageBox::Question, QStringLiteral("Pegar varias líneas"),
+                                     QStringLiteral("Va a pegar %1 líneas en el terminal. ¿Continuar?").arg(count),
+                                     QMessageBox::NoButton, this);
+    QPushButton* paste = question->addButton(QStringLiteral("Pegar"), QMessageBox::AcceptRole);
+    QPushButton* cancel = question->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    question->setDefaultButton(paste);
+    question->setEscapeButton(cancel);
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, [this, question, paste, text] {
+        if (question->clickedButton() != paste || !m_emulator)
+            return;
+        m_emulator->paste(text);
+        scrollToBottom();
+    });
+    m_pasteQuestion = question;
+    question->open();
 }
 
 void TerminalView::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::MiddleButton && m_emulator) {
+        pasteSelection();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !m_emulator) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -293,9 +423,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_selecting = false;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection())
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    publishSelection();
 }
 
 // --- keys ----------------------------------------------------------------------------------
@@ -336,6 +464,10 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
     }
     if (held == Qt::ControlModifier && key == Qt::Key_A) {
         selectAll();
+        return;
+    }
+    if (held == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_F) {
+        openSearch();
         return;
     }
     switch (key) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/terminal/TerminalEmulator.h"
+#include "platform/terminal/TerminalSearch.h"
 #include "platform/terminalview/TerminalPainter.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -12,12 +14,19 @@
 
 // Shows a TerminalEmulator and types into it. The emulator's columns and rows follow the view's
 // size; older lines are reached with the scroll bar or the wheel. The view owns the user's
-// shortcuts (Ctrl+Shift+C copy, Ctrl+V paste, Ctrl+A select all), which never reach the key
-// translation; every other key goes through the key translator (by default the emulator's own
+// shortcuts (Ctrl+Shift+C copy, Ctrl+V paste, Ctrl+A select all, Ctrl+Shift+F search), which never
+// reach the key translation; every other key goes through the key translator (by default the emulator's own
 // key table), and when that has nothing for it, the key's typed text is sent.
 //
 // Host output can arrive much faster than a screen can be drawn, so repaints are batched: the
 // first change after a quiet spell is drawn at once, later ones at most every RepaintIntervalMs.
+//
+// A finished selection also goes to the primary selection where the system has one, and the middle
+// button pastes it. A paste of several lines, which the shell would run line by line, is sent only
+// after the user confirms it, unless the host asked for bracketed paste (then it arrives as one
+// piece the shell does not run by itself).
+class TerminalSearchBar;
+
 class TerminalView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -44,7 +53,23 @@ public:
     void clearSelection();
     void copySelection();
     void pasteClipboard();
+    // The primary selection (X11), where the system has one; what the middle button does.
+    void pasteSelection();
+    // Sends `text` as a paste, asking first when it holds several lines and the host did not ask
+    // for bracketed paste.
+    void pasteText(const QString& text);
+    // The open "Pegar varias líneas" question, if any.
+    QMessageBox* pasteQuestion() const { return m_pasteQuestion; }
     void scrollToBottom();
+
+    TerminalSearch* search() { return &m_search; }
+    TerminalSearchBar* searchBar() const { return m_searchBar; }
+    bool isSearchOpen() const;
+    // Shows the search bar and puts the focus in it (Ctrl+Shift+F); a one-line selection becomes
+    // the text to find.
+    void openSearch();
+    // Hides it, drops the highlights and gives the focus back to the terminal (Esc in the bar).
+    void closeSearch();
 
 signals:
     void selectionChanged();
@@ -79,6 +104,9 @@ private:
     void sendTyped(const QByteArray& bytes);
     Mark markAt(const QPoint& point) const;
     std::pair<Mark, Mark> orderedSelection() const;
+    void publishSelection();
+    void placeSearchBar();
+    void revealCurrentMatch();
 
     QPointer<TerminalEmulator> m_emulator;
     TerminalPainter m_painter;
@@ -91,4 +119,7 @@ private:
     Mark m_anchor;
     Mark m_extent;
     bool m_selecting = false;
+    TerminalSearch m_search;
+    TerminalSearchBar* m_searchBar = nullptr;
+    QPointer<QMessageBox> m_pasteQuestion;
 };
