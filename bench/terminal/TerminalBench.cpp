@@ -2,6 +2,7 @@
 // filters and scrollback, and the emulator drawn by a view under a flood. Run it on an idle
 // machine; figures are MB/s of host bytes and paints per second.
 #include "platform/terminal/TerminalEmulator.h"
+#include "platform/terminal/TerminalSearch.h"
 #include "platform/terminalview/TerminalPainter.h"
 #include "platform/terminalview/TerminalView.h"
 
@@ -268,13 +269,40 @@ void file(const QString& path)
 
 // Arguments: the parts to run, any of "throughput", "paint", "flood", "stall" (all by default) and
 // "emulator" (the emulator's throughput alone, for a profiler); or "file PATH" (see file()).
+// One search of a full store of `lines` lines (scrollback and screen), for a word on many lines, a
+// rarer one and one found nowhere; milliseconds per search, the best of 20.
+void search(const QByteArray& data, const char* name, int lines)
+{
+    TerminalEmulator emulator(nullptr, lines);
+    emulator.resize(120, 40);
+    while (emulator.droppedLines() == 0) // until the store is full
+        emulator.feed(data);
+    std::printf("  %-14s %6d lines:", name, emulator.lineCount());
+    for (const char* pattern : {"user", "directory_number_12", "nowhere-to-be-found"}) {
+        TerminalSearch finder(&emulator);
+        finder.setPattern(QString::fromLatin1(pattern));
+        double best = 1e9;
+        int found = 0;
+        for (int round = 0; round < 20; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            finder.setActive(true);
+            best = std::min(best, timer.nsecsElapsed() / 1e6);
+            found = finder.count();
+            finder.setActive(false);
+        }
+        std::printf("  \"%s\" %d hits %.2f ms", pattern, found, best);
+    }
+    std::printf("\n");
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QStringList parts = app.arguments().mid(1);
     if (parts.isEmpty())
         parts = {QStringLiteral("throughput"), QStringLiteral("paint"), QStringLiteral("flood"),
-                 QStringLiteral("stall")};
+                 QStringLiteral("search"), QStringLiteral("stall")};
     const QByteArray plain = plainText();
     const QByteArray log = logText();
     const QByteArray coloured = colouredText();
@@ -313,6 +341,13 @@ int main(int argc, char** argv)
         std::printf("view under a flood (repaints batched to one per %d ms)\n", TerminalView::RepaintIntervalMs);
         flood(plain, 64 * Megabyte, chunk);
         flood(coloured, 64 * Megabyte, chunk);
+    }
+    if (parts.contains(QStringLiteral("search"))) {
+        std::printf("search of the whole store, 120 columns (best of 20 searches)\n");
+        for (const int lines : {TerminalEmulator::MaxLines, 10000, TerminalEmulator::LargestMaxLines}) {
+            search(plain, "plain text", lines);
+            search(coloured, "coloured text", lines);
+        }
     }
     if (parts.contains(QStringLiteral("stall"))) {
         std::printf("200 MB through a shown 800x600 view in 64 KiB chunks, a 1 ms input timer running\n");
