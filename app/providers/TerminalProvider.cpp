@@ -5,6 +5,7 @@
 #include "platform/ssh/SshTexts.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "services/NavigationService.h"
+#include "services/NoticeSink.h"
 #include "services/NotificationsService.h"
 #include "services/VirtualKeyboard.h"
 
@@ -73,6 +74,11 @@ const SshConnectionParams& TerminalProvider::sshDefaults()
 void TerminalProvider::setLeavesForHostsPage(LeaveRule rule)
 {
     m_leavesForHostsPage = std::move(rule);
+}
+
+void TerminalProvider::setReconnect(std::function<void()> reconnect)
+{
+    m_reconnect = std::move(reconnect);
 }
 
 QString TerminalProvider::connectionLostText(const QString& host, quint16 port, const QString& reason)
@@ -215,8 +221,13 @@ void TerminalProvider::shellEnded(const QString& reason)
     m_isClosed = true;
     // The tab of this session goes away with the announcement below, and with it the output:
     // a lost connection must not vanish without a word. A plain exit needs none.
-    if (!reason.isEmpty())
-        NotificationsService::showSnackbarError(connectionLostText(m_host, m_port, reason));
+    if (!reason.isEmpty()) {
+        const QString text = connectionLostText(m_host, m_port, reason);
+        if (m_reconnect)
+            NotificationsService::showSnackbarErrorWithAction(text, {QStringLiteral("Reconectar"), m_reconnect});
+        else
+            NotificationsService::showSnackbarError(text);
+    }
     notifyListeners();
 }
 

@@ -65,6 +65,9 @@ public:
     // away from the tabs that still work.
     using LeaveRule = std::function<bool()>;
     void setLeavesForHostsPage(LeaveRule rule);
+    // What "Reconectar" on the notice of a dropped connection does: opens the host again in a
+    // new tab. Without it the notice has no such button.
+    void setReconnect(std::function<void()> reconnect);
 
     // Connects to `host`:`port` as `user` with `password` and starts the shell. Completes when
     // the shell runs. On failure: the connection is closed, "Error: <text>" is written into the
@@ -119,6 +122,7 @@ private:
     QString m_host;
     quint16 m_port = 0;
     LeaveRule m_leavesForHostsPage;
+    std::function<void()> m_reconnect;
     QMetaObject::Connection m_typed;
     QMetaObject::Connection m_resized;
 };

@@ -27,3 +27,9 @@ void NotificationsService::showSnackbarError(const QString& text)
     if (g_sink)
         g_sink->showNotice(NoticeKind::Error, text);
 }
+
+void NotificationsService::showSnackbarErrorWithAction(const QString& text, const NoticeAction& action)
+{
+    if (g_sink)
+        g_sink->showNoticeWithAction(NoticeKind::Error, text, action);
+}

@@ -9,6 +9,8 @@
 #include "SshTestServer.h"
 #include "UserSteps.h"
 
+#include "platform/notices/NoticeArea.h"
+#include "platform/notices/NoticeBar.h"
 #include "platform/ssh/SshConnectionParams.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
@@ -386,8 +388,25 @@ void TestE2eTerminal::droppedConnectionIsTold()
     typeLine(terminal, QStringLiteral("echo vivo-$((2*4))"));
     JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("vivo-8"))));
 
+    // The connection drops while the server stays up: the notice tells why and offers
+    // "Reconectar", which opens the same host again on a fresh screen.
+    int mark = program.noticeMark();
+    QVERIFY(endConnections(*server) > 0);
+    const QString dropped = program.waitForErrorNotice(mark);
+    QVERIFY2(dropped.startsWith(QStringLiteral("Se perdió la conexión con ")), qPrintable(dropped));
+    NoticeBar* notice = program.window().noticeArea()->currentNotice();
+    QVERIFY(notice && notice->text() == dropped);
+    QVERIFY(notice->actionButton() && notice->actionButton()->isVisible());
+    QCOMPARE(notice->actionButton()->text(), QStringLiteral("Reconectar"));
+    JOURNEY_STEP(Journey::click(notice->actionButton()));
+    terminal = liveTerminalOf(id);
+    QVERIFY(terminal);
+    typeLine(terminal, QStringLiteral("echo otra-vez-$((3*3))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("otra-vez-9"))));
+    QVERIFY(!terminalText(terminal).contains(QStringLiteral("vivo-8")));
+
     // The server goes down with the connection.
-    const int mark = program.noticeMark();
+    mark = program.noticeMark();
     QVERIFY(endConnections(*server) > 0);
     server.reset();
 

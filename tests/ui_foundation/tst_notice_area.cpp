@@ -125,6 +125,25 @@ private Q_SLOTS:
         QVERIFY(m_area->currentNotice() == nullptr);
     }
 
+    void anActionRunsOnceAndTakesTheNoticeAlong()
+    {
+        m_area->setDuration(400ms);
+        int runs = 0;
+        NotificationsService::showSnackbarErrorWithAction(QStringLiteral("Se perdió la conexión con h:22: eof"),
+                                                          {QStringLiteral("Reconectar"), [&runs] { ++runs; }});
+        NotificationsService::showSnackbar(QStringLiteral("Host creado"));
+        NoticeBar* bar = m_area->currentNotice();
+        QVERIFY(bar && bar->actionButton());
+        QCOMPARE(bar->actionButton()->text(), QStringLiteral("Reconectar"));
+        // Longer than plain notices: there must be time to press it.
+        QTest::qWait(800);
+        QCOMPARE(m_area->currentNotice(), bar);
+        QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        QCOMPARE(shownText(*m_area), QStringLiteral("Host creado"));
+        QVERIFY(!m_area->currentNotice()->actionButton());
+    }
+
     void defaultDisplayTimeIsFourSeconds()
     {
         QCOMPARE(m_area->duration(), 4000ms);

@@ -23,7 +23,6 @@ NoticeArea::NoticeArea(QWidget* host) : QWidget(host)
     m_timer.setSingleShot(true);
     // Coarse timers may end a notice up to 5 % early; the display time is part of the behaviour.
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(defaultDuration);
     connect(&m_timer, &QTimer::timeout, this, &NoticeArea::dismissCurrent);
 
     host->installEventFilter(this);
@@ -32,19 +31,26 @@ NoticeArea::NoticeArea(QWidget* host) : QWidget(host)
 
 void NoticeArea::showNotice(NoticeKind kind, const QString& text)
 {
-    m_queue.enqueue({kind, text});
+    m_queue.enqueue({kind, text, {}});
+    if (!m_current)
+        showNext();
+}
+
+void NoticeArea::showNoticeWithAction(NoticeKind kind, const QString& text, const NoticeAction& action)
+{
+    m_queue.enqueue({kind, text, action});
     if (!m_current)
         showNext();
 }
 
 void NoticeArea::setDuration(std::chrono::milliseconds duration)
 {
-    m_timer.setInterval(duration);
+    m_duration = duration;
 }
 
 std::chrono::milliseconds NoticeArea::duration() const
 {
-    return m_timer.intervalAsDuration();
+    return m_duration;
 }
 
 void NoticeArea::dismissCurrent()
@@ -77,11 +83,20 @@ void NoticeArea::showNext()
     const Pending next = m_queue.dequeue();
     m_current = new NoticeBar(next.kind, next.text, this);
     connect(m_current, &NoticeBar::dismissed, this, &NoticeArea::dismissCurrent);
+    std::chrono::milliseconds shownFor = m_duration;
+    if (next.action.run) {
+        m_current->addAction(next.action.label);
+        connect(m_current, &NoticeBar::actionPressed, this, [this, run = next.action.run] {
+            dismissCurrent();
+            run();
+        });
+        shownFor = std::max(shownFor, actionDuration);
+    }
     layout()->addWidget(m_current);
     place();
     show();
     raise();
-    m_timer.start();
+    m_timer.start(shownFor);
     Q_EMIT noticeShown(next.kind, next.text);
 }
 
@@ -91,9 +106,9 @@ void NoticeArea::place()
     if (!host || !m_current)
         return;
     const int width = qMax(0, host->width() - 2 * sideMargin);
-    const int height = qMin(m_current->heightForWidth(width) > 0 ? m_current->heightForWidth(width)
-                                                                 : m_current->sizeHint().height(),
-                            qMax(0, host->height() - bottomMargin));
+    const int height =
+        qMin(m_current->heightForWidth(width) > 0 ? m_current->heightForWidth(width) : m_current->sizeHint().height(),
+             qMax(0, host->height() - bottomMargin));
     setGeometry(sideMargin, host->height() - bottomMargin - height, width, height);
     raise();
 }

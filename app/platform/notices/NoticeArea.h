@@ -25,6 +25,9 @@ public:
     explicit NoticeArea(QWidget* host);
 
     void showNotice(NoticeKind kind, const QString& text) override;
+    // Stays at least actionDuration, so there is time to press the button.
+    void showNoticeWithAction(NoticeKind kind, const QString& text, const NoticeAction& action) override;
+    static constexpr std::chrono::milliseconds actionDuration{10000};
 
     // How long each notice stays; tests shorten it.
     void setDuration(std::chrono::milliseconds duration);
@@ -47,6 +50,7 @@ private:
     struct Pending {
         NoticeKind kind;
         QString text;
+        NoticeAction action;
     };
 
     void showNext();
@@ -55,4 +59,5 @@ private:
     QQueue<Pending> m_queue;
     QPointer<NoticeBar> m_current;
     QTimer m_timer;
+    std::chrono::milliseconds m_duration = defaultDuration;
 };

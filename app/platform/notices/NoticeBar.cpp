@@ -18,6 +18,19 @@ QFont noticeFont(int pixelSize)
     return font;
 }
 
+// A flat white text button, as "OK" and the notice's own action are.
+QPushButton* textButton(const QString& label, QWidget* parent)
+{
+    auto* button = new QPushButton(label, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(noticeFont(14));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
+                                         " padding: 8px 8px; border-radius: 4px; }"
+                                         "QPushButton:hover { background: rgba(255, 255, 255, 30); }"
+                                         "QPushButton:pressed { background: rgba(255, 255, 255, 60); }"));
+    return button;
+}
+
 } // namespace
 
 NoticeBar::NoticeBar(NoticeKind kind, const QString& text, QWidget* parent) : QWidget(parent), m_kind(kind)
@@ -47,16 +60,21 @@ NoticeBar::NoticeBar(NoticeKind kind, const QString& text, QWidget* parent) : QW
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     row->addSpacing(8);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = textButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("noticeOk"));
-    m_ok->setCursor(Qt::PointingHandCursor);
-    m_ok->setFont(noticeFont(14));
-    m_ok->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
-                                       " padding: 8px 8px; border-radius: 4px; }"
-                                       "QPushButton:hover { background: rgba(255, 255, 255, 30); }"
-                                       "QPushButton:pressed { background: rgba(255, 255, 255, 60); }"));
     row->addWidget(m_ok, 0, Qt::AlignVCenter);
     connect(m_ok, &QPushButton::clicked, this, &NoticeBar::dismissed);
+}
+
+void NoticeBar::addAction(const QString& label)
+{
+    if (m_action)
+        return;
+    m_action = textButton(label, this);
+    m_action->setObjectName(QStringLiteral("noticeAction"));
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->indexOf(m_ok), m_action, 0, Qt::AlignVCenter);
+    connect(m_action, &QPushButton::clicked, this, &NoticeBar::actionPressed);
 }
 
 QString NoticeBar::text() const

@@ -17,6 +17,9 @@ public:
     NoticeKind kind() const { return m_kind; }
     QString text() const;
     QPushButton* okButton() const { return m_ok; }
+    // Adds a button before "OK" with the given label; pressing it emits actionPressed().
+    void addAction(const QString& label);
+    QPushButton* actionButton() const { return m_action; }
 
     // Fill colour of the bar, translucent (90 % opacity).
     static QColor background(NoticeKind kind);
@@ -31,6 +34,8 @@ public:
 Q_SIGNALS:
     // The user pressed "OK".
     void dismissed();
+    // The user pressed the button added with addAction().
+    void actionPressed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,4 +44,5 @@ private:
     NoticeKind m_kind;
     QLabel* m_text;
     QPushButton* m_ok;
+    QPushButton* m_action = nullptr;
 };

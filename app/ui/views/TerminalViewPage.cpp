@@ -10,9 +10,11 @@
 #include "services/NotificationsService.h"
 #include "services/VirtualKeyboard.h"
 #include "ui/views/ConnectingView.h"
+#include "ui/views/DashboardView.h"
 #include "ui/views/VirtualKeyboardView.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -64,6 +66,12 @@ void TerminalViewPage::startConnection()
               [this](const Conexiones& host) {
                   if (m_session->isConnected() || m_session->isConnecting())
                       return;
+                  // A dropped connection offers to open the same host again, as a double-click on
+                  // its card would: a new tab with a fresh screen.
+                  m_session->setReconnect([catalogue = QPointer<sshConexionProvider>(&m_catalogue), host] {
+                      if (catalogue)
+                          DashboardView::openHost(*catalogue, host);
+                  });
                   // The record this request brought, not the catalogue's latest one: two tabs
                   // loading at once would otherwise both connect to whichever answer came last.
                   m_session->initTerminal(host.direccionip, host.password, host.port, host.usuario)
