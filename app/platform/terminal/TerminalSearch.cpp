@@ -2,6 +2,8 @@
 
 #include "platform/terminal/TerminalEmulator.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <utility>
 
@@ -101,7 +103,7 @@ void TerminalSearch::onContentChanged()
     // A flood changes the content hundreds of times a second; the count only needs to keep up
     // with what a person can read.
     if (m_active && !m_pattern.isEmpty() && !m_refreshTimer.isActive())
-        m_refreshTimer.start(RefreshIntervalMs);
+        m_refreshTimer.start(m_refreshInterval);
 }
 
 void TerminalSearch::search()
@@ -111,6 +113,8 @@ void TerminalSearch::search()
     m_matches.clear();
     m_current = -1;
     if (m_active && m_emulator && !m_pattern.isEmpty()) {
+        QElapsedTimer timer;
+        timer.start();
         const qint64 dropped = m_emulator->droppedLines();
         const int lines = m_emulator->lineCount();
         QString text;
@@ -139,6 +143,8 @@ void TerminalSearch::search()
                     m_current = static_cast<int>(at - m_matches.begin());
             }
         }
+        // Searching while a flood runs must leave the flood most of the time.
+        m_refreshInterval = std::max(RefreshIntervalMs, static_cast<int>(4 * timer.elapsed()));
     }
     emit changed();
 }

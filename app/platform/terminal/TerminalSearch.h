@@ -30,7 +30,8 @@ public:
         int endColumn = 0;
         bool operator==(const Match&) const = default;
     };
-    // Output that keeps coming is searched again at most this often.
+    // Output that keeps coming is searched again at most this often; a store so large that one
+    // search takes longer than a fifth of that waits four times its search's length instead.
     static constexpr int RefreshIntervalMs = 50;
 
     explicit TerminalSearch(TerminalEmulator* emulator, QObject* parent = nullptr);
@@ -75,6 +76,7 @@ private:
     QString m_pattern;
     bool m_caseSensitive = false;
     bool m_active = false;
+    int m_refreshInterval = RefreshIntervalMs;
     std::vector<Match> m_matches;
     int m_current = -1;
 };
