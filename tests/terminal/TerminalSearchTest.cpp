@@ -68,6 +68,9 @@ void TerminalSearchTest::findsMatches_data()
                                     << QStringList{"0:5-0:8"};
     QTest::newRow("wide character at the wrap")
         << 10 << QByteArray("abcdefgh\xe6\x97\xa5z") << "h日z" << false << QStringList{"0:7-1:1"};
+    QTest::newRow("wrapped at a space") << 10 << QByteArray("abcdefghi fin\r\n") << "i fin" << false
+                                        << QStringList{"0:8-1:3"};
+    QTest::newRow("short row is not joined") << 10 << QByteArray("abc\r\ndef\r\n") << "cd" << false << QStringList{};
     QTest::newRow("spaces inside the text") << 80 << QByteArray("a   b") << "a   b" << false << QStringList{"0:0-0:5"};
 }
 

@@ -499,8 +499,9 @@ bool TerminalEmulator::appendLineText(int line, QString* text, std::vector<int>*
             break;
         }
         const bool spill = in.chars[0] == static_cast<uint32_t>(-1); // the half a wide character covers
+        // A printed space counts (a wrapped text may break at one); a cell never written does not.
         if (column == m_columns - 1)
-            lastFilled = spill || (in.chars[0] != 0 && in.chars[0] != U' ');
+            lastFilled = spill || in.chars[0] != 0;
         if (spill)
             continue;
         if (in.chars[0] == 0) {
@@ -520,7 +521,7 @@ bool TerminalEmulator::appendLineText(int line, QString* text, std::vector<int>*
             columns->push_back(column);
         }
     }
-    while (text->size() > start && text->back() == QLatin1Char(' ')) {
+    while (!lastFilled && text->size() > start && text->back() == QLatin1Char(' ')) {
         text->chop(1);
         columns->pop_back();
     }

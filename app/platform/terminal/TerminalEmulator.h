@@ -80,8 +80,8 @@ public:
     // Appends the characters of one store line to `text` (a blank cell as a space, the covered half
     // of a wide character as nothing) and, for each UTF-16 unit appended, its column to `columns`.
     // Colours are not looked at, which makes this far cheaper than cell() for reading text.
-    // Returns whether the line's last column holds a character: the line may go on in the next
-    // one (libvterm 0.1.4 does not record whether a row was wrapped).
+    // Returns whether the line's last column was written (a space included): the line may go on in
+    // the next one (libvterm 0.1.4 does not record whether a row was wrapped).
     bool appendLineText(int line, QString* text, std::vector<int>* columns) const;
 
     // Cursor column (x) and row (y) within the visible rows.

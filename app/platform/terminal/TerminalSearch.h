@@ -14,10 +14,10 @@ class TerminalEmulator;
 // while output arrives and old lines leave the store. Places are counted over all time (store line
 // + the emulator's droppedLines()), so a match keeps its place while the store moves under it.
 //
-// Rows are searched as the lines the host wrote: a row whose last column holds a character is
-// joined with the next one, so a text that wrapped is found across the break. libvterm 0.1.4 keeps
-// no record of wrapping, so a line that exactly fills its row is joined with the next line too;
-// that can only add a match across such a break, never lose one.
+// Rows are searched as the lines the host wrote: a row whose last column was written (a space
+// included) is joined with the next one, so a text that wrapped is found across the break.
+// libvterm 0.1.4 keeps no record of wrapping, so a line that exactly fills its row is joined with
+// the next line too; that can only add a match across such a break, never lose one.
 class TerminalSearch : public QObject {
     Q_OBJECT
 
