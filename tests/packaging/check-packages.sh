@@ -170,11 +170,12 @@ for line in "User=sshdesk" "Group=sshdesk" "NoNewPrivileges=yes" "ProtectSystem=
     grep -qxF "$line" "$unit" || fail "unit lacks: $line"
 done
 if command -v systemd-analyze >/dev/null; then
-    # Checks the directives' names and values; the program it starts is the unpacked one.
+    # Checks the directives' names and values; the program it starts is the unpacked one (its
+    # manual page is in the package, not on this machine).
     sed "s#^ExecStart=/usr/bin/#ExecStart=$root/usr/bin/#; s#^EnvironmentFile=#EnvironmentFile=-#" "$unit" \
         >"$run/sshdesk-server.service"
     # It ends with 0 even on a directive it ignores, so any remark counts.
-    if ! out=$(systemd-analyze verify "$run/sshdesk-server.service" 2>&1) || [ -n "$out" ]; then
+    if ! out=$(systemd-analyze verify --man=no "$run/sshdesk-server.service" 2>&1) || [ -n "$out" ]; then
         echo "$out"
         fail "systemd-analyze verify"
     else
