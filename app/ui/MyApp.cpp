@@ -17,11 +17,14 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -107,10 +110,12 @@ void MyApp::logShownPage()
 void MyApp::restoreWindowGeometry()
 {
     if (LocalStorage::isOpen()) {
-        const std::optional<QString> saved = LocalStorage::prefs().getString(QString::fromLatin1(kGeometryKey));
+        const QByteArray saved = QSettings(windowSettingsPath(), QSettings::IniFormat)
+                                     .value(QString::fromLatin1(kGeometryKey))
+                                     .toByteArray();
         // restoreGeometry moves a window whose screen is gone back onto one that exists; the
         // check below also catches a frame it left where no screen shows it (a smaller desktop).
-        if (saved && restoreGeometry(QByteArray::fromBase64(saved->toLatin1()))) {
+        if (!saved.isEmpty() && restoreGeometry(saved)) {
             const QRect frame = frameGeometry();
             for (const QScreen* screen : QGuiApplication::screens()) {
                 const QRect visible = screen->availableGeometry().intersected(frame);
@@ -133,9 +138,17 @@ void MyApp::restoreWindowGeometry()
 
 void MyApp::saveWindowGeometry()
 {
-    if (LocalStorage::isOpen())
-        LocalStorage::prefs().setString(QString::fromLatin1(kGeometryKey),
-                                        QString::fromLatin1(saveGeometry().toBase64()));
+    if (!LocalStorage::isOpen())
+        return;
+    QSettings settings(windowSettingsPath(), QSettings::IniFormat);
+    settings.setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
+}
+
+QString MyApp::windowSettingsPath()
+{
+    // Next to the preferences, in a file of its own: the preference store holds only the keys
+    // the accounts use.
+    return QFileInfo(LocalStorage::prefs().filePath()).dir().filePath(QStringLiteral("window.ini"));
 }
 
 void MyApp::askBeforeQuitting()

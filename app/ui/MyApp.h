@@ -45,8 +45,10 @@ public:
     // Closing while file transfers run asks first; on "Salir" the transfers are cancelled and
     // their partial files removed before the window closes, waiting at most this long.
     static constexpr int quitCleanupTimeoutMs = 5000;
-    // The preference key of the window's size and position (QWidget::saveGeometry, base64).
+    // The window's size and position (QWidget::saveGeometry) are kept under this key in
+    // windowSettingsPath(), an INI file next to the preferences (needs the store open).
     static constexpr const char* kGeometryKey = "windowGeometry";
+    static QString windowSettingsPath();
     static QSize defaultSize() { return {1280, 800}; }
 
 protected:

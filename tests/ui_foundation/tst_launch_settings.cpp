@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QTest>
 
 #include <unistd.h>
@@ -196,7 +197,10 @@ private Q_SLOTS:
             QTRY_COMPARE(window.geometry(), wanted);
             QVERIFY(window.close());
         }
-        QVERIFY(LocalStorage::prefs().containsKey(QString::fromLatin1(MyApp::kGeometryKey)));
+        // Kept beside the preferences, not among them: that store holds only the accounts' keys.
+        QVERIFY(QSettings(MyApp::windowSettingsPath(), QSettings::IniFormat)
+                    .contains(QString::fromLatin1(MyApp::kGeometryKey)));
+        QVERIFY(!LocalStorage::prefs().containsKey(QString::fromLatin1(MyApp::kGeometryKey)));
         // The next run reads the stored value from disk.
         LocalStorage::configurePrefs(dir.path());
         AppState state;
