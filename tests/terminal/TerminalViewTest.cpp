@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -105,6 +106,7 @@ private slots:
     void ctrlShiftCCopiesTheSelection();
     void ctrlVPastes_data();
     void ctrlVPastes();
+    void pasteQuestionOutlivedByNothing();
     void ctrlASelectsAll();
     void keysGoThroughTheTranslatorThenTypedText_data();
     void keysGoThroughTheTranslatorThenTypedText();
@@ -238,6 +240,45 @@ void TerminalViewTest::ctrlVPastes()
         QVERIFY(QTest::qWaitFor([&] { return !rig.view->pasteQuestion(); }));
     }
     QCOMPARE(rig.sent, sent);
+}
+
+void TerminalViewTest::pasteQuestionOutlivedByNothing()
+{
+    // The question does not block, so the terminal or the whole view may go while it is open.
+    QGuiApplication::clipboard()->setText(QStringLiteral("uno\ndos\ntres"));
+    auto emulator = std::make_unique<TerminalEmulator>();
+    QByteArray sent;
+    QObject::connect(emulator.get(), &TerminalEmulator::outputReady, [&sent](const QByteArray& b) { sent += b; });
+    auto view = std::make_unique<TerminalView>(emulator.get());
+    view->resize(400, 300);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    view->pasteClipboard();
+    QPointer<QMessageBox> box = view->pasteQuestion();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("Va a pegar 3 líneas en el terminal. ¿Continuar?"));
+    view->pasteClipboard(); // a second paste while asked does not stack another question
+    QCOMPARE(view->findChildren<QMessageBox*>().size(), qsizetype(1));
+    emulator.reset();
+    QAbstractButton* paste = nullptr;
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == QStringLiteral("Pegar"))
+            paste = b;
+    }
+    QVERIFY(paste);
+    QTest::mouseClick(paste, Qt::LeftButton);
+    QVERIFY(sent.isEmpty());
+
+    auto second = std::make_unique<TerminalEmulator>();
+    view = std::make_unique<TerminalView>(second.get());
+    view->show();
+    view->pasteClipboard();
+    box = view->pasteQuestion();
+    QVERIFY(box);
+    view->openSearch();
+    view.reset(); // takes the question and the search bar with it
+    QVERIFY(!box);
+    second->feed("more output\r\n");
 }
 
 void TerminalViewTest::ctrlASelectsAll()
