@@ -237,7 +237,7 @@ void TerminalView::placeSearchBar()
     const QRect area = viewport()->geometry();
     const int width = std::min(area.width(), std::max(m_searchBar->sizeHint().width(), 380));
     const int height = m_searchBar->sizeHint().height();
-    m_searchBar->setGeometry(area.right() + 1 - width - 8, area.top() + 4, width, height);
+    m_searchBar->setGeometry(std::max(area.left(), area.right() + 1 - width - 8), area.top() + 4, width, height);
 }
 
 void TerminalView::revealCurrentMatch()
