@@ -68,6 +68,15 @@ void checkKeyMatchesDatabase(Store& store, const ServerKey& key, const std::stri
 
 int serve(const ServerOptions& options)
 {
+    // SIGINT and SIGTERM are taken by one thread with sigwait below. They are blocked before
+    // anything starts a thread (libraries included), so every thread inherits the block and none
+    // can be ended by them in the middle of a request.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     makeParentFolder(options.db);
     SqliteStore store(options.db);
     const ServerKey key = ServerKey::loadOrCreate(options.keyFile);
@@ -104,15 +113,8 @@ int serve(const ServerOptions& options)
     }
     ApiServer api(accounts, hosts, admin, limits, tls);
 
-    // SIGINT and SIGTERM are taken by one thread with sigwait (blocked everywhere else, so they
-    // are never delivered in the middle of a request); it asks the server to stop, which lets
-    // running requests, and so their transactions, finish.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    // A shell starting us in the background may have set these to "ignore", which would discard
+    // The stop signal asks the server to stop, which lets running requests, and so their
+    // transactions, finish. A shell starting us in the background may have set these to "ignore", which would discard
     // them before sigwait could see them.
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
