@@ -213,7 +213,13 @@ void TestE2eTerminal::terminalTabsFromAddHostToReconnect()
     JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("fin-5"))));
 
     // A smaller window: the terminal takes fewer columns and rows, and the server's idea follows.
+    // (From a roomy window: the first one fits the screen, which offscreen is small.)
     const TerminalEmulator* emulator = terminal->emulator();
+    const int firstColumns = emulator->columns();
+    program.window().resize(1280, 800);
+    QVERIFY(waitUntil(QStringLiteral("the terminal fits the roomy window"),
+                      [&] { return emulator->columns() > firstColumns; }));
+    QTest::qWait(300);
     const QSize before(emulator->columns(), emulator->rows());
     program.window().resize(1000, 620);
     JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the terminal fits the smaller window"), [&] {

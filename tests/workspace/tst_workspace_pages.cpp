@@ -1,6 +1,9 @@
-// The workspace's tab rules and the demonstration terminal, without a server: pages whose host
-// record cannot load keep their connecting view, which is all the tab rules need.
+// The workspace's tab rules and the demonstration terminal, without an SSH server: host records
+// are asked of a backend that takes the request and never answers, so every page keeps its
+// connecting view, which is all the tab rules need.
 
+#include "api/Enviroment.h"
+#include "api/restApi.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "ui/theme/Fonts.h"
@@ -9,6 +12,7 @@
 #include "ui/views/TerminalViewPage.h"
 
 #include "../session/SessionTestKit.h"
+#include "HttpStub.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -20,7 +24,19 @@
 class TestWorkspacePages : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { Fonts::loadAll(); }
+    void initTestCase()
+    {
+        Fonts::loadAll();
+        QVERIFY(m_silentBackend.listen());
+        m_silentBackend.setHandler([](const HttpStub::Request&) {
+            HttpStub::Answer silence;
+            silence.neverAnswer = true;
+            return silence;
+        });
+        Enviroment::setOverride(QStringLiteral("API_URL"), m_silentBackend.baseUrl());
+        restApi::setTransferTimeout(std::chrono::milliseconds(0));
+        restApi::configureDio();
+    }
     void opensWithTheFirstTabSelected();
     void closingRules_data();
     void closingRules();
@@ -29,6 +45,9 @@ private Q_SLOTS:
     void blankCommands_data();
     void blankCommands();
     void blankKeepsFocusScrollsAndSizes();
+
+private:
+    HttpStub m_silentBackend;
 };
 
 namespace {
