@@ -482,7 +482,9 @@ void ScreensTest::authFrameAtItsEdges()
     }
     QVERIFY(loginView());
 
-    // A vertical list with its scrollbar in view at every width, and nothing to scroll sideways.
+    // A vertical list: in a low window its scrollbar shows, and nothing ever scrolls sideways.
+    QVERIFY(!layout->scrollArea()->horizontalScrollBar()->isVisible());
+    m_app->resize(width, 420);
     QTRY_VERIFY(layout->scrollArea()->verticalScrollBar()->isVisible());
     QVERIFY(!layout->scrollArea()->horizontalScrollBar()->isVisible());
 }

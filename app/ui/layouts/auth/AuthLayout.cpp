@@ -16,10 +16,10 @@ AuthLayout::AuthLayout(QWidget* page, QWidget* parent) : QWidget(parent), m_page
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    // A vertical list with its scrollbar always in view; the bodies follow the window's width,
-    // so nothing scrolls sideways.
+    // A vertical list: its scrollbar is in view whenever there is something to scroll, and the
+    // bodies follow the window's width, so nothing scrolls sideways.
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(m_scroll);
 
     m_watcher = new WindowWidthWatcher(this);
