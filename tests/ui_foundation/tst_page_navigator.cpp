@@ -28,7 +28,7 @@ struct TestRoutes {
             lastArguments = arguments;
             auto* page = new QLabel(path);
             page->setObjectName(path);
-            return RouteResult{page, fading.contains(path) ? RouteTransition::Fade : RouteTransition::None, false};
+            return RouteResult{page, fading.contains(path) ? RouteTransition::Fade : RouteTransition::None};
         };
     }
 };
@@ -235,7 +235,7 @@ private Q_SLOTS:
             back->resize(100, 30);
             QObject::connect(back, &QPushButton::clicked, [] { NavigationService::pop(); });
             page->setObjectName(path);
-            return RouteResult{page, RouteTransition::None, false};
+            return RouteResult{page, RouteTransition::None};
         });
         NavigationService::navigateTo(QStringLiteral("/404"));
         QPointer<QWidget> page = m_nav->currentPage();
@@ -254,42 +254,6 @@ private Q_SLOTS:
         QVERIFY(page->isVisible());
         QCOMPARE(page->geometry(), m_nav->rect());
         QVERIFY(page->children().isEmpty());
-    }
-
-    void rebuildKeepsOrSwapsPages()
-    {
-        // A handler that shows another page once a flag flips, and keeps its page otherwise.
-        bool signedIn = false;
-        QHash<QString, bool> builtFor;
-        m_nav->setRouteResolver([&](const QString& path, const QVariantMap&) {
-            if (builtFor.contains(path) && builtFor.value(path) == signedIn)
-                return RouteResult::keep();
-            builtFor.insert(path, signedIn);
-            auto* page = new QLabel(signedIn ? QStringLiteral("dashboard") : QStringLiteral("login"));
-            return RouteResult{page, RouteTransition::Fade, false};
-        });
-        m_nav->setInitialRoute(QStringLiteral("/"));
-        NavigationService::navigateTo(QStringLiteral("/auth/login"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_nav->isAnimating(), 5000);
-        QPointer<QWidget> bottom = m_nav->pageAt(0);
-        QPointer<QWidget> top = m_nav->currentPage();
-        QSignalSpy topChanges(m_nav, &PageNavigator::currentPageChanged);
-
-        m_nav->rebuildPages();
-        QCOMPARE(m_nav->pageAt(0), bottom.data());
-        QCOMPARE(m_nav->currentPage(), top.data());
-        QCOMPARE(topChanges.count(), 0);
-
-        signedIn = true;
-        m_nav->rebuildPages();
-        QCOMPARE(m_nav->paths(), (QStringList{"/", "/auth/login"}));
-        QVERIFY(!m_nav->isAnimating());
-        QCOMPARE(qobject_cast<QLabel*>(m_nav->currentPage())->text(), QStringLiteral("dashboard"));
-        QVERIFY(m_nav->currentPage()->isVisible());
-        QVERIFY(!m_nav->pageAt(0)->isVisible());
-        QCOMPARE(topChanges.count(), 1);
-        flushDeletes();
-        QVERIFY(bottom.isNull() && top.isNull());
     }
 
     void pagesFollowTheNavigatorSize()

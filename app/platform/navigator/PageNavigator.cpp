@@ -77,31 +77,6 @@ void PageNavigator::pop()
     announceTop();
 }
 
-void PageNavigator::rebuildPages()
-{
-    finishTransitions();
-    bool topChanged = false;
-    // Indexes, not iterators: a route handler may itself navigate while it runs.
-    for (int i = 0; i < m_entries.size(); ++i) {
-        const RouteResult result =
-            m_resolver ? m_resolver(m_entries[i].path, m_entries[i].arguments) : RouteResult{};
-        if (i >= m_entries.size())
-            break;
-        Entry& entry = m_entries[i];
-        if (result.keepPage && entry.page)
-            continue;
-        QWidget* old = entry.page;
-        entry.page = adopt(result.keepPage ? nullptr : result.page);
-        entry.transition = result.transition;
-        discard(old);
-        if (i == m_entries.size() - 1)
-            topChanged = true;
-    }
-    showOnly(currentPage());
-    if (topChanged)
-        announceTop();
-}
-
 QStringList PageNavigator::paths() const
 {
     QStringList list;
@@ -185,7 +160,7 @@ PageNavigator::Entry PageNavigator::resolve(const QString& path, const QVariantM
     Entry entry;
     entry.path = path;
     entry.arguments = arguments;
-    entry.page = adopt(result.keepPage ? nullptr : result.page);
+    entry.page = adopt(result.page);
     entry.transition = result.transition;
     return entry;
 }

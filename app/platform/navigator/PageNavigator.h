@@ -38,11 +38,6 @@ public:
     // Does nothing on the last page: the window never shows an empty stack.
     void pop() override;
 
-    // Runs the resolver again for every entry, bottom to top, keeping paths and arguments, and
-    // swaps in the pages it returns (no transition). The route table calls this when the state
-    // its handlers watch has changed; a handler that answers RouteResult::keep() keeps its page.
-    void rebuildPages();
-
     int depth() const { return int(m_entries.size()); }
     // Paths from the bottom of the stack to the top.
     QStringList paths() const;

@@ -20,16 +20,6 @@ struct RouteResult {
     // Handed over to the navigator, which owns it from then on. nullptr shows an empty page.
     QWidget* page = nullptr;
     RouteTransition transition = RouteTransition::None;
-    // Only read by PageNavigator::rebuildPages(): leave the page that is already there (its
-    // state, e.g. half-typed form fields, survives). `page` must then be nullptr.
-    bool keepPage = false;
-
-    static RouteResult keep()
-    {
-        RouteResult result;
-        result.keepPage = true;
-        return result;
-    }
 };
 
 // Turns a path (e.g. "/dashboard/host/42/owner/7") and the arguments handed to

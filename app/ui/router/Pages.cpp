@@ -14,7 +14,7 @@
 
 namespace {
 
-// Stands for a screen that has not been brought by its feature yet.
+// Stands for a screen that needs the shared state when no application root exists.
 RoutePage placeholder(const QString& name)
 {
     return {name, [name] { return static_cast<QWidget*>(new PlaceholderView(name)); }};

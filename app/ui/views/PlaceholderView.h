@@ -2,8 +2,9 @@
 
 #include <QWidget>
 
-// An empty page standing for a screen that its own feature has not brought yet. It says nothing
-// to the user; the object name tells tests (and a debugger) which page it stands for.
+// An empty page standing for a screen that needs the application's shared state when there is
+// none (the route table's own tests build pages without a root). It says nothing; the object
+// name tells which page it stands for.
 class PlaceholderView : public QWidget {
     Q_OBJECT
 public:
