@@ -269,6 +269,16 @@ void HttpTransport::acceptAll()
     }
 }
 
+void HttpTransport::waitOrClose(Connection& c, ClientSocket::Io io)
+{
+    // TLS may need either direction before it can go on; any other outcome ends the connection.
+    if (io == ClientSocket::Io::WantRead || io == ClientSocket::Io::WantWrite) {
+        watch(c, io == ClientSocket::Io::WantRead ? EPOLLIN : EPOLLOUT);
+    } else {
+        closeConnection(c);
+    }
+}
+
 void HttpTransport::drive(Connection& c)
 {
     for (;;) {
@@ -279,11 +289,7 @@ void HttpTransport::drive(Connection& c)
                 c.state = State::Reading;
                 continue;
             }
-            if (io == ClientSocket::Io::WantRead || io == ClientSocket::Io::WantWrite) {
-                watch(c, io == ClientSocket::Io::WantRead ? EPOLLIN : EPOLLOUT);
-                return;
-            }
-            closeConnection(c);
+            waitOrClose(c, io);
             return;
         }
         case State::Reading: {
@@ -320,11 +326,7 @@ void HttpTransport::drive(Connection& c)
                 answerWritten(c);
                 continue;
             }
-            if (io == ClientSocket::Io::WantRead || io == ClientSocket::Io::WantWrite) {
-                watch(c, io == ClientSocket::Io::WantRead ? EPOLLIN : EPOLLOUT);
-                return;
-            }
-            closeConnection(c);
+            waitOrClose(c, io);
             return;
         }
         case State::Closing: {
@@ -334,11 +336,7 @@ void HttpTransport::drive(Connection& c)
                 dropped.clear();
                 io = c.socket->receive(dropped, kReadChunk);
             }
-            if (io == ClientSocket::Io::WantRead || io == ClientSocket::Io::WantWrite) {
-                watch(c, io == ClientSocket::Io::WantRead ? EPOLLIN : EPOLLOUT);
-                return;
-            }
-            closeConnection(c);
+            waitOrClose(c, io);
             return;
         }
         }

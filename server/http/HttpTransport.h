@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClientSocket.h"
 #include "RequestFrame.h"
 
 #include <atomic>
@@ -72,6 +73,8 @@ private:
 
     void acceptAll();
     void drive(Connection& connection);
+    // Watches a connection whose socket must wait for either direction; closes it otherwise.
+    void waitOrClose(Connection& connection, ClientSocket::Io io);
     // True when the state changed and the connection should be driven again.
     bool frameRequest(Connection& connection);
     void refuse(Connection& connection, int status);

@@ -7,6 +7,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace server {
 
@@ -91,6 +92,25 @@ bool anyActiveDeveloper(SqliteConnection& db)
     auto query = db.query("SELECT 1 FROM users WHERE rol = ?1 AND estado = 1 LIMIT 1");
     query->bind(1, std::string_view(developerRole));
     return query->step();
+}
+
+// An administrator's change to account `id`, made by `update` inside the caller's transaction and
+// checked around it: the caller must still be an active developer, the account must exist, and
+// an active developer must remain. Only a Done outcome may be committed.
+UserChange changeAsDeveloper(SqliteConnection& db, const std::string& id, const std::string& callerId,
+                             const std::function<void()>& update)
+{
+    if (!isActiveDeveloper(db, callerId)) {
+        return {AdminChange::CallerNotDeveloper, std::nullopt};
+    }
+    update();
+    if (db.changes() == 0) {
+        return {AdminChange::NotFound, std::nullopt};
+    }
+    if (!anyActiveDeveloper(db)) {
+        return {AdminChange::LastDeveloper, std::nullopt};
+    }
+    return {AdminChange::Done, selectUser(db, id)};
 }
 
 // The wait after the n-th spent budget: doubling from the first wait, never past the longest.
@@ -206,24 +226,16 @@ UserChange SqliteStore::setRole(const std::string& id, const std::string& rol, c
 {
     auto db = m_pool.acquire();
     SqliteTransaction transaction(*db);
-    if (!isActiveDeveloper(*db, callerId)) {
-        return {AdminChange::CallerNotDeveloper, std::nullopt};
-    }
-    {
+    UserChange change = changeAsDeveloper(*db, id, callerId, [&] {
         auto update = db->query("UPDATE users SET rol = ?2, version = version + 1 WHERE id = ?1");
         update->bind(1, id);
         update->bind(2, rol);
         update->run();
+    });
+    if (change.outcome == AdminChange::Done) {
+        transaction.commit();
     }
-    if (db->changes() == 0) {
-        return {AdminChange::NotFound, std::nullopt};
-    }
-    if (!anyActiveDeveloper(*db)) {
-        return {AdminChange::LastDeveloper, std::nullopt};
-    }
-    auto user = selectUser(*db, id);
-    transaction.commit();
-    return {AdminChange::Done, user};
+    return change;
 }
 
 std::optional<UserRecord> SqliteStore::rename(const std::string& id, const std::string& nombre)
@@ -235,28 +247,22 @@ UserChange SqliteStore::toggleActive(const std::string& id, const std::string& c
 {
     auto db = m_pool.acquire();
     SqliteTransaction transaction(*db);
-    if (!isActiveDeveloper(*db, callerId)) {
-        return {AdminChange::CallerNotDeveloper, std::nullopt};
-    }
-    {
+    UserChange change = changeAsDeveloper(*db, id, callerId, [&] {
         auto update = db->query("UPDATE users SET estado = 1 - estado, version = version + 1 WHERE id = ?1");
         update->bind(1, id);
         update->run();
+    });
+    if (change.outcome != AdminChange::Done) {
+        return change;
     }
-    if (db->changes() == 0) {
-        return {AdminChange::NotFound, std::nullopt};
-    }
-    if (!anyActiveDeveloper(*db)) {
-        return {AdminChange::LastDeveloper, std::nullopt};
-    }
-    auto user = selectUser(*db, id);
-    if (user && !user->estado) {
+    // A switched-off account is signed out everywhere at once.
+    if (change.user && !change.user->estado) {
         auto end = db->query("DELETE FROM sessions WHERE user_id = ?1");
         end->bind(1, id);
         end->run();
     }
     transaction.commit();
-    return {AdminChange::Done, user};
+    return change;
 }
 
 bool SqliteStore::grantRoleByCorreo(const std::string& correo, const std::string& rol)
