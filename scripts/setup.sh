@@ -12,6 +12,9 @@ PACKAGES=(
     openssh-server openssh-client sshpass
     xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
     wrk nginx-light hyperfine time procps curl
+    postgresql libpq-dev
+    clang libclang-rt-14-dev libfuzzer-14-dev
+    valgrind heaptrack linux-perf xterm x11-utils imagemagick
     dpkg-dev desktop-file-utils appstream lintian
 )
 
