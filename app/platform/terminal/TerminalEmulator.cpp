@@ -197,7 +197,8 @@ void TerminalEmulator::writeHostOutput(const QByteArray& clean)
     qsizetype pos = 0;
     while (pos < n) {
         const auto* lf = static_cast<const char*>(std::memchr(s + pos, '\n', static_cast<size_t>(n - pos)));
-        const bool possible = m_rows >= 2 && m_columns >= 3 && !m_alternateScreen && m_tracker.asciiIsPlain();
+        const bool possible =
+            m_floodShortcut && m_rows >= 2 && m_columns >= 3 && !m_alternateScreen && m_tracker.asciiIsPlain();
         if (!lf || !possible) {
             writeToLibvterm(s + pos, n - pos);
             return;

@@ -71,6 +71,9 @@ public:
     // How many rows of a flood went straight into the scrollback without libvterm drawing them
     // (see writeHostOutput()); for tests and benchmarks.
     qint64 rowsPassedStraightToScrollback() const { return m_rowsPassedStraight; }
+    // Off: every byte goes through libvterm, no row skips it. The shortcut must never change what
+    // the terminal shows; this is the reference that claim is checked against.
+    void setFloodShortcut(bool enabled) { m_floodShortcut = enabled; }
     TerminalCell cell(int line, int column) const;
     // One line of the store, trailing blanks left out.
     QString lineText(int line) const;
@@ -145,6 +148,7 @@ private:
     // Lines libvterm pushed into the scrollback during the last write.
     int m_pushedLines = 0;
     qint64 m_rowsPassedStraight = 0;
+    bool m_floodShortcut = true;
     PlainLineScanner m_plainLines;
 
     friend struct TerminalEmulatorCallbacks;
