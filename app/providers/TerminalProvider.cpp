@@ -1,11 +1,11 @@
 #include "providers/TerminalProvider.h"
 
+#include "platform/interfaces/NoticeSink.h"
 #include "platform/ssh/SshConnection.h"
 #include "platform/ssh/SshError.h"
 #include "platform/ssh/SshTexts.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "services/NavigationService.h"
-#include "services/NoticeSink.h"
 #include "services/NotificationsService.h"
 #include "services/VirtualKeyboard.h"
 

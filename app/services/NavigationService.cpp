@@ -1,6 +1,6 @@
 #include "services/NavigationService.h"
 
-#include "services/Navigator.h"
+#include "platform/interfaces/Navigator.h"
 
 namespace {
 Navigator* g_navigator = nullptr;

@@ -1,6 +1,6 @@
 #include "services/NotificationsService.h"
 
-#include "services/NoticeSink.h"
+#include "platform/interfaces/NoticeSink.h"
 
 namespace {
 NoticeSink* g_sink = nullptr;

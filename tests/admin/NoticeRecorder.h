@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/NoticeSink.h"
+#include "platform/interfaces/NoticeSink.h"
 #include "services/NotificationsService.h"
 
 #include <QList>

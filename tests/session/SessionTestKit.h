@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/interfaces/Navigator.h"
+#include "platform/interfaces/NoticeSink.h"
 #include "platform/ssh/HostKeyPrompt.h"
 #include "services/NavigationService.h"
-#include "services/Navigator.h"
-#include "services/NoticeSink.h"
 #include "services/NotificationsService.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/interfaces/NoticeSink.h"
 #include "platform/ssh/HostKeyPrompt.h"
 #include "services/FileChooser.h"
-#include "services/NoticeSink.h"
 
 #include <QList>
 #include <QPair>

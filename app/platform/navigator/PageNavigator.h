@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/interfaces/Navigator.h"
 #include "platform/navigator/RouteResult.h"
-#include "services/Navigator.h"
 
 #include <QList>
 #include <QPointer>

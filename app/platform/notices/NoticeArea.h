@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/interfaces/NoticeSink.h"
 #include "platform/notices/NoticeBar.h"
-#include "services/NoticeSink.h"
 
 #include <QPointer>
 #include <QQueue>

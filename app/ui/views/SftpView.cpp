@@ -2,6 +2,7 @@
 
 #include "models/AppError.h"
 #include "platform/dots/ThreeBounceIndicator.h"
+#include "platform/interfaces/NoticeSink.h"
 #include "platform/ssh/SshConnection.h"
 #include "platform/ssh/SshError.h"
 #include "platform/ssh/SshTexts.h"
@@ -10,7 +11,6 @@
 #include "providers/TerminalProvider.h"
 #include "services/FileChooser.h"
 #include "services/LocalFileMove.h"
-#include "services/NoticeSink.h"
 #include "services/NotificationsService.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
