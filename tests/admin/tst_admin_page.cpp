@@ -560,4 +560,4 @@ void UsuarioSinRoleViewTest::searchBoxHighlight()
 }
 
 QTEST_MAIN(UsuarioSinRoleViewTest)
-#include "UsuarioSinRoleViewTest.moc"
+#include "tst_admin_page.moc"

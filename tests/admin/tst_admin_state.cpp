@@ -274,4 +274,4 @@ void UsuariosSistemaProviderTest::roleAssignment()
 }
 
 QTEST_GUILESS_MAIN(UsuariosSistemaProviderTest)
-#include "UsuariosSistemaProviderTest.moc"
+#include "tst_admin_state.moc"

@@ -250,4 +250,4 @@ void UsuarioDTSTest::confirmationWordingFollowsTheState()
 }
 
 QTEST_GUILESS_MAIN(UsuarioDTSTest)
-#include "UsuarioDTSTest.moc"
+#include "tst_admin_table_source.moc"

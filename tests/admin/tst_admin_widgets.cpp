@@ -259,4 +259,4 @@ void PlatformWidgetsTest::aRangeCoversWholeDays()
 }
 
 QTEST_MAIN(PlatformWidgetsTest)
-#include "PlatformWidgetsTest.moc"
+#include "tst_admin_widgets.moc"
