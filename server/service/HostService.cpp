@@ -106,8 +106,10 @@ std::vector<HostView> HostService::list(const UserRecord& user, const std::strin
     if (ownerId != user.id) {
         throw ApiError(403, "Solo puede ver sus propios hosts");
     }
+    const std::vector<HostRecord> records = m_store.hostsOf(user.id);
     std::vector<HostView> views;
-    for (const HostRecord& record : m_store.hostsOf(user.id)) {
+    views.reserve(records.size());
+    for (const HostRecord& record : records) {
         views.push_back(opened(record));
     }
     return views;
