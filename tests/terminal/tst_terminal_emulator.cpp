@@ -1,5 +1,5 @@
-#include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminal/PlainLineScanner.h"
+#include "platform/terminal/TerminalEmulator.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -742,6 +742,14 @@ void TerminalEmulatorTest::floodShortcutMatchesLibvterm_data()
     QTest::newRow("bare line feeds") << screen << repeatedLines("bare\n", 300) << 0;
     QTest::newRow("wide characters") << screen << repeatedLines("\xe6\x97\xa5\xe6\x9c\xac\r\n", 300) << 0;
     QTest::newRow("combining accent") << screen << repeatedLines("e\xcc\x81\r\n", 300) << 0;
+    // A row of double width holds half the characters, and the mark stays on that screen row.
+    QTest::newRow("double-width row") << screen << "\x1b#6" + repeatedLines(log, 300) << 0;
+    QTest::newRow("double-height rows") << QSize(7, 5) << "\x1b#3\r\n\x1b#4" + repeatedLines("abcd\r\n", 30) << 0;
+    QTest::newRow("double width, then a full reset") << screen
+                                                     << "\x1b#6\x1b"
+                                                        "c" +
+                                                            repeatedLines(line, 300)
+                                                     << 1;
     QTest::newRow("left and right margins") << screen << "\x1b[?69h\x1b[5;60s" + repeatedLines(line, 300) << -1;
 }
 
@@ -786,4 +794,4 @@ void TerminalEmulatorTest::floodShortcutMatchesLibvterm()
 }
 
 QTEST_GUILESS_MAIN(TerminalEmulatorTest)
-#include "TerminalEmulatorTest.moc"
+#include "tst_terminal_emulator.moc"

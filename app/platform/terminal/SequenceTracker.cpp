@@ -15,7 +15,7 @@ constexpr unsigned char ShiftIn = 0x0f;
 
 bool SequenceTracker::asciiIsPlain() const
 {
-    if (m_shiftedElsewhere)
+    if (m_shiftedElsewhere || m_doubleSizeRow)
         return false;
     return m_glSet == 0 ? m_g0Ascii : m_glSet == 1 && m_g1Ascii;
 }
@@ -34,6 +34,12 @@ void SequenceTracker::escapeFinal(unsigned char c)
     if (m_intermediate == '(' || m_intermediate == ')') {
         const bool ascii = c == 'B' && !m_severalIntermediates;
         (m_intermediate == '(' ? m_g0Ascii : m_g1Ascii) = ascii;
+        return;
+    }
+    if (m_intermediate == '#' && !m_severalIntermediates && (c == '3' || c == '4' || c == '6')) {
+        // A row of double width or height holds half as many characters, and libvterm keeps
+        // that mark on a screen row whatever scrolls through it later.
+        m_doubleSizeRow = true;
         return;
     }
     if (m_intermediate != 0)

@@ -4,12 +4,12 @@
 
 // Follows the host stream just far enough to answer three questions libvterm keeps to itself:
 // whether its parser sits between sequences (so the bytes written next are text, not part of a
-// sequence or of a title string), whether plain ASCII prints as itself (no line-drawing or
-// national character set is in use, no single shift pending), and whether text reaching the
-// right edge wraps onto the next row (DECAWM). It mirrors how libvterm 0.1.4 reads
-// the stream: C0 controls act inside sequences without ending them, only ESC ] and ESC P open a
-// string, BEL or ST ends one, CAN and SUB cancel anything. Where it cannot be sure it answers no,
-// which only ever costs speed.
+// sequence or of a title string), whether plain ASCII prints as itself, one character a cell (no
+// line-drawing or national character set is in use, no single shift pending, no row was made of
+// double size), and whether text reaching the right edge wraps onto the next row (DECAWM). It
+// mirrors how libvterm 0.1.4 reads the stream: C0 controls act inside sequences without ending
+// them, only ESC ] and ESC P open a string, BEL or ST ends one, CAN and SUB cancel anything. Where
+// it cannot be sure it answers no, which only ever costs speed.
 class SequenceTracker {
 public:
     void scan(const char* bytes, qsizetype length);
@@ -34,6 +34,7 @@ private:
     bool m_g1Ascii = true;
     int m_glSet = 0;                 // which set ASCII bytes print from (SO and SI switch it)
     bool m_shiftedElsewhere = false; // G2/G3 reached by a locking or single shift: not followed
+    bool m_doubleSizeRow = false;    // ESC # 3, 4 or 6 seen since the last full reset
     Autowrap m_autowrap = Autowrap::On;
     // The CSI sequence being read: "?", one number (-1: none yet, -2: not a single number) and
     // its intermediate byte.
