@@ -52,14 +52,21 @@ bool ServerOptions::isLoopback(const std::string& address)
 std::string ServerOptions::usage()
 {
     return "usage: sshdesk-server [flags]\n"
-           "       sshdesk-server grant-dev [--db PATH] EMAIL\n"
+           "       sshdesk-server grant-dev [--db PATH|URL] EMAIL\n"
+           "       sshdesk-server migrate --from sqlite:PATH --to postgresql://USER@HOST[:PORT]/DBNAME\n"
            "\n"
            "flags:\n"
            "  --listen ADDR            address to listen on (default 127.0.0.1)\n"
            "  --port N                 port (default 8787; 0 picks a free one and prints it)\n"
-           "  --db PATH                SQLite database (default DATA/server.db)\n"
-           "  --outbox DIR             folder for mail when no SMTP URL is given (default next to the db)\n"
-           "  --key-file PATH          server key, created 0600 on first start (default next to the db)\n"
+           "  --db PATH|URL            SQLite database file (default DATA/server.db), or a PostgreSQL\n"
+           "                           database shared by several instances: postgresql://USER@HOST[:PORT]/DBNAME\n"
+           "                           (its password from SSHDESK_DB_PASSWORD, which keeps it out of ps)\n"
+           "  --db-connections N       PostgreSQL connections per instance (default: one per thread)\n"
+           "  --outbox DIR             folder for mail when no SMTP URL is given (default next to the\n"
+           "                           SQLite file, DATA/outbox with PostgreSQL)\n"
+           "  --key-file PATH          server key, created 0600 on first start (default next to the SQLite\n"
+           "                           file, DATA/server.key with PostgreSQL); every instance on one\n"
+           "                           database needs a copy of the same key file\n"
            "  --smtp-url URL           send mail through smtp://[user:pass@]host:port or smtps://...\n"
            "                           (also read from SSHDESK_SMTP_URL, which keeps a password out of ps)\n"
            "  --mail-from ADDR         sender of verification mail\n"
@@ -91,6 +98,9 @@ ServerOptions ServerOptions::parse(const std::vector<std::string>& args)
     std::size_t i = 0;
     if (!args.empty() && args[0] == "grant-dev") {
         options.command = Command::GrantDev;
+        i = 1;
+    } else if (!args.empty() && args[0] == "migrate") {
+        options.command = Command::Migrate;
         i = 1;
     }
     for (; i < args.size(); ++i) {
@@ -132,6 +142,12 @@ ServerOptions ServerOptions::parse(const std::vector<std::string>& args)
             options.port = static_cast<int>(number(flag, value, 0, 65535));
         } else if (flag == "--db") {
             options.db = value;
+        } else if (flag == "--db-connections") {
+            options.dbConnections = static_cast<int>(number(flag, value, 1, 1000));
+        } else if (flag == "--from" && options.command == Command::Migrate) {
+            options.migrateFrom = value;
+        } else if (flag == "--to" && options.command == Command::Migrate) {
+            options.migrateTo = value;
         } else if (flag == "--outbox") {
             options.outbox = value;
         } else if (flag == "--key-file") {
@@ -179,6 +195,15 @@ ServerOptions ServerOptions::parse(const std::vector<std::string>& args)
     } else if (!positional.empty()) {
         throw std::invalid_argument("unexpected argument " + positional[0]);
     }
+    if (options.command == Command::Migrate) {
+        if (options.migrateFrom.rfind("sqlite:", 0) != 0 || options.migrateFrom.size() <= 7) {
+            throw std::invalid_argument("migrate needs --from sqlite:PATH");
+        }
+        options.migrateFrom = options.migrateFrom.substr(7);
+        if (options.migrateTo.rfind("postgresql://", 0) != 0 && options.migrateTo.rfind("postgres://", 0) != 0) {
+            throw std::invalid_argument("migrate needs --to postgresql://...");
+        }
+    }
 
     if (options.command == Command::Serve) {
         if (options.tlsCert.empty() != options.tlsKey.empty()) {
@@ -201,7 +226,10 @@ ServerOptions ServerOptions::parse(const std::vector<std::string>& args)
     if (options.db.empty()) {
         options.db = defaultDataFolder() + "/server.db";
     }
-    const std::filesystem::path dbFolder = std::filesystem::path(options.db).parent_path();
+    // A database URL names no folder: the server's own files then go to the data folder.
+    const bool url = options.db.rfind("postgresql://", 0) == 0 || options.db.rfind("postgres://", 0) == 0;
+    const std::filesystem::path dbFolder =
+        url ? std::filesystem::path(defaultDataFolder()) : std::filesystem::path(options.db).parent_path();
     if (options.outbox.empty()) {
         options.outbox = (dbFolder / "outbox").string();
     }

@@ -7,9 +7,10 @@
 namespace server {
 
 // The command line. `sshdesk-server [flags]` serves; `sshdesk-server grant-dev --db PATH EMAIL`
-// gives the developer role to an account (how the first administrator is made).
+// gives the developer role to an account (how the first administrator is made);
+// `sshdesk-server migrate --from sqlite:PATH --to postgresql://...` moves a database across.
 struct ServerOptions {
-    enum class Command { Serve, GrantDev, Help };
+    enum class Command { Serve, GrantDev, Migrate, Help };
 
     Command command = Command::Serve;
     std::string listen = "127.0.0.1";
@@ -35,6 +36,10 @@ struct ServerOptions {
     std::size_t maxConnections = 512;
     std::size_t maxConnectionsPerAddress = 64;
     std::string grantEmail;
+    // PostgreSQL connections this process opens at most (0: one per worker thread).
+    int dbConnections = 0;
+    std::string migrateFrom;
+    std::string migrateTo;
 
     // Throws std::invalid_argument with a message for the user. Fills the default paths.
     static ServerOptions parse(const std::vector<std::string>& args);

@@ -11,7 +11,8 @@
 #include "service/AccountService.h"
 #include "service/AdminService.h"
 #include "service/HostService.h"
-#include "sqlite/SqliteStore.h"
+#include "StoreCopy.h"
+#include "StoreFactory.h"
 
 #include <curl/curl.h>
 #include <signal.h>
@@ -32,23 +33,29 @@ namespace {
 
 constexpr const char* keyCheckSetting = "server_key_fingerprint";
 
-void makeParentFolder(const std::string& path)
+std::size_t databaseConnections(const ServerOptions& options)
 {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) {
-        std::filesystem::create_directories(parent);
-    }
+    return static_cast<std::size_t>(options.dbConnections > 0 ? options.dbConnections : options.threads);
 }
 
 int grantDeveloper(const ServerOptions& options)
 {
-    SqliteStore store(options.db);
+    const auto store = StoreFactory::open(options.db, 1);
     const std::string correo = AccountService::normalisedCorreo(options.grantEmail);
-    if (!AdminService::grantDeveloper(store, correo)) {
-        std::cerr << "no account with the e-mail address " << correo << " in " << options.db << "\n";
+    if (!AdminService::grantDeveloper(*store, correo)) {
+        std::cerr << "no account with the e-mail address " << correo << " in " << StoreFactory::describe(options.db)
+                  << "\n";
         return 1;
     }
     std::cout << "DEV_ROLE granted to " << correo << "\n";
+    return 0;
+}
+
+int migrate(const ServerOptions& options)
+{
+    const StoreCopy::Counts counts = StoreCopy::sqliteToPostgres(options.migrateFrom, options.migrateTo);
+    std::cout << "copied " << counts.users << " accounts, " << counts.hosts << " hosts and " << counts.sessions
+              << " sessions to " << StoreFactory::describe(options.migrateTo) << "\n";
     return 0;
 }
 
@@ -77,8 +84,8 @@ int serve(const ServerOptions& options)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    makeParentFolder(options.db);
-    SqliteStore store(options.db);
+    const auto storeHandle = StoreFactory::open(options.db, databaseConnections(options));
+    Store& store = *storeHandle;
     const ServerKey key = ServerKey::loadOrCreate(options.keyFile);
     checkKeyMatchesDatabase(store, key, options.keyFile);
 
@@ -133,7 +140,7 @@ int serve(const ServerOptions& options)
     if (ok) {
         const bool v6 = options.listen.find(':') != std::string::npos;
         const std::string host = v6 ? "[" + options.listen + "]" : options.listen;
-        Log::info("database " + options.db + ", mail to " + mailer->description());
+        Log::info("database " + StoreFactory::describe(options.db) + ", mail to " + mailer->description());
         if (!tls && !ServerOptions::isLoopback(options.listen)) {
             Log::warn("plain HTTP on " + host + ": only a TLS proxy in front may reach this port");
         }
@@ -176,7 +183,17 @@ int main(int argc, char** argv)
     curl_global_init(CURL_GLOBAL_DEFAULT);
     int status = 1;
     try {
-        status = options.command == ServerOptions::Command::GrantDev ? grantDeveloper(options) : serve(options);
+        switch (options.command) {
+        case ServerOptions::Command::GrantDev:
+            status = grantDeveloper(options);
+            break;
+        case ServerOptions::Command::Migrate:
+            status = migrate(options);
+            break;
+        default:
+            status = serve(options);
+            break;
+        }
     } catch (const std::exception& e) {
         Log::error(e.what());
         status = 1;

@@ -39,7 +39,7 @@ public:
     static std::string normalisedCorreo(const std::string& correo);
     static bool plausibleCorreo(const std::string& correo);
 
-    // Sign-in limits (in memory, per server process).
+    // Sign-in limits, counted in the database (shared by every server instance on it).
     static constexpr AttemptThrottle::Rule perAccountAndAddress{5, 30 * 1000, 5 * 60 * 1000, 15 * 60 * 1000};
     static constexpr AttemptThrottle::Rule perAddress{20, 60 * 1000, 15 * 60 * 1000, 60 * 60 * 1000};
     static constexpr AttemptThrottle::Rule perAccount{50, 60 * 1000, 5 * 60 * 1000, 60 * 60 * 1000};
@@ -57,9 +57,9 @@ private:
     PasswordHasher& m_hasher;
     Mailer& m_mailer;
     AccountSettings m_settings;
-    AttemptThrottle m_pairFailures{perAccountAndAddress};
-    AttemptThrottle m_addressFailures{perAddress};
-    AttemptThrottle m_accountFailures{perAccount};
+    AttemptThrottle m_pairFailures{m_store, "pair", perAccountAndAddress};
+    AttemptThrottle m_addressFailures{m_store, "address", perAddress};
+    AttemptThrottle m_accountFailures{m_store, "account", perAccount};
 };
 
 } // namespace server

@@ -73,6 +73,17 @@ CREATE TABLE code_budgets (
 INSERT INTO code_budgets (user_id, failures) SELECT user_id, attempts FROM verification_codes;
 ALTER TABLE hosts ADD COLUMN seal_version INTEGER NOT NULL DEFAULT 1;
 )sql",
+    // 3: failed sign-in counters, shared by every server process on the database.
+    R"sql(
+CREATE TABLE attempt_counters (
+    key TEXT PRIMARY KEY,
+    failures INTEGER NOT NULL,
+    locked_until INTEGER NOT NULL,
+    last_failure INTEGER NOT NULL,
+    forget_at INTEGER NOT NULL
+);
+CREATE INDEX attempt_counters_forget ON attempt_counters (forget_at);
+)sql",
 };
 
 int currentVersion(SqliteConnection& connection)

@@ -113,16 +113,6 @@ UserChange changeAsDeveloper(SqliteConnection& db, const std::string& id, const 
     return {AdminChange::Done, selectUser(db, id)};
 }
 
-// The wait after the n-th spent budget: doubling from the first wait, never past the longest.
-std::int64_t lockFor(const CodeBudget& budget, std::int64_t lockouts)
-{
-    std::int64_t wait = budget.firstLockMs;
-    for (std::int64_t i = 1; i < lockouts && wait < budget.maxLockMs; ++i) {
-        wait *= 2;
-    }
-    return std::min(wait, budget.maxLockMs);
-}
-
 void pruneSessions(SqliteConnection& db, std::int64_t nowMs)
 {
     auto prune = db.query("DELETE FROM sessions WHERE expires_at <= ?1");
@@ -441,7 +431,7 @@ CodeOutcome SqliteStore::checkCode(const std::string& userId, const std::string&
         if (failures >= budget.attempts) {
             ++lockouts;
             failures = 0;
-            lockedUntil = nowMs + lockFor(budget, lockouts);
+            lockedUntil = nowMs + budget.lockFor(lockouts);
         }
         auto count = db->query("INSERT INTO code_budgets (user_id, failures, lockouts, locked_until) "
                                "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (user_id) DO UPDATE SET "
@@ -563,6 +553,60 @@ bool SqliteStore::resealHost(const std::string& id, const std::string& owner, co
     update->bindBlob(4, newSealed);
     update->run();
     return db->changes() > 0;
+}
+
+std::int64_t SqliteStore::attemptWait(const std::string& key, std::int64_t nowMs)
+{
+    auto db = m_pool.acquire();
+    auto query = db->query("SELECT locked_until FROM attempt_counters WHERE key = ?1");
+    query->bind(1, key);
+    if (!query->step()) {
+        return 0;
+    }
+    return std::max<std::int64_t>(0, query->integer(0) - nowMs);
+}
+
+void SqliteStore::attemptFailed(const std::string& key, std::int64_t nowMs, const AttemptRule& rule)
+{
+    auto db = m_pool.acquire();
+    SqliteTransaction transaction(*db);
+    // Keys quiet for long enough go, so a spray of made-up addresses leaves nothing lasting.
+    {
+        auto forget = db->query("DELETE FROM attempt_counters WHERE forget_at < ?1 AND locked_until <= ?1");
+        forget->bind(1, nowMs);
+        forget->run();
+    }
+    std::int64_t failures = 0;
+    {
+        auto query = db->query("SELECT failures, last_failure FROM attempt_counters WHERE key = ?1");
+        query->bind(1, key);
+        if (query->step() && nowMs - query->integer(1) <= rule.forgetAfterMs) {
+            failures = query->integer(0);
+        }
+    }
+    ++failures;
+    const std::int64_t wait = rule.waitAfter(failures);
+    {
+        auto upsert = db->query("INSERT INTO attempt_counters (key, failures, locked_until, last_failure, forget_at) "
+                                "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (key) DO UPDATE SET "
+                                "failures = excluded.failures, locked_until = excluded.locked_until, "
+                                "last_failure = excluded.last_failure, forget_at = excluded.forget_at");
+        upsert->bind(1, key);
+        upsert->bind(2, failures);
+        upsert->bind(3, wait > 0 ? nowMs + wait : std::int64_t{0});
+        upsert->bind(4, nowMs);
+        upsert->bind(5, nowMs + rule.forgetAfterMs);
+        upsert->run();
+    }
+    transaction.commit();
+}
+
+void SqliteStore::attemptSucceeded(const std::string& key)
+{
+    auto db = m_pool.acquire();
+    auto remove = db->query("DELETE FROM attempt_counters WHERE key = ?1");
+    remove->bind(1, key);
+    remove->run();
 }
 
 std::optional<std::string> SqliteStore::setting(const std::string& key)

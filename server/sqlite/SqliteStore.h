@@ -45,6 +45,10 @@ public:
     bool resealHost(const std::string& id, const std::string& owner, const std::string& oldSealed,
                     const std::string& newSealed) override;
 
+    std::int64_t attemptWait(const std::string& key, std::int64_t nowMs) override;
+    void attemptFailed(const std::string& key, std::int64_t nowMs, const AttemptRule& rule) override;
+    void attemptSucceeded(const std::string& key) override;
+
     std::optional<std::string> setting(const std::string& key) override;
     void putSetting(const std::string& key, const std::string& value) override;
 

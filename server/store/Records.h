@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,16 @@ struct CodeBudget {
     int attempts = 5;
     std::int64_t firstLockMs = 5LL * 60 * 1000;
     std::int64_t maxLockMs = 24LL * 3600 * 1000;
+
+    // The wait after the n-th spent budget: doubling from the first wait, never past the longest.
+    std::int64_t lockFor(std::int64_t lockouts) const
+    {
+        std::int64_t wait = firstLockMs;
+        for (std::int64_t i = 1; i < lockouts && wait < maxLockMs; ++i) {
+            wait *= 2;
+        }
+        return std::min(wait, maxLockMs);
+    }
 };
 
 struct CodeOutcome {
@@ -70,6 +81,29 @@ struct SessionPolicy {
     std::int64_t ttlMs = 7LL * 24 * 3600 * 1000;
     std::int64_t lifetimeMs = 30LL * 24 * 3600 * 1000;
     std::int64_t graceMs = 30LL * 1000;
+};
+
+// Failed attempts counted under one key (an account, a client address, or both). The first
+// `freeFailures` cost nothing; each further failure makes the key wait, doubling from `firstLockMs`
+// up to `maxLockMs`. A key with no failure for `forgetAfterMs` starts afresh.
+struct AttemptRule {
+    int freeFailures = 5;
+    std::int64_t firstLockMs = 30 * 1000;
+    std::int64_t maxLockMs = 5 * 60 * 1000;
+    std::int64_t forgetAfterMs = 15 * 60 * 1000;
+
+    // The wait that the `failures`-th failure in a row starts; 0 while failures are still free.
+    std::int64_t waitAfter(std::int64_t failures) const
+    {
+        if (failures < freeFailures) {
+            return 0;
+        }
+        std::int64_t wait = firstLockMs;
+        for (std::int64_t i = freeFailures; i < failures && wait < maxLockMs; ++i) {
+            wait *= 2;
+        }
+        return std::min(wait, maxLockMs);
+    }
 };
 
 // Outcome of an administrative change that must keep at least one active developer.

@@ -9,8 +9,8 @@
 namespace server {
 
 // Everything the routes need from storage. Each operation is atomic on its own: a caller never
-// sees, and a failure never leaves, half of one. SQLite implements it today; a PostgreSQL store
-// behind the same operations lets several stateless server instances share one database.
+// sees, and a failure never leaves, half of one. SQLite (one machine) and PostgreSQL (several
+// stateless server instances sharing one database) implement it.
 class Store {
 public:
     virtual ~Store() = default;
@@ -64,6 +64,14 @@ public:
     // Replaces a password sealed the older way, unless the row changed in the meantime.
     virtual bool resealHost(const std::string& id, const std::string& owner, const std::string& oldSealed,
                             const std::string& newSealed) = 0;
+
+    // Failed-attempt counters. They live here, not in a server's memory, so that every instance
+    // sharing the database counts the same failures and makes the same key wait.
+    // How long `key` must still wait before its next attempt is looked at; 0 when it may try.
+    virtual std::int64_t attemptWait(const std::string& key, std::int64_t nowMs) = 0;
+    // Counts one failure (and forgets counters of every key that stayed quiet long enough).
+    virtual void attemptFailed(const std::string& key, std::int64_t nowMs, const AttemptRule& rule) = 0;
+    virtual void attemptSucceeded(const std::string& key) = 0;
 
     // Small server settings that must outlive a restart.
     virtual std::optional<std::string> setting(const std::string& key) = 0;

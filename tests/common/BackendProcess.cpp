@@ -1,5 +1,7 @@
 #include "BackendProcess.h"
 
+#include "TestPostgres.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,39 @@ QString BackendProcess::serverBinary() const
 {
     const QString fromEnvironment = qEnvironmentVariable("SSHDESK_SERVER_BIN");
     return fromEnvironment.isEmpty() ? QStringLiteral(SSHDESK_SERVER_BIN) : fromEnvironment;
+}
+
+QString BackendProcess::databasePath() const
+{
+    return m_databaseUrl.isEmpty() ? m_dir.filePath(QStringLiteral("server.db")) : m_databaseUrl;
+}
+
+QString BackendProcess::keyFilePath() const
+{
+    return m_options.keyFile.isEmpty() ? m_dir.filePath(QStringLiteral("server.key")) : m_options.keyFile;
+}
+
+bool BackendProcess::prepareDatabase() const
+{
+    if (!m_databaseUrl.isEmpty()) {
+        return true;
+    }
+    if (!m_options.databaseUrl.isEmpty()) {
+        m_databaseUrl = m_options.databaseUrl;
+    } else if (TestPostgres::enabled()) {
+        m_databaseUrl = TestPostgres::createDatabase(&m_error);
+        return !m_databaseUrl.isEmpty();
+    }
+    return true;
+}
+
+QProcessEnvironment BackendProcess::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!m_databaseUrl.isEmpty()) {
+        environment.insert(QStringLiteral("SSHDESK_DB_PASSWORD"), TestPostgres::password());
+    }
+    return environment;
 }
 
 QStringList BackendProcess::arguments() const
@@ -60,6 +95,9 @@ bool BackendProcess::start()
         m_error = QStringLiteral("cannot create a temporary folder");
         return false;
     }
+    if (!prepareDatabase()) {
+        return false;
+    }
     // Only what this run prints counts: a restarted server appends to the same log.
     const qint64 logOffset = QFileInfo(logPath()).size();
     m_process = std::make_unique<QProcess>();
@@ -69,6 +107,7 @@ bool BackendProcess::start()
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     // A file, not a pipe: nobody has to keep reading for the server to go on writing.
     m_process->setStandardOutputFile(logPath(), QIODevice::Append);
+    m_process->setProcessEnvironment(environment());
     m_process->start(serverBinary(), arguments());
     if (!m_process->waitForStarted(10000)) {
         m_error = QStringLiteral("cannot run %1: %2").arg(serverBinary(), m_process->errorString());
@@ -182,8 +221,12 @@ int BackendProcess::messageCount(const QString& email) const
 
 bool BackendProcess::grantDev(const QString& email) const
 {
+    if (!prepareDatabase()) {
+        return false;
+    }
     QProcess grant;
     grant.setProcessChannelMode(QProcess::MergedChannels);
+    grant.setProcessEnvironment(environment());
     grant.start(serverBinary(), {QStringLiteral("grant-dev"), QStringLiteral("--db"), databasePath(), email});
     if (!grant.waitForFinished(20000)) {
         grant.kill();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,6 +21,9 @@
 // The destructor stops the server (SIGTERM, then SIGKILL after 10 s). stop() followed by start()
 // restarts it on the same files, so data survives. Everything the server prints goes to a log file,
 // read with log(). The binary is the one built with this tree, or $SSHDESK_SERVER_BIN if set.
+// With SSHDESK_TEST_POSTGRES set (TestPostgres), the database is a fresh PostgreSQL database of
+// its own and databasePath() is its URL; `Options::databaseUrl` shares one database between
+// several backends (server instances behind a proxy).
 class BackendProcess {
 public:
     struct Options {
@@ -29,6 +33,11 @@ public:
         int tokenTtlSeconds = 0;
         int codeTtlSeconds = 0;
         QStringList extraArguments;
+        // A postgresql:// URL to use instead of this backend's own database; the password is the
+        // fixture's (TestPostgres).
+        QString databaseUrl;
+        // Another backend's key file, which every instance on one database must share.
+        QString keyFile;
     };
 
     BackendProcess();
@@ -58,13 +67,17 @@ public:
     QString errorString() const { return m_error; }
     QString serverBinary() const;
     QString folder() const { return m_dir.path(); }
-    QString databasePath() const { return m_dir.filePath(QStringLiteral("server.db")); }
+    // The SQLite file, or the PostgreSQL URL when the backend runs on PostgreSQL.
+    QString databasePath() const;
     QString outboxPath() const { return m_dir.filePath(QStringLiteral("outbox")); }
-    QString keyFilePath() const { return m_dir.filePath(QStringLiteral("server.key")); }
+    QString keyFilePath() const;
     QString logPath() const { return m_dir.filePath(QStringLiteral("server.log")); }
 
 private:
     QStringList arguments() const;
+    // Creates the PostgreSQL database on first use when running on PostgreSQL.
+    bool prepareDatabase() const;
+    QProcessEnvironment environment() const;
     // Messages to `email`, newest first, as their whole text.
     QStringList messagesTo(const QString& email) const;
 
@@ -72,5 +85,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
-    QString m_error;
+    // Made on first use, by start() or grantDev() (which may come first).
+    mutable QString m_databaseUrl;
+    mutable QString m_error;
 };

@@ -1,6 +1,7 @@
 #include "SecretLedger.h"
 
 #include "BackendProcess.h"
+#include "ServerDatabase.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -38,10 +39,36 @@ QStringList SecretLedger::secrets()
     return QStringList(ledger().begin(), ledger().end());
 }
 
+namespace {
+
+void search(const QByteArray& content, const QString& where, const QStringList& all, QStringList& findings)
+{
+    for (const QString& secret : all) {
+        const QByteArray plain = secret.toUtf8();
+        for (const QByteArray& form : {plain, plain.toHex(), plain.toHex().toUpper(), plain.toBase64()}) {
+            if (content.contains(form)) {
+                findings << QStringLiteral("%1 holds %2").arg(where, secret);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
 QStringList SecretLedger::foundIn(const BackendProcess& backend)
 {
     const QStringList all = secrets();
     QStringList findings;
+    // A PostgreSQL database has no file here to read: its rows are searched instead.
+    if (backend.databasePath().startsWith(QStringLiteral("postgresql://"))) {
+        const ServerDatabase db(backend.databasePath());
+        const QByteArray rows = db.allRowsAsText();
+        if (rows.isEmpty()) {
+            findings << backend.databasePath() + QStringLiteral(": cannot be read");
+        }
+        search(rows, backend.databasePath(), all, findings);
+    }
     const QString outbox = backend.outboxPath();
     QDirIterator files(backend.folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -54,16 +81,7 @@ QStringList SecretLedger::foundIn(const BackendProcess& backend)
             findings << path + QStringLiteral(": cannot be read");
             continue;
         }
-        const QByteArray content = file.readAll();
-        for (const QString& secret : all) {
-            const QByteArray plain = secret.toUtf8();
-            for (const QByteArray& form : {plain, plain.toHex(), plain.toHex().toUpper(), plain.toBase64()}) {
-                if (content.contains(form)) {
-                    findings << QStringLiteral("%1 holds %2").arg(path, secret);
-                    break;
-                }
-            }
-        }
+        search(file.readAll(), path, all, findings);
     }
     return findings;
 }

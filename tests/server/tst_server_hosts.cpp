@@ -241,15 +241,20 @@ void ServerHostsTest::passwordsAreSealedAtRest()
                  .toString(),
              password);
 
-    // Neither the database nor its write-ahead log holds the password in any readable form.
-    const QDir folder(m_backend.folder());
-    const QStringList files = folder.entryList({QStringLiteral("server.db*")}, QDir::Files);
-    QVERIFY(!files.isEmpty());
+    // Neither the database nor its write-ahead log holds the password in any readable form (on
+    // PostgreSQL: none of its rows).
     QByteArray stored;
-    for (const QString& name : files) {
-        QFile file(folder.filePath(name));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        stored += file.readAll();
+    if (m_backend.databasePath().startsWith(QStringLiteral("postgresql://"))) {
+        stored = ServerDatabase(m_backend.databasePath()).allRowsAsText();
+    } else {
+        const QDir folder(m_backend.folder());
+        const QStringList files = folder.entryList({QStringLiteral("server.db*")}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            stored += file.readAll();
+        }
     }
     QVERIFY(stored.contains(QByteArrayLiteral("vault")));
     QVERIFY(!stored.contains(password.toUtf8()));

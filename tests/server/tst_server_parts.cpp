@@ -4,12 +4,14 @@
 // older account passwords that no longer meet the registration rules.
 
 #include "SmtpSink.h"
+#include "TestPostgres.h"
 
 #include "crypto/PasswordHasher.h"
 #include "crypto/ServerKey.h"
 #include "http/ApiError.h"
 #include "mail/OutboxMailer.h"
 #include "mail/SmtpMailer.h"
+#include "postgres/PgStore.h"
 #include "service/AccountService.h"
 #include "service/AttemptThrottle.h"
 #include "service/HostService.h"
@@ -51,6 +53,33 @@ UserRecord makeUser(Store& store, const std::string& id, const std::string& pass
         qWarning("user %s not created", id.c_str());
     }
     return user;
+}
+
+// The store under test: a SQLite file in `dir`, or a fresh PostgreSQL database when the test runs
+// on PostgreSQL (TestPostgres).
+std::unique_ptr<Store> openStore(const QTemporaryDir& dir)
+{
+    if (!TestPostgres::enabled()) {
+        return std::make_unique<SqliteStore>(dir.filePath(QStringLiteral("server.db")).toStdString());
+    }
+    QString error;
+    const QString url = TestPostgres::createDatabase(&error);
+    if (url.isEmpty()) {
+        qFatal("%s", qPrintable(error));
+    }
+    return std::make_unique<PgStore>(url.toStdString(), TestPostgres::password().toStdString(), 4);
+}
+
+// A number the store keeps to itself (fixed SQL from the test).
+std::int64_t storedRows(Store& store, const QTemporaryDir& dir, const char* sql)
+{
+    if (auto* postgres = dynamic_cast<PgStore*>(&store)) {
+        auto db = postgres->pool().acquire();
+        return db->run(sql).integer(0, 0);
+    }
+    SqliteConnection db(dir.filePath(QStringLiteral("server.db")).toStdString());
+    auto query = db.query(sql);
+    return query->step() ? query->integer(0) : -1;
 }
 
 } // namespace
@@ -185,7 +214,8 @@ void ServerPartsTest::failedConnectionSetupLeavesNothingOpen()
 void ServerPartsTest::olderSealedPasswordsAreReadAndBound()
 {
     QTemporaryDir dir;
-    SqliteStore store(dir.filePath(QStringLiteral("server.db")).toStdString());
+    const auto storeHandle = openStore(dir);
+    Store& store = *storeHandle;
     const ServerKey key = ServerKey::loadOrCreate(dir.filePath(QStringLiteral("server.key")).toStdString());
     const UserRecord owner = makeUser(store, "owner");
 
@@ -218,7 +248,8 @@ void ServerPartsTest::olderSealedPasswordsAreReadAndBound()
 void ServerPartsTest::hostWritesNameTheOwner()
 {
     QTemporaryDir dir;
-    SqliteStore store(dir.filePath(QStringLiteral("server.db")).toStdString());
+    const auto storeHandle = openStore(dir);
+    Store& store = *storeHandle;
     const ServerKey key = ServerKey::loadOrCreate(dir.filePath(QStringLiteral("server.key")).toStdString());
     const UserRecord owner = makeUser(store, "owner");
     const UserRecord other = makeUser(store, "other");
@@ -238,8 +269,11 @@ void ServerPartsTest::hostWritesNameTheOwner()
 
 void ServerPartsTest::signInWaitsGrowAndStayBounded()
 {
+    QTemporaryDir dir;
+    const auto storeHandle = openStore(dir);
+    Store& store = *storeHandle;
     // The per account-and-address rule: five free failures, then 30 s doubling to 5 min at most.
-    AttemptThrottle throttle(AccountService::perAccountAndAddress);
+    AttemptThrottle throttle(store, "pair", AccountService::perAccountAndAddress);
     std::int64_t now = 1000000;
     for (int i = 0; i < 4; ++i) {
         throttle.failed("k", now);
@@ -253,6 +287,9 @@ void ServerPartsTest::signInWaitsGrowAndStayBounded()
         now += wait;
         QCOMPARE(throttle.waitMs("k", now), 0);
     }
+    // Rules keep their counts apart: the same key under another rule has failed nothing.
+    AttemptThrottle otherRule(store, "address", AccountService::perAddress);
+    QCOMPARE(otherRule.waitMs("k", now - 1), 0);
     // Fifteen quiet minutes and the key starts afresh; a success clears it at once.
     now += 15 * 60 * 1000 + 1;
     throttle.failed("k", now);
@@ -264,20 +301,28 @@ void ServerPartsTest::signInWaitsGrowAndStayBounded()
     throttle.succeeded("k");
     QCOMPARE(throttle.waitMs("k", now), 0);
 
-    // Memory stays bounded under a spray of keys; keys that wait are the ones kept.
-    AttemptThrottle small(AttemptThrottle::Rule{1, 1000, 1000, 60000}, 100);
+    // A spray of keys leaves nothing lasting: keys quiet for longer than a minute are forgotten
+    // when others fail, and the ones that wait now are kept.
+    AttemptThrottle small(store, "spray", AttemptThrottle::Rule{1, 1000, 1000, 60000});
     for (int i = 0; i < 1000; ++i) {
         small.failed("spray" + std::to_string(i), now);
         now += 2000;
     }
-    QVERIFY(small.keys() <= 100);
     QCOMPARE(small.waitMs("spray999", now - 2000), 1000);
+    QCOMPARE(small.waitMs("spray0", now - 2000), 0);
+    // Each instance has its own throttle object; the counts are the database's.
+    AttemptThrottle sameRuleElsewhere(store, "spray", AttemptThrottle::Rule{1, 1000, 1000, 60000});
+    QCOMPARE(sameRuleElsewhere.waitMs("spray999", now - 2000), 1000);
+    // 60 s of failures 2 s apart: about 30 keys, not 1000.
+    const std::int64_t kept = storedRows(store, dir, "SELECT COUNT(*) FROM attempt_counters WHERE key LIKE 'spray%'");
+    QVERIFY2(kept > 0 && kept <= 31, qPrintable(QString::number(kept)));
 }
 
 void ServerPartsTest::olderPasswordsStillSignIn()
 {
     QTemporaryDir dir;
-    SqliteStore store(dir.filePath(QStringLiteral("server.db")).toStdString());
+    const auto storeHandle = openStore(dir);
+    Store& store = *storeHandle;
     const ServerKey key = ServerKey::loadOrCreate(dir.filePath(QStringLiteral("server.key")).toStdString());
     OutboxMailer mailer(dir.filePath(QStringLiteral("outbox")).toStdString(), "SSHDesk <a@example.org>");
     PasswordHasher hasher(4);

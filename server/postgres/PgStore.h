@@ -1,0 +1,65 @@
+#pragma once
+
+#include "PgPool.h"
+#include "store/Store.h"
+
+#include <string>
+
+namespace server {
+
+// The shared store: one PostgreSQL database that several server instances use at once. Every
+// statement is prepared with bound values, every multi-step change runs in one transaction, and
+// where the SQLite store relies on its single writer, row locks (or one advisory lock for
+// administrator changes) give the same guarantees between instances.
+class PgStore : public Store {
+public:
+    // Connects (the URL may leave the password to `password`) and migrates the database to the
+    // current schema. Throws PgError when the database cannot be reached.
+    PgStore(const std::string& url, const std::string& password, std::size_t maxConnections);
+
+    bool createUser(const UserRecord& user, const PendingCode& code) override;
+    std::optional<UserRecord> userById(const std::string& id) override;
+    std::optional<UserRecord> userByCorreo(const std::string& correo) override;
+    std::vector<UserRecord> usersWithoutRole() override;
+    UserChange setRole(const std::string& id, const std::string& rol, const std::string& callerId) override;
+    std::optional<UserRecord> rename(const std::string& id, const std::string& nombre) override;
+    UserChange toggleActive(const std::string& id, const std::string& callerId) override;
+    bool grantRoleByCorreo(const std::string& correo, const std::string& rol) override;
+
+    void addSession(const std::string& tokenHash, const std::string& userId, std::int64_t nowMs,
+                    const SessionPolicy& policy) override;
+    std::optional<UserRecord> renewSession(const std::string& oldTokenHash, const std::string& newTokenHash,
+                                           std::int64_t nowMs, const SessionPolicy& policy) override;
+    std::optional<UserRecord> userForSession(const std::string& tokenHash, std::int64_t nowMs,
+                                             const SessionPolicy& policy) override;
+
+    std::optional<std::int64_t> issueCode(const std::string& userId, const PendingCode& code,
+                                          std::int64_t cooldownMs) override;
+    void withdrawCode(const std::string& userId, const std::string& codeHash) override;
+    CodeOutcome checkCode(const std::string& userId, const std::string& codeHash, std::int64_t nowMs,
+                          const CodeBudget& budget) override;
+
+    void createHost(const HostRecord& host) override;
+    std::vector<HostRecord> hostsOf(const std::string& owner) override;
+    std::optional<HostRecord> hostById(const std::string& id) override;
+    std::optional<HostRecord> updateHost(const std::string& id, const std::string& owner,
+                                         const HostFields& fields) override;
+    bool deleteHost(const std::string& id, const std::string& owner) override;
+    bool resealHost(const std::string& id, const std::string& owner, const std::string& oldSealed,
+                    const std::string& newSealed) override;
+
+    std::int64_t attemptWait(const std::string& key, std::int64_t nowMs) override;
+    void attemptFailed(const std::string& key, std::int64_t nowMs, const AttemptRule& rule) override;
+    void attemptSucceeded(const std::string& key) override;
+
+    std::optional<std::string> setting(const std::string& key) override;
+    void putSetting(const std::string& key, const std::string& value) override;
+
+    // For copying another store's rows in with their ids and order kept (the migrate command).
+    PgPool& pool() { return m_pool; }
+
+private:
+    PgPool m_pool;
+};
+
+} // namespace server
