@@ -239,4 +239,4 @@ void KeyEncoderTest::agreesWithLibvtermOnSpecialKeys()
 }
 
 QTEST_GUILESS_MAIN(KeyEncoderTest)
-#include "KeyEncoderTest.moc"
+#include "tst_terminal_key_encoder.moc"

@@ -196,4 +196,4 @@ void TerminalSearchTest::storeSizeSetting()
 }
 
 QTEST_GUILESS_MAIN(TerminalSearchTest)
-#include "TerminalSearchTest.moc"
+#include "tst_terminal_search.moc"

@@ -550,4 +550,4 @@ void TerminalViewTest::floodKeepsInputResponsive()
 }
 
 QTEST_MAIN(TerminalViewTest)
-#include "TerminalViewTest.moc"
+#include "tst_terminal_view.moc"
