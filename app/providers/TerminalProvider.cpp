@@ -4,6 +4,7 @@
 #include "platform/ssh/SshConnection.h"
 #include "platform/ssh/SshError.h"
 #include "platform/ssh/SshTexts.h"
+#include "platform/terminal/ProcessHeap.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QPromise>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -40,6 +42,12 @@ const QString crlf = QStringLiteral("\r\n");
 TerminalProvider::TerminalProvider(QObject* parent)
     : QObject(parent), m_terminal(std::make_unique<TerminalEmulator>()), m_keyboard(std::make_unique<VirtualKeyboard>())
 {
+    // At most once a second during a flood (the buffers grow back at once, cheaply), and once
+    // shortly after it ends, which is what matters: five idle tabs after a flood each would
+    // otherwise keep megabytes of working memory for nothing.
+    m_outputSettled.setSingleShot(true);
+    m_outputSettled.setInterval(1000);
+    connect(&m_outputSettled, &QTimer::timeout, this, [this] { m_terminal->releaseIdleBuffers(); });
 }
 
 TerminalProvider::~TerminalProvider()
@@ -136,6 +144,8 @@ QFuture<void> TerminalProvider::initTerminal(const QString& host, const QString&
             m_terminal->feed(data);
         else
             m_earlyOutput += data;
+        if (!m_outputSettled.isActive())
+            m_outputSettled.start();
     });
     connect(m_client, &SshConnection::shellClosed, this, [this](const QString& reason) {
         if (m_hasShell) {
@@ -289,5 +299,10 @@ QFuture<void> TerminalProvider::releaseClient()
     client->abort();
     QFuture<void> closed = client->close();
     client->deleteLater();
+    // The connection frees its buffers on its own thread as it closes, and the thread's end
+    // follows: then the pages they held can go back to the system.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        closed.then(app, [app] { QTimer::singleShot(500, app, &ProcessHeap::releaseFreePages); });
+    }
     return closed;
 }

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -125,4 +126,6 @@ private:
     std::function<void()> m_reconnect;
     QMetaObject::Connection m_typed;
     QMetaObject::Connection m_resized;
+    // Runs a while after output arrived: the emulator then gives back what a burst grew.
+    QTimer m_outputSettled;
 };

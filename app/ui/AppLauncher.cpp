@@ -1,6 +1,7 @@
 #include "ui/AppLauncher.h"
 
 #include "api/EnviromentOverrides.h"
+#include "platform/terminal/ProcessHeap.h"
 #include "router/AppRouter.h"
 #include "services/Startup.h"
 #include "ui/AppComposition.h"
@@ -24,6 +25,8 @@ AppLauncher::Steps AppLauncher::defaultSteps()
 
 std::unique_ptr<AppComposition> AppLauncher::start(const Steps& steps)
 {
+    // Before the first SSH worker thread exists: how the heap places the buffers they pass on.
+    ProcessHeap::configure();
     AppTheme::apply();
     if (steps.prepare)
         steps.prepare();

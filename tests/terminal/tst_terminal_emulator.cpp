@@ -1,4 +1,5 @@
 #include "platform/terminal/PlainLineScanner.h"
+#include "platform/terminal/ScrollbackBuffer.h"
 #include "platform/terminal/TerminalEmulator.h"
 
 #include <QSignalSpy>
@@ -80,6 +81,7 @@ private slots:
     void localWriteSendsNothing();
     void contentChangedOncePerFeed();
     void resetEmptiesEverything();
+    void scrollbackSlotKeepsOnlyItsLinesStorage();
     void floodShortcutMatchesLibvterm_data();
     void floodShortcutMatchesLibvterm();
 };
@@ -678,6 +680,42 @@ void compareEmulators(const TerminalEmulator& actual, const TerminalEmulator& ex
 
 } // namespace
 
+// A full store reuses the slots of dropped lines. A slot must not keep the cells of a line that
+// had them once it holds a text line (nor the text of one once it holds cells): a flood of plain
+// text after a screenful of colours would otherwise keep ten times the memory it needs.
+void TerminalEmulatorTest::scrollbackSlotKeepsOnlyItsLinesStorage()
+{
+    constexpr int capacity = 3;
+    constexpr int columns = 80;
+    ScrollbackBuffer store(capacity);
+    VTermScreenCell blank{};
+    blank.width = 1;
+    VTermScreenCell ink = blank;
+    ink.attrs.bold = 1;
+    std::vector<VTermScreenCell> cells(columns, ink);
+    for (int i = 0; i < columns; ++i)
+        cells[size_t(i)].chars[0] = uint32_t('a' + i % 26);
+    const std::u32string text = U"plain text line";
+
+    for (int i = 0; i < capacity; ++i)
+        QCOMPARE(store.push(cells.data(), columns), 0);
+    for (int i = 0; i < capacity; ++i) {
+        QCOMPARE(store.pushText(text.data(), int(text.size()), columns, ink, blank), 1);
+        const ScrollbackBuffer::Line& line = store.line(store.size() - 1);
+        QCOMPARE(line.cells.capacity(), size_t(0));
+        QCOMPARE(line.cell(0).chars[0], uint32_t('p'));
+        QCOMPARE(line.cell(int(text.size())).chars[0], blank.chars[0]);
+    }
+    for (int i = 0; i < capacity; ++i) {
+        QCOMPARE(store.push(cells.data(), columns), 1);
+        const ScrollbackBuffer::Line& line = store.line(store.size() - 1);
+        QVERIFY(line.text.empty());
+        QVERIFY(line.text.capacity() < text.size()); // no storage of its own left beyond the string's inline room
+        QCOMPARE(line.cell(columns - 1).chars[0], uint32_t('a' + (columns - 1) % 26));
+        QVERIFY(line.cell(0).attrs.bold);
+    }
+}
+
 void TerminalEmulatorTest::floodShortcutMatchesLibvterm_data()
 {
     QTest::addColumn<QSize>("size");
@@ -768,16 +806,25 @@ void TerminalEmulatorTest::floodShortcutMatchesLibvterm()
         reference.feed(data.mid(at, 1));
     QCOMPARE(reference.rowsPassedStraightToScrollback(), 0);
 
-    for (const qsizetype chunk : {data.size(), qsizetype(997)}) {
+    // Also with the working buffers given back after every chunk, as a quiet moment does.
+    struct Pass {
+        qsizetype chunk;
+        bool releasing;
+    };
+    for (const Pass pass : {Pass{data.size(), false}, Pass{997, false}, Pass{997, true}}) {
         TerminalEmulator emulator;
         emulator.resize(size.width(), size.height());
-        for (qsizetype at = 0; at < data.size(); at += chunk)
-            emulator.feed(data.mid(at, chunk));
-        if (shortcut >= 0 && chunk == data.size()) // smaller chunks may hold too few lines for it
+        for (qsizetype at = 0; at < data.size(); at += pass.chunk) {
+            emulator.feed(data.mid(at, pass.chunk));
+            if (pass.releasing)
+                emulator.releaseIdleBuffers();
+        }
+        if (shortcut >= 0 && pass.chunk == data.size()) // smaller chunks may hold too few lines for it
             QCOMPARE(emulator.rowsPassedStraightToScrollback() > 0, shortcut == 1);
         compareEmulators(emulator, reference);
         if (QTest::currentTestFailed())
-            qWarning("fed in chunks of %lld bytes", qint64(chunk));
+            qWarning("fed in chunks of %lld bytes%s", qint64(pass.chunk),
+                     pass.releasing ? ", released after each" : "");
     }
 
     // Rows that skipped libvterm come back onto the screen like any other when it grows.

@@ -117,6 +117,14 @@ bool PlainLineScanner::decode(const char* bytes, qsizetype begin, qsizetype end,
     return plain;
 }
 
+void PlainLineScanner::release()
+{
+    std::vector<Line>().swap(m_lines);
+    std::u32string().swap(m_cells);
+    std::vector<Sgr>().swap(m_sgrs);
+    m_bytes = nullptr;
+}
+
 qsizetype PlainLineScanner::scan(const char* bytes, qsizetype from, qsizetype length, int columns, bool wraps,
                                  bool startPenIsDefault)
 {

@@ -43,6 +43,9 @@ public:
     qsizetype scan(const char* bytes, qsizetype from, qsizetype length, int columns, bool wraps,
                    bool startPenIsDefault);
     const std::vector<Line>& lines() const { return m_lines; }
+    // Gives back the memory of the last scan. A flood leaves its largest chunk's decoded text
+    // behind (four bytes a character), which an idle terminal has no use for.
+    void release();
     const char32_t* cells(const Line& line) const { return m_cells.data() + line.cellStart; }
     const Sgr* sgrs(const Line& line) const { return m_sgrs.data() + line.sgrStart; }
     const char* bytes(const Sgr& sgr) const { return m_bytes + sgr.byteStart; }

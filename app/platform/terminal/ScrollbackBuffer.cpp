@@ -38,7 +38,7 @@ int ScrollbackBuffer::push(const VTermScreenCell* cells, int count)
     Line& line = nextLine(&dropped);
     line.columns = count;
     line.cells.assign(cells, cells + count);
-    line.text.clear();
+    std::u32string().swap(line.text);
     return dropped;
 }
 
@@ -50,7 +50,9 @@ int ScrollbackBuffer::pushText(const char32_t* text, int length, int columns, co
     int dropped = 0;
     Line& line = nextLine(&dropped);
     line.columns = columns;
-    line.cells.clear();
+    // A slot keeps its storage for the next line of the same kind only: a slot that held cells
+    // and now holds text would otherwise keep ten times the memory its line needs.
+    std::vector<VTermScreenCell>().swap(line.cells);
     line.text.assign(text, static_cast<size_t>(length));
     line.ink = ink;
     line.blank = blank;

@@ -6,8 +6,8 @@
 #include <vector>
 
 // The lines that scrolled off the top of the main screen, oldest first. Holds at most `capacity`
-// lines; a push beyond that drops the oldest one. Dropped lines' storage is reused, so a flood of
-// output does not allocate once the buffer is full.
+// lines; a push beyond that drops the oldest one. A dropped line's storage is reused by the next
+// line of its kind (cells or text), so a flood of output does not allocate once the buffer is full.
 //
 // A line kept as cells (handed over by libvterm, or made the way libvterm would have made it) stays
 // exactly so: a line pulled back down on a resize is exactly what left. A line of plain one-cell

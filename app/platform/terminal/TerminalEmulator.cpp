@@ -372,6 +372,13 @@ void TerminalEmulator::resize(int columns, int rows)
     emit sizeChanged(columns, rows);
 }
 
+void TerminalEmulator::releaseIdleBuffers()
+{
+    m_plainLines.release();
+    m_pendingOutput.squeeze();
+    m_probeOutput = QByteArray();
+}
+
 void TerminalEmulator::finishUpdate()
 {
     vterm_screen_flush_damage(m_screen);

@@ -58,6 +58,9 @@ public:
     void reset();
 
     void resize(int columns, int rows);
+    // Frees the working buffers that a burst of output grew (they are made again when needed).
+    // For the owner to call once output has gone quiet; what the terminal shows is untouched.
+    void releaseIdleBuffers();
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
 
