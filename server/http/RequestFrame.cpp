@@ -116,7 +116,9 @@ RequestFrame RequestFrame::inspect(std::string_view input, const Limits& limits)
             }
             contentLength = length;
         }
-        if (sameName(name, "Expect")) {
+        // Every answer is one whole JSON document: the library would cut even a refusal into the
+        // byte ranges asked for, which no client of ours could read.
+        if (sameName(name, "Expect") || sameName(name, "Range") || sameName(name, "If-Range")) {
             continue;
         }
         forwarded.append(line).append("\r\n");

@@ -23,7 +23,7 @@ public:
     // Refused: the status to answer with.
     int status = 0;
     // Complete: the request's bytes are input[0, length); `request` is what the router reads
-    // (without "Expect", which it would answer a second time).
+    // (without "Expect", which it would answer a second time, nor "Range" and "If-Range").
     std::size_t length = 0;
     std::string request;
 

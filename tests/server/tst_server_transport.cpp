@@ -164,6 +164,8 @@ private Q_SLOTS:
     void slowClientsDoNotStarveOthers();
     void refusedHeads_data();
     void refusedHeads();
+    void answersAreWholeJson_data();
+    void answersAreWholeJson();
     void keptAliveConnectionsServeSeveralRequests();
     void aRequestMustArriveWithinTheDeadline();
     void aFullQueueIsAnswered503();
@@ -258,6 +260,31 @@ void ServerTransportTest::refusedHeads()
     QVERIFY2(client.closedByServer(), "a refused connection is closed");
     QCOMPARE(answersNormally(backend.port()), 404);
     QVERIFY(backend.isRunning());
+}
+
+// Headers a client may add that must not change the shape of an answer.
+void ServerTransportTest::answersAreWholeJson_data()
+{
+    QTest::addColumn<QByteArray>("header");
+
+    QTest::newRow("several byte ranges") << QByteArray("Range: bytes=0-1,5-");
+    QTest::newRow("one byte range") << QByteArray("Range: bytes=2-4");
+    QTest::newRow("conditional range") << QByteArray("If-Range: \"x\"\r\nrange: bytes=0-0");
+}
+
+void ServerTransportTest::answersAreWholeJson()
+{
+    QFETCH(QByteArray, header);
+    static BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+
+    RawSocket client(backend.port());
+    QVERIFY(client.connected());
+    QVERIFY(client.send("GET /no-such-route HTTP/1.1\r\nHost: 127.0.0.1\r\n" + header + "\r\n\r\n"));
+    const QByteArray answer = client.readAnswer(5000);
+    QCOMPARE(statusOf(answer), 404);
+    QVERIFY2(answer.toLower().contains("\r\ncontent-type: application/json"), answer.constData());
+    QCOMPARE(msgOf(answer), QStringLiteral("Ruta no encontrada"));
 }
 
 void ServerTransportTest::keptAliveConnectionsServeSeveralRequests()
