@@ -42,14 +42,17 @@ QString BackendProcess::keyFilePath() const
 
 bool BackendProcess::prepareDatabase() const
 {
-    if (!m_databaseUrl.isEmpty()) {
+    // Chosen once: a backend keeps its database across restarts whatever the environment says later.
+    if (m_databaseChosen) {
         return true;
     }
+    m_databaseChosen = true;
     if (!m_options.databaseUrl.isEmpty()) {
         m_databaseUrl = m_options.databaseUrl;
     } else if (TestPostgres::enabled()) {
         m_databaseUrl = TestPostgres::createDatabase(&m_error);
-        return !m_databaseUrl.isEmpty();
+        m_databaseChosen = !m_databaseUrl.isEmpty();
+        return m_databaseChosen;
     }
     return true;
 }

@@ -87,5 +87,6 @@ private:
     quint16 m_port = 0;
     // Made on first use, by start() or grantDev() (which may come first).
     mutable QString m_databaseUrl;
+    mutable bool m_databaseChosen = false;
     mutable QString m_error;
 };
