@@ -479,4 +479,4 @@ void FlowTest::firstListingCarriesTheNewToken()
 }
 
 QTEST_MAIN(FlowTest)
-#include "FlowTest.moc"
+#include "tst_accounts_flow.moc"

@@ -245,4 +245,4 @@ void RulesTest::sideMenuAnnouncesLater()
 }
 
 QTEST_GUILESS_MAIN(RulesTest)
-#include "RulesTest.moc"
+#include "tst_accounts_rules.moc"

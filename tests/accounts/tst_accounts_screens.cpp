@@ -490,4 +490,4 @@ void ScreensTest::authFrameAtItsEdges()
 }
 
 QTEST_MAIN(ScreensTest)
-#include "ScreensTest.moc"
+#include "tst_accounts_screens.moc"

@@ -315,4 +315,4 @@ void ShellTest::signOutFromTheMenu()
 }
 
 QTEST_MAIN(ShellTest)
-#include "ShellTest.moc"
+#include "tst_accounts_shell.moc"

@@ -316,4 +316,4 @@ void RecordsTest::writersRoundTrip()
 }
 
 QTEST_GUILESS_MAIN(RecordsTest)
-#include "RecordsTest.moc"
+#include "tst_foundation_records.moc"

@@ -592,4 +592,4 @@ void RestApiTest::aSilentBackendEndsTheRequest()
 }
 
 QTEST_GUILESS_MAIN(RestApiTest)
-#include "RestApiTest.moc"
+#include "tst_foundation_restapi.moc"

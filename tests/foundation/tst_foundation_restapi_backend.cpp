@@ -298,4 +298,4 @@ void RestApiBackendTest::certificatesAreVerified()
 }
 
 QTEST_GUILESS_MAIN(RestApiBackendTest)
-#include "RestApiBackendTest.moc"
+#include "tst_foundation_restapi_backend.moc"

@@ -213,4 +213,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "StartupTest.moc"
+#include "tst_foundation_startup.moc"

@@ -240,4 +240,4 @@ int main(int argc, char** argv)
     return status;
 }
 
-#include "TokenStoreTest.moc"
+#include "tst_foundation_tokenstore.moc"
