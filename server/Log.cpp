@@ -2,9 +2,10 @@
 
 #include "TimeText.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 
 namespace server {
 
@@ -35,9 +36,23 @@ void Log::write(std::string_view level, std::string_view text)
             c = '?';
         }
     }
+    // One write per line, no stdio: the access log runs once per request.
+    std::string whole;
+    whole.reserve(stamp.size() + level.size() + line.size() + 3);
+    whole.append(stamp).append(" ").append(level).append(" ").append(line).append("\n");
     std::lock_guard guard(lock);
-    std::fprintf(stderr, "%s %.*s %s\n", stamp.c_str(), static_cast<int>(level.size()), level.data(), line.c_str());
-    std::fflush(stderr);
+    std::size_t written = 0;
+    while (written < whole.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, whole.data() + written, whole.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            // Nowhere to log to (closed or full): the server goes on without its log.
+            return;
+        }
+        written += static_cast<std::size_t>(n);
+    }
 }
 
 } // namespace server

@@ -5,11 +5,15 @@
 #
 # Starts the server on a free port with a throw-away database, registers an account, saves HOSTS
 # hosts, then runs wrk against GET /host/listar/<id> (token check, SQLite read, decryption of
-# every host password, JSON). The same wrk then runs against nginx serving that exact answer as a
-# static file, which is the ceiling for this machine. Prints requests/s and p99 latency of both
-# and their ratios. Then, on a second server, the time of one normal request while SLOW (200)
-# sockets hold half a request each. Environment: DURATION (default 10s), CONNECTIONS (32),
-# THREADS (2), HOSTS (20), SLOW (200).
+# every host password, JSON). The same wrk runs against nginx serving that exact answer as a
+# static file, which is the ceiling for this machine. The two take turns, ROUNDS times each, and
+# the medians are compared with the targets (at least half of nginx's requests/s, a p99 at most
+# five times nginx's). Then sign-in (Argon2id, slow on purpose: one at a time and under load) and
+# host creation (one durable write each), and, on a second server, the time of one normal request
+# while SLOW sockets hold half a request each.
+#
+# Environment: DURATION (default 10s), CONNECTIONS (32), THREADS (2), HOSTS (20), ROUNDS (3),
+# SIGNIN_DURATION (10s), WRITE_DURATION (5s), SLOW (200), SERVER_ARGS (more server flags).
 set -euo pipefail
 
 SERVER_BIN=${1:-${SSHDESK_SERVER_BIN:-build/server/sshdesk-server}}
@@ -18,6 +22,10 @@ CONNECTIONS=${CONNECTIONS:-32}
 THREADS=${THREADS:-2}
 HOSTS=${HOSTS:-20}
 SLOW=${SLOW:-200}
+ROUNDS=${ROUNDS:-3}
+SIGNIN_DURATION=${SIGNIN_DURATION:-10s}
+WRITE_DURATION=${WRITE_DURATION:-5s}
+read -r -a server_args <<<"${SERVER_ARGS:-}"
 
 for tool in wrk nginx curl; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -50,7 +58,7 @@ free_port() {
 
 # --- the server --------------------------------------------------------------------------------
 "$SERVER_BIN" --listen 127.0.0.1 --port 0 --db "$work/server.db" --outbox "$work/outbox" \
-    --key-file "$work/server.key" >"$work/server.log" 2>&1 &
+    --key-file "$work/server.key" "${server_args[@]}" >"$work/server.log" 2>&1 &
 server_pid=$!
 port=""
 for _ in $(seq 1 200); do
@@ -108,18 +116,29 @@ cmp -s <(curl -sf "http://127.0.0.1:$nginx_port/hosts.json") <(curl -sf -H "x-to
     { echo "nginx and the server do not answer the same body" >&2; exit 1; }
 
 # --- wrk ---------------------------------------------------------------------------------------
-# Prints "requests_per_second p99_in_ms" for one run.
+# Prints "requests_per_second p50_ms p99_ms mean_ms failed_answers answered_per_second" for one run.
 measure() {
-    local output rps p99
-    output=$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency "$@")
-    if grep -q "Non-2xx" <<<"$output"; then
-        echo "wrk saw failed answers:" >&2
-        echo "$output" >&2
+    local output rps p50 p99 mean failed answered
+    output=$(wrk --latency "$@")
+    rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$output")
+    p50=$(awk '$1 == "50%" {print $2}' <<<"$output")
+    p99=$(awk '$1 == "99%" {print $2}' <<<"$output")
+    mean=$(awk '$1 == "Latency" && $2 != "Distribution" {print $2}' <<<"$output")
+    failed=$(awk '/Non-2xx or 3xx responses:/ {print $5}' <<<"$output")
+    # Successful answers per second: "N requests in 5.00s" less the failed ones.
+    answered=$(awk -v f="${failed:-0}" '/ requests in / { t = $4; sub(/s,?$/, "", t); printf "%.2f", ($1 - f) / t }' \
+        <<<"$output")
+    echo "$rps $(to_ms "$p50") $(to_ms "$p99") $(to_ms "$mean") ${failed:-0} $answered"
+}
+# The same, but a failed answer ends the benchmark: these routes must not refuse anything.
+measure_ok() {
+    local figures
+    figures=$(measure "$@")
+    if [ "$(awk '{print $5}' <<<"$figures")" != 0 ]; then
+        echo "wrk saw failed answers from: $*" >&2
         exit 1
     fi
-    rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$output")
-    p99=$(awk '$1 == "99%" {print $2}' <<<"$output")
-    echo "$rps $(to_ms "$p99")"
+    echo "$figures"
 }
 to_ms() {
     awk -v v="$1" 'BEGIN {
@@ -127,30 +146,108 @@ to_ms() {
         if (u == "us") n /= 1000; else if (u == "s") n *= 1000; else if (u == "m") n *= 60000;
         printf "%.2f", n }'
 }
+median() {
+    sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# "name requests/s p50 p99" as one table row.
+row() {
+    printf "%-44s %12.0f %10.2f %10.2f\n" "$1" "$2" "$3" "$4"
+}
+table_head() {
+    printf "%-44s %12s %10s %10s\n" "" "requests/s" "p50 (ms)" "p99 (ms)"
+}
 
 list_url="$base/host/listar/$user_id"
 static_url="http://127.0.0.1:$nginx_port/hosts.json"
-# Short warm-up of both, so neither pays for first-touch costs in the measured run.
+load=(-t"$THREADS" -c"$CONNECTIONS" -d"$DURATION")
+# Short warm-up of both, so neither pays for first-touch costs in the measured runs.
 wrk -t1 -c4 -d1s -H "x-token: $token" "$list_url" >/dev/null
 wrk -t1 -c4 -d1s "$static_url" >/dev/null
 
-read -r server_rps server_p99 < <(measure -H "x-token: $token" "$list_url")
-read -r nginx_rps nginx_p99 < <(measure "$static_url")
-
 bytes=$(stat -c %s "$work/nginx/www/hosts.json")
 echo
-echo "GET /host/listar/<id> with $HOSTS hosts ($bytes-byte answer); wrk -t$THREADS -c$CONNECTIONS -d$DURATION on $(nproc) cores"
-printf "%-36s %14s %12s\n" "target" "requests/s" "p99 (ms)"
-printf "%-36s %14.0f %12.2f\n" "sshdesk-server (SQLite, decrypt)" "$server_rps" "$server_p99"
-printf "%-36s %14.0f %12.2f\n" "nginx static file (ceiling)" "$nginx_rps" "$nginx_p99"
+echo "GET /host/listar/<id> with $HOSTS hosts ($bytes-byte answer), wrk -t$THREADS -c$CONNECTIONS -d$DURATION," \
+    "$ROUNDS rounds taking turns; $(nproc) cores, $(uname -r)"
+table_head
+: >"$work/server.runs"
+: >"$work/nginx.runs"
+for round in $(seq 1 "$ROUNDS"); do
+    figures=$(measure_ok "${load[@]}" -H "x-token: $token" "$list_url")
+read -r rps p50 p99 _ _ <<<"$figures"
+    echo "$rps $p50 $p99" >>"$work/server.runs"
+    row "  round $round: sshdesk-server" "$rps" "$p50" "$p99"
+    figures=$(measure_ok "${load[@]}" "$static_url")
+read -r rps p50 p99 _ _ <<<"$figures"
+    echo "$rps $p50 $p99" >>"$work/nginx.runs"
+    row "  round $round: nginx static file" "$rps" "$p50" "$p99"
+done
+column_median() { awk -v c="$1" '{print $c}' "$2" | median; }
+server_rps=$(column_median 1 "$work/server.runs")
+server_p50=$(column_median 2 "$work/server.runs")
+server_p99=$(column_median 3 "$work/server.runs")
+nginx_rps=$(column_median 1 "$work/nginx.runs")
+nginx_p50=$(column_median 2 "$work/nginx.runs")
+nginx_p99=$(column_median 3 "$work/nginx.runs")
+row "sshdesk-server (median)" "$server_rps" "$server_p50" "$server_p99"
+row "nginx static file (median, the ceiling)" "$nginx_rps" "$nginx_p50" "$nginx_p99"
 awk -v a="$server_rps" -v b="$nginx_rps" -v c="$server_p99" -v d="$nginx_p99" 'BEGIN {
-    printf "%-36s %13.2fx %11.2fx\n", "server / nginx", a / b, (d > 0 ? c / d : 0) }'
+    r = a / b; l = (d > 0 ? c / d : 0);
+    printf "%-44s %11.2fx %10s %9.2fx\n", "server / nginx", r, "", l;
+    printf "%-44s %11s %10s %10s\n", "target", ">= 0.50x", "", "<= 5.00x";
+    printf "%-44s %12s %10s %10s\n", "", (r >= 0.5 ? "met" : "NOT MET"), "", (l <= 5 ? "met" : "NOT MET") }'
+
+# --- sign-in --------------------------------------------------------------------------------------
+# Argon2id with libsodium's interactive limits (64 MiB, several passes) on every sign-in: slow on
+# purpose, and the server runs only a few at once, answering 503 to those that wait too long.
+cat >"$work/signin.lua" <<'LUA'
+wrk.method = "POST"
+wrk.headers["Content-Type"] = "application/json"
+wrk.body = '{"correo":"bench@example.com","password":"Bench-Password-1!"}'
+LUA
+echo
+echo "POST /auth/login (Argon2id), wrk -d$SIGNIN_DURATION"
+printf "%-44s %12s %10s %10s %10s\n" "" "sign-ins/s" "mean (ms)" "p99 (ms)" "refused"
+signin_row() {
+    printf "%-44s %12.2f %10.0f %10.0f %10s\n" "$1" "$2" "$3" "$4" "$5"
+}
+read -r _ _ p99 mean failed answered < <(measure --timeout 30s -t1 -c1 -d"$SIGNIN_DURATION" -s "$work/signin.lua" "$base/auth/login")
+signin_row "  one at a time" "$answered" "$mean" "$p99" "$failed"
+read -r _ _ p99 mean failed answered < <(measure --timeout 30s -t"$THREADS" -c"$(nproc)" -d"$SIGNIN_DURATION" \
+    -s "$work/signin.lua" "$base/auth/login")
+signin_row "  $(nproc) at once" "$answered" "$mean" "$p99" "$failed"
+read -r _ _ p99 mean failed answered < <(measure --timeout 30s -t"$THREADS" -c"$CONNECTIONS" -d"$SIGNIN_DURATION" \
+    -s "$work/signin.lua" "$base/auth/login")
+signin_row "  $CONNECTIONS at once (all answers; refusals are 503)" "$answered" "$mean" "$p99" "$failed"
+
+# --- creating hosts -------------------------------------------------------------------------------
+# A second account, so the list measured above keeps its size. Each creation seals the password
+# and commits one row with a full sync.
+answer=$(curl -sf -X POST "$base/usuarios" -H 'Content-Type: application/json' \
+    -d '{"nombre":"Writer","correo":"writer@example.com","password":"Bench-Password-1!"}')
+writer_token=$(sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p' <<<"$answer")
+writer_id=$(sed -n 's/^{"usuario":{[^}]*"_id":"\([0-9a-f]*\)".*/\1/p' <<<"$answer")
+[ -n "$writer_token" ] && [ -n "$writer_id" ] || { echo "second registration failed: $answer" >&2; exit 1; }
+cat >"$work/create.lua" <<LUA
+wrk.method = "POST"
+wrk.headers["Content-Type"] = "application/json"
+wrk.headers["x-token"] = "$writer_token"
+wrk.body = '{"nombre":"bench","usuario":"deploy","owner":"$writer_id","direccionip":"192.0.2.1","port":22,"password":"secret","img":"assets/icons/server.svg"}'
+LUA
+echo
+echo "POST /host (create), wrk -d$WRITE_DURATION"
+table_head
+figures=$(measure_ok -t1 -c1 -d"$WRITE_DURATION" -s "$work/create.lua" "$base/host")
+read -r rps p50 p99 _ _ <<<"$figures"
+row "  one at a time" "$rps" "$p50" "$p99"
+figures=$(measure_ok -t"$THREADS" -c"$CONNECTIONS" -d"$WRITE_DURATION" -s "$work/create.lua" "$base/host")
+read -r rps p50 p99 _ _ <<<"$figures"
+row "  $CONNECTIONS at once" "$rps" "$p50" "$p99"
 
 # --- slow clients ------------------------------------------------------------------------------
 # All from this one address, so the second server lets that many connections in from it: every
 # slow socket is accepted and held, and the normal request still has to get through.
 "$SERVER_BIN" --listen 127.0.0.1 --port 0 --db "$work/slow.db" --outbox "$work/slow-outbox" \
-    --key-file "$work/slow.key" --max-connections-per-address $((SLOW + 16)) >"$work/slow.log" 2>&1 &
+    --key-file "$work/slow.key" --max-connections-per-address $((SLOW + 16)) "${server_args[@]}" >"$work/slow.log" 2>&1 &
 slow_pid=$!
 slow_port=""
 for _ in $(seq 1 200); do

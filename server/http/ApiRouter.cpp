@@ -2,6 +2,7 @@
 
 #include "ApiError.h"
 #include "JsonShapes.h"
+#include "JsonWriter.h"
 #include "Log.h"
 
 #include <httplib.h>
@@ -12,20 +13,28 @@ namespace {
 
 constexpr const char* jsonType = "application/json; charset=utf-8";
 
+// What Response::set_content does, without copying the body.
+void setJson(httplib::Response& response, std::string text)
+{
+    response.body = std::move(text);
+    response.headers.erase("Content-Type");
+    response.set_header("Content-Type", jsonType);
+}
+
 httplib::Server::Handler guarded(ApiRouter::Route route)
 {
     return [route = std::move(route)](const httplib::Request& request, httplib::Response& response) {
         try {
-            const Reply reply = route(request);
+            Reply reply = route(request);
             response.status = reply.status;
-            response.set_content(ApiRouter::serialise(reply.body), jsonType);
+            setJson(response, reply.text.empty() ? ApiRouter::serialise(reply.body) : std::move(reply.text));
         } catch (const ApiError& refusal) {
             response.status = refusal.status();
-            response.set_content(ApiRouter::serialise(JsonShapes::message(refusal.msg())), jsonType);
+            setJson(response, ApiRouter::serialise(JsonShapes::message(refusal.msg())));
         } catch (const std::exception& failure) {
             Log::error(request.method + " " + request.path + ": " + failure.what());
             response.status = 500;
-            response.set_content(ApiRouter::serialise(JsonShapes::message("Error interno del servidor")), jsonType);
+            setJson(response, ApiRouter::serialise(JsonShapes::message("Error interno del servidor")));
         }
     };
 }
@@ -34,7 +43,7 @@ httplib::Server::Handler guarded(ApiRouter::Route route)
 
 std::string ApiRouter::serialise(const nlohmann::ordered_json& body)
 {
-    return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return JsonWriter::dump(body);
 }
 
 void ApiRouter::get(const std::string& pattern, Route route)

@@ -12,10 +12,12 @@ struct Request;
 
 namespace server {
 
-// What a route answers on success: a status and a JSON body.
+// What a route answers on success: a status and a JSON body, either as a document or, on routes
+// that write their answer with JsonWriter, as the finished text (then `body` is not used).
 struct Reply {
     int status = 200;
     nlohmann::ordered_json body;
+    std::string text;
 };
 
 // Registers routes on the HTTP server. Every handler runs inside one guard that turns an ApiError

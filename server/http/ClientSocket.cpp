@@ -63,6 +63,11 @@ ClientSocket::Io ClientSocket::handshake()
     return tlsResult(result);
 }
 
+bool ClientSocket::holdsUnread() const
+{
+    return m_ssl && SSL_has_pending(m_ssl) == 1;
+}
+
 ClientSocket::Io ClientSocket::receive(std::string& into, std::size_t maxBytes)
 {
     char buffer[16384];

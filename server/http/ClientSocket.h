@@ -30,6 +30,9 @@ public:
     bool handshakeDone() const { return m_handshakeDone; }
 
     Io handshake();
+    // True when bytes were already taken off the socket (TLS records) and wait here, so waiting
+    // for the socket to become readable could wait for ever.
+    bool holdsUnread() const;
     // Appends what can be read now, up to `maxBytes`.
     Io receive(std::string& into, std::size_t maxBytes);
     // Sends from data[offset...], advancing offset.

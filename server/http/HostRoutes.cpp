@@ -5,6 +5,7 @@
 #include "FormBody.h"
 #include "JsonBody.h"
 #include "JsonShapes.h"
+#include "JsonWriter.h"
 #include "RequestUser.h"
 #include "service/HostService.h"
 
@@ -42,12 +43,20 @@ void HostRoutes::install(ApiRouter& router, AccountService& accounts, HostServic
     router.get("/host/listar/([^/]+)", [&accounts, &hosts](const httplib::Request& request) {
         const UserRecord user = RequestUser::require(request, accounts);
         const auto views = hosts.list(user, request.matches[1].str());
+        // The busiest route: written straight to text (about 270 bytes per host).
         Reply reply;
-        reply.body["total"] = views.size();
-        reply.body["conexiones"] = nlohmann::ordered_json::array();
+        reply.text.reserve(64 + views.size() * 320);
+        JsonWriter json(reply.text);
+        json.beginObject();
+        json.key("total");
+        json.value(views.size());
+        json.key("conexiones");
+        json.beginArray();
         for (const HostView& view : views) {
-            reply.body["conexiones"].push_back(JsonShapes::conexion(view.record, view.password));
+            JsonShapes::conexion(json, view.record, view.password);
         }
+        json.endArray();
+        json.endObject();
         return reply;
     });
 

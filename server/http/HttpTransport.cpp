@@ -86,6 +86,9 @@ struct HttpTransport::Connection {
     bool requestStarted = false;
     Clock::time_point deadline;
     bool registered = false;
+    // Watches are one-shot: an event disarms the descriptor, so a connection whose request is
+    // with a worker costs no system call to silence, and a hang-up meanwhile wakes nobody.
+    bool armed = false;
     std::uint32_t events = 0;
 };
 
@@ -176,6 +179,8 @@ bool HttpTransport::run()
     Clock::time_point stopDeadline;
     for (;;) {
         const int ready = epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()), 100);
+        // The loop's state is the loop's while it works; workers may step in only while it waits.
+        const std::lock_guard turn(m_loopTurn);
         if (ready < 0 && errno != EINTR) {
             Log::error(std::string("epoll_wait: ") + std::strerror(errno));
             break;
@@ -189,6 +194,7 @@ bool HttpTransport::run()
                 [[maybe_unused]] const ssize_t got = ::read(m_wake, &count, sizeof count);
                 takeCompletions();
             } else if (const auto found = m_connections.find(fd); found != m_connections.end()) {
+                found->second->armed = false;
                 drive(*found->second);
             }
         }
@@ -297,8 +303,20 @@ void HttpTransport::drive(Connection& c)
             // tell "too large" from "not complete yet"; the rest waits in the kernel.
             const std::size_t budget = m_limits.frame.maxHeadBytes + m_limits.frame.maxBodyBytes + 1;
             ClientSocket::Io io = ClientSocket::Io::Done;
+            bool framed = false;
             while (io == ClientSocket::Io::Done && c.in.size() < budget) {
-                io = c.socket->receive(c.in, std::min(kReadChunk, budget - c.in.size()));
+                const std::size_t before = c.in.size();
+                const std::size_t wanted = std::min(kReadChunk, budget - before);
+                io = c.socket->receive(c.in, wanted);
+                // A short read most likely emptied the socket: a request that is complete now is
+                // taken without another read that would only say "nothing more".
+                if (io == ClientSocket::Io::Done && c.in.size() - before < wanted && frameRequest(c)) {
+                    framed = true;
+                    break;
+                }
+            }
+            if (framed) {
+                continue;
             }
             if (!c.in.empty() && !c.requestStarted) {
                 c.requestStarted = true;
@@ -324,6 +342,12 @@ void HttpTransport::drive(Connection& c)
             }
             if (c.outOffset >= c.out.size()) {
                 answerWritten(c);
+                // Between requests the client has usually sent nothing yet: wait for it rather
+                // than try a read that would come back empty.
+                if (c.state == State::Reading && c.in.empty() && !c.socket->holdsUnread()) {
+                    watch(c, EPOLLIN);
+                    return;
+                }
                 continue;
             }
             waitOrClose(c, io);
@@ -373,8 +397,9 @@ bool HttpTransport::frameRequest(Connection& c)
     unwatch(c);
     const int fd = c.socket->fd();
     const std::uint64_t id = c.id;
-    const bool queued =
-        m_pool->tryPost([this, fd, id, request = std::move(frame.request), ip = c.ip, port = c.port]() mutable {
+    Connection* const connection = &c;
+    const bool queued = m_pool->tryPost(
+        [this, connection, fd, id, request = std::move(frame.request), ip = c.ip, port = c.port]() mutable {
             Answer answer;
             try {
                 answer = m_handler(std::move(request), ip, port);
@@ -382,16 +407,56 @@ bool HttpTransport::frameRequest(Connection& c)
                 Log::error(std::string("request failed: ") + failure.what());
                 answer = {Refusal::answer(500), true};
             }
+            std::size_t sent = 0;
+            if (answerDirectly(*connection, answer, sent)) {
+                return;
+            }
+            bool first = false;
             {
                 std::lock_guard lock(m_completionsMutex);
-                m_completions.push_back({fd, id, std::move(answer)});
+                first = m_completions.empty();
+                m_completions.push_back({fd, id, std::move(answer), sent});
             }
-            wake();
+            // One wake per batch: the loop takes every completion queued when it wakes.
+            if (first) {
+                wake();
+            }
         });
     if (!queued) {
         Log::warn("every worker busy and the queue full: 503 to " + c.ip);
         refuse(c, 503);
     }
+    return true;
+}
+
+bool HttpTransport::answerDirectly(Connection& c, const Answer& answer, std::size_t& sent)
+{
+    // While its request is with a worker, nothing else touches a connection's socket or its
+    // unread bytes (the loop skips it, its descriptor is disarmed). A plain answer that keeps the
+    // connection open is sent from here, and when the loop is not busy the connection goes back
+    // to waiting for its next request from here too: no wake of the loop per request. Anything
+    // else (TLS, a closing answer, a client that reads slowly, a busy loop) is handed back.
+    if (m_tls || answer.close || answer.bytes.empty()) {
+        return false;
+    }
+    ClientSocket::Io io = ClientSocket::Io::Done;
+    while (io == ClientSocket::Io::Done && sent < answer.bytes.size()) {
+        io = c.socket->send(answer.bytes, sent);
+    }
+    if (sent < answer.bytes.size() || !c.in.empty()) {
+        return false;
+    }
+    const std::unique_lock turn(m_loopTurn, std::try_to_lock);
+    if (!turn.owns_lock() || m_stopping) {
+        return false;
+    }
+    c.out.clear();
+    c.outOffset = 0;
+    c.closeAfterWrite = false;
+    c.state = State::Reading;
+    c.requestStarted = false;
+    c.deadline = Clock::now() + std::chrono::seconds(m_limits.keepAliveSeconds);
+    watch(c, EPOLLIN);
     return true;
 }
 
@@ -425,24 +490,27 @@ void HttpTransport::answerWritten(Connection& c)
 
 void HttpTransport::watch(Connection& c, std::uint32_t events)
 {
-    if (c.registered && c.events == events) {
+    if (c.armed && c.events == events) {
         return;
     }
     epoll_event event{};
-    event.events = events;
+    event.events = events | EPOLLONESHOT;
     event.data.fd = c.socket->fd();
     epoll_ctl(m_epoll, c.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.socket->fd(), &event);
     c.registered = true;
+    c.armed = true;
     c.events = events;
 }
 
 void HttpTransport::unwatch(Connection& c)
 {
-    // Out of the set while a worker has the request: a client that hangs up meanwhile would
-    // otherwise wake the loop over and over; the answer's write finds out.
-    if (c.registered) {
+    // Silent while a worker has the request: a client that hangs up meanwhile would otherwise
+    // wake the loop over and over; the answer's write finds out. A connection that was just
+    // woken is disarmed already and needs no call.
+    if (c.armed) {
         epoll_ctl(m_epoll, EPOLL_CTL_DEL, c.socket->fd(), nullptr);
         c.registered = false;
+        c.armed = false;
         c.events = 0;
     }
 }
@@ -472,7 +540,7 @@ void HttpTransport::takeCompletions()
         }
         Connection& c = *found->second;
         c.out = std::move(completion.answer.bytes);
-        c.outOffset = 0;
+        c.outOffset = completion.sent;
         c.closeAfterWrite = completion.answer.close || c.out.empty();
         c.state = State::Writing;
         c.deadline = Clock::now() + std::chrono::seconds(m_limits.requestTimeoutSeconds);

@@ -69,6 +69,8 @@ private:
         int fd;
         std::uint64_t id;
         Answer answer;
+        // Bytes of the answer the worker already sent.
+        std::size_t sent = 0;
     };
 
     void acceptAll();
@@ -77,6 +79,9 @@ private:
     void waitOrClose(Connection& connection, ClientSocket::Io io);
     // True when the state changed and the connection should be driven again.
     bool frameRequest(Connection& connection);
+    // On a worker, with the answer to the connection's request: true when it was sent and the
+    // connection is waiting for its next request; otherwise `sent` says how much went out.
+    bool answerDirectly(Connection& connection, const Answer& answer, std::size_t& sent);
     void refuse(Connection& connection, int status);
     void answerWritten(Connection& connection);
     void watch(Connection& connection, std::uint32_t events);
@@ -98,6 +103,8 @@ private:
     std::uint64_t m_nextId = 0;
     std::unordered_map<int, std::unique_ptr<Connection>> m_connections;
     std::unordered_map<std::string, std::size_t> m_perAddress;
+    // Held by the loop while it works on its connections (not while it waits).
+    std::mutex m_loopTurn;
     std::mutex m_completionsMutex;
     std::vector<Completion> m_completions;
     std::size_t m_refusedConnections = 0;

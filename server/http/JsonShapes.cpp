@@ -1,5 +1,6 @@
 #include "JsonShapes.h"
 
+#include "JsonWriter.h"
 #include "TimeText.h"
 
 namespace server {
@@ -33,7 +34,9 @@ JsonShapes::Json JsonShapes::usuarioT(const UserRecord& user)
 
 JsonShapes::Json JsonShapes::conexion(const HostRecord& host, const std::string& password)
 {
-    Json json;
+    // Room for every key up front: growing an ordered object copies all its members.
+    Json json = Json::object();
+    json.get_ref<Json::object_t&>().reserve(11);
     json["estado"] = host.estado;
     json["_id"] = host.id;
     json["nombre"] = host.fields.nombre;
@@ -46,6 +49,34 @@ JsonShapes::Json JsonShapes::conexion(const HostRecord& host, const std::string&
     json["__v"] = host.version;
     json["fechaCreacion"] = TimeText::iso8601(host.createdAtMs);
     return json;
+}
+
+void JsonShapes::conexion(JsonWriter& out, const HostRecord& host, const std::string& password)
+{
+    out.beginObject();
+    out.key("estado");
+    out.value(host.estado);
+    out.key("_id");
+    out.value(host.id);
+    out.key("nombre");
+    out.value(host.fields.nombre);
+    out.key("owner");
+    out.value(host.owner);
+    out.key("usuario");
+    out.value(host.fields.usuario);
+    out.key("direccionip");
+    out.value(host.fields.direccionip);
+    out.key("img");
+    out.value(host.fields.img);
+    out.key("port");
+    out.value(host.fields.port);
+    out.key("password");
+    out.value(password);
+    out.key("__v");
+    out.value(host.version);
+    out.key("fechaCreacion");
+    out.value(TimeText::iso8601(host.createdAtMs));
+    out.endObject();
 }
 
 JsonShapes::Json JsonShapes::message(const std::string& msg)

@@ -8,6 +8,8 @@
 
 namespace server {
 
+class JsonWriter;
+
 // The records as the desktop client reads them, keys in the order it writes them back.
 class JsonShapes {
 public:
@@ -17,6 +19,8 @@ public:
     // The administration list's shape: no "verificado".
     static Json usuarioT(const UserRecord& user);
     static Json conexion(const HostRecord& host, const std::string& password);
+    // The same object written straight out, for answers with many hosts.
+    static void conexion(JsonWriter& out, const HostRecord& host, const std::string& password);
     static Json message(const std::string& msg);
 };
 

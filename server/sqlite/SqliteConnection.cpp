@@ -4,10 +4,26 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace server {
+
+namespace {
+
+// Before the library starts: without allocation statistics, which nothing here reads, SQLite's
+// allocations skip a lock that every connection in the process shares. Once the library was
+// started by someone else the call is refused, harmlessly.
+void configureLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+} // namespace
 
 SqliteConnection::SqliteConnection(const std::string& path)
 {
+    configureLibrary();
     const int rc =
         sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
