@@ -50,6 +50,8 @@ export APP_BENCH_SSHDESK=$SSHDESK APP_BENCH_TEXT=$TEXT
 unset QT_QPA_PLATFORM
 # The program's own log lines would bury the figures.
 export QT_LOGGING_RULES="*.debug=false;*.info=false"
+# Five cycles on a busy machine take longer than QtTest's default limit for one test function.
+export QTEST_FUNCTION_TIMEOUT=3600000
 echo "OpenSSH: $(ssh -V 2>&1); xterm: $(xterm -v); machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 # -br: a black root, so a window nobody has painted yet is one colour.
 "$ROOT/tests/common/with-secret-service.sh" \
