@@ -41,9 +41,20 @@ bool sameCell(const TerminalCell& a, const TerminalCell& b)
            a.strike == b.strike;
 }
 
+QString dump(const TerminalEmulator& t)
+{
+    QString out;
+    for (int line = 0; line < t.lineCount(); ++line)
+        out += QStringLiteral("%1|%2\n").arg(line, 3).arg(t.lineText(line));
+    return out + QStringLiteral("cursor %1,%2\n").arg(t.cursorPosition().x()).arg(t.cursorPosition().y());
+}
+
 void compare(const TerminalEmulator& fast, const TerminalEmulator& plain, const char* when)
 {
-    const auto differ = [when](const QString& what) { fail(QStringLiteral("%1: %2").arg(QLatin1String(when), what)); };
+    const auto differ = [&](const QString& what) {
+        fail(QStringLiteral("%1: %2\n--- with the shortcut\n%3--- without\n%4")
+                 .arg(QLatin1String(when), what, dump(fast), dump(plain)));
+    };
     if (fast.scrollbackLines() != plain.scrollbackLines())
         differ(QStringLiteral("scrollback %1 lines, %2 without the shortcut")
                    .arg(fast.scrollbackLines())

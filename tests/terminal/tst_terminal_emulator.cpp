@@ -788,6 +788,8 @@ void TerminalEmulatorTest::floodShortcutMatchesLibvterm_data()
                                                         "c" +
                                                             repeatedLines(line, 300)
                                                      << 1;
+    QTest::newRow("title string opened after an intermediate") << screen << "\x1b,]0;t" + repeatedLines(line, 300) << 0;
+    QTest::newRow("wrapping turned off after an intermediate") << screen << "\x1b,[?7l" + repeatedLines(log, 300) << 0;
     QTest::newRow("left and right margins") << screen << "\x1b[?69h\x1b[5;60s" + repeatedLines(line, 300) << -1;
 }
 

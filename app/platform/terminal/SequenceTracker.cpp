@@ -110,6 +110,16 @@ void SequenceTracker::scan(const char* bytes, qsizetype length)
         switch (m_state) {
         case State::Ground:
             break;
+        case State::EscapeIntermediate:
+            // libvterm 0.1.4 opens a CSI sequence or a string on these even after intermediates.
+            if (c != '[' && c != ']' && c != 'P') {
+                if (c >= 0x20 && c <= 0x2f)
+                    m_severalIntermediates = true;
+                else if (c >= 0x30 && c <= 0x7e)
+                    escapeFinal(c);
+                break;
+            }
+            [[fallthrough]];
         case State::Escape:
             if (c == '[') {
                 m_state = State::Csi;
@@ -122,12 +132,6 @@ void SequenceTracker::scan(const char* bytes, qsizetype length)
                 m_state = State::EscapeIntermediate;
                 m_intermediate = c;
             } else if (c >= 0x30 && c <= 0x7e)
-                escapeFinal(c);
-            break;
-        case State::EscapeIntermediate:
-            if (c >= 0x20 && c <= 0x2f)
-                m_severalIntermediates = true;
-            else if (c >= 0x30 && c <= 0x7e)
                 escapeFinal(c);
             break;
         case State::Csi:

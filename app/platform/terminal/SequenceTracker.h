@@ -8,7 +8,8 @@
 // line-drawing or national character set is in use, no single shift pending, no row was made of
 // double size), and whether text reaching the right edge wraps onto the next row (DECAWM). It
 // mirrors how libvterm 0.1.4 reads the stream: C0 controls act inside sequences without ending
-// them, only ESC ] and ESC P open a string, BEL or ST ends one, CAN and SUB cancel anything. Where
+// them, only ESC ] and ESC P open a string and ESC [ a CSI sequence (intermediates before the
+// bracket or letter change nothing), BEL or ST ends a string, CAN and SUB cancel anything. Where
 // it cannot be sure it answers no, which only ever costs speed.
 class SequenceTracker {
 public:
