@@ -212,12 +212,19 @@ signin_row() {
 }
 read -r _ _ p99 mean failed answered < <(measure --timeout 30s -t1 -c1 -d"$SIGNIN_DURATION" -s "$work/signin.lua" "$base/auth/login")
 signin_row "  one at a time" "$answered" "$mean" "$p99" "$failed"
+# A sign-in that wrk gave up on at the end of a run still holds its turn at the hasher for a
+# moment: let it end, or the next run starts with refusals that belong to this one.
+settle() { sleep 3; }
+settle
 read -r _ _ p99 mean failed answered < <(measure --timeout 30s -t"$THREADS" -c"$(nproc)" -d"$SIGNIN_DURATION" \
     -s "$work/signin.lua" "$base/auth/login")
 signin_row "  $(nproc) at once" "$answered" "$mean" "$p99" "$failed"
+settle
 read -r _ _ p99 mean failed answered < <(measure --timeout 30s -t"$THREADS" -c"$CONNECTIONS" -d"$SIGNIN_DURATION" \
     -s "$work/signin.lua" "$base/auth/login")
 signin_row "  $CONNECTIONS at once (all answers; refusals are 503)" "$answered" "$mean" "$p99" "$failed"
+
+settle
 
 # --- creating hosts -------------------------------------------------------------------------------
 # A second account, so the list measured above keeps its size. Each creation seals the password
