@@ -1,25 +1,32 @@
 // Figures side by side with OpenSSH's sftp, same server, same run:
 //   1. listing a folder of 10,000 files: SftpView::initSFTP against `sftp -b` with `ls -l`;
-//   2. a 256 MB file from one host (user) to another (user2): transferFileBetweenServers against
+//   2. downloading a 256 MB and a 1 GB file into a local folder, as the file page does (read,
+//      folder chosen, moved under its name): downloadFileFromServer against `sftp get` into the
+//      same folder, with this process's peak memory during the download;
+//   3. a 256 MB file from one host (user) to another (user2): transferFileBetweenServers against
 //      `sftp get` followed by `sftp put`, with this process's peak memory.
-// The password reaches sftp through SSH_ASKPASS. Usage: sftp_bench [runs] [megabytes]
+// The password reaches sftp through SSH_ASKPASS.
+// Usage: sftp_bench [runs] [megabytes] [download megabytes, comma-separated: 256,1024]
 
 #include "SshTestServer.h"
 
 #include "platform/ssh/HostKeyPrompt.h"
 #include "providers/TerminalProvider.h"
+#include "services/FileChooser.h"
 #include "ui/views/SftpView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPromise>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -35,15 +42,59 @@ public:
     }
 };
 
-qint64 peakMemoryKiB()
+// The download asks where to put the file; the bench always answers with its folder.
+class FixedFolder : public FileChooser {
+public:
+    explicit FixedFolder(QString folder) : m_folder(std::move(folder)) {}
+    std::optional<QString> chooseFile() override { return std::nullopt; }
+    std::optional<QString> chooseFolder() override { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+qint64 statusKiB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+qint64 peakMemoryKiB()
+{
+    return statusKiB("VmHWM:");
+}
+
+// Starts the high-water mark again from the current resident size, so that the peak of one step
+// is not hidden by an earlier one.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void writeBigFile(const QString& path, qint64 megabytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QByteArray block(1 << 20, 'b');
+    for (qint64 i = 0; i < megabytes; ++i) {
+        block[0] = char(i);
+        block[block.size() / 2] = char(i >> 8);
+        file.write(block);
+    }
+}
+
+// Each timed step starts with no dirty pages of an earlier one still being written back, which
+// would slow whichever tool comes next.
+void settleDisk()
+{
+    ::sync();
 }
 
 // Runs OpenSSH's sftp with a batch file, answering the password through an askpass script.
@@ -133,18 +184,58 @@ int main(int argc, char** argv)
                 runs, qlonglong(view.files().size()), double(ours) / runs, double(theirs) / runs,
                 double(ours) / double(std::max<qint64>(theirs, 1)));
 
+    // Downloads, alternating with sftp get; best of the rounds (the machine is shared). A 1 GB
+    // file gets two rounds at most.
+    const QString downloadSizes = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("256,1024");
+    QTemporaryDir downloads(QDir::homePath() + QStringLiteral("/.cache/sftp-bench-XXXXXX"));
+    FileChooser::install(std::make_shared<FixedFolder>(downloads.path()));
+    for (const QString& size : downloadSizes.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qint64 mb = size.toLongLong();
+        if (mb <= 0)
+            continue;
+        const QString name = QStringLiteral("bench-sftp-down-%1.bin").arg(mb);
+        writeBigFile(home + QLatin1Char('/') + name, mb);
+        SshTestServer::giveTo(home + QLatin1Char('/') + name, server.user());
+        const int rounds = mb >= 1024 ? std::min(runs, 2) : runs;
+        qint64 oursBest = -1, theirsBest = -1, peakGrowth = 0, residentBefore = 0;
+        bool complete = true;
+        for (int i = 0; i < rounds; ++i) {
+            QFile::remove(downloads.filePath(name));
+            residentBefore = statusKiB("VmRSS:");
+            settleDisk();
+            resetPeakMemory();
+            QElapsedTimer timer;
+            timer.start();
+            view.downloadFileFromServer(QStringLiteral(".//") + name);
+            settle([&] { return view.pendingWork() == 0; }, 1200000);
+            const qint64 oursMs = timer.elapsed();
+            peakGrowth = std::max(peakGrowth, peakMemoryKiB() - residentBefore);
+            complete = complete && QFileInfo(downloads.filePath(name)).size() == mb * 1024 * 1024;
+            QFile::remove(downloads.filePath(name));
+            settleDisk();
+            const qint64 theirsMs = runSftp(server, server.user(), server.password(),
+                                            QStringLiteral("get %1 %2\n").arg(name, downloads.filePath(name)), dir);
+            QFile::remove(downloads.filePath(name));
+            oursBest = oursBest < 0 ? oursMs : std::min(oursBest, oursMs);
+            theirsBest = theirsBest < 0 ? theirsMs : std::min(theirsBest, theirsMs);
+        }
+        QFile::remove(home + QLatin1Char('/') + name);
+        std::printf("download %lld MB (best of %d): ours %lld ms (%.0f MB/s), sftp get %lld ms (%.0f MB/s), "
+                    "speed ratio %.2f (target >= 1.20)%s\n",
+                    qlonglong(mb), rounds, qlonglong(oursBest),
+                    double(mb) * 1000.0 / double(std::max<qint64>(oursBest, 1)), qlonglong(theirsBest),
+                    double(mb) * 1000.0 / double(std::max<qint64>(theirsBest, 1)),
+                    double(theirsBest) / double(std::max<qint64>(oursBest, 1)), complete ? "" : " INCOMPLETE FILE");
+        std::printf("  peak memory during the download: %lld MB over the %lld MB resident before (target <= 64 MB)\n",
+                    qlonglong(peakGrowth / 1024), qlonglong(residentBefore / 1024));
+    }
+    FileChooser::install(nullptr);
+
     // The big file, written on the source host's side.
     const QString big = home + QStringLiteral("/bench-sftp-big.bin");
-    {
-        QFile file(big);
-        file.open(QIODevice::WriteOnly);
-        QByteArray block(1 << 20, 'b');
-        for (qint64 i = 0; i < megabytes; ++i) {
-            block[0] = char(i);
-            file.write(block);
-        }
-    }
+    writeBigFile(big, megabytes);
     SshTestServer::giveTo(big, server.user());
+    resetPeakMemory();
     const qint64 memoryBefore = peakMemoryKiB();
     QElapsedTimer timer;
     timer.start();

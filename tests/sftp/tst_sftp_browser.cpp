@@ -13,11 +13,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -39,6 +41,23 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QByteArray sha256Of(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray("<unreadable>");
+}
+
+QByteArray randomBytes(qint64 size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator generator{quint32(size)};
+    generator.fillRange(reinterpret_cast<quint32*>(data.data()), size / 4);
+    for (qint64 i = size - size % 4; i < size; ++i)
+        data[i] = char(generator.generate());
+    return data;
 }
 
 QStringList namesOf(const QList<SftpFileDetails>& files)
@@ -615,10 +634,15 @@ void TestSftpBrowser::download_data()
     QTest::addColumn<bool>("chooseFolder");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QString>("written"); // local name, empty: nothing written
+    QTest::addColumn<qint64>("size");     // of a file of random bytes made for the row; 0: a prepared one
     QTest::newRow("file") << "/docs/inside.txt" << true << "Archivo descargado"
-                          << "inside.txt";
-    QTest::newRow("chooser cancelled") << "/beta.txt" << false << "No se seleccionó ningún directorio" << QString();
-    QTest::newRow("missing") << "/nothing.txt" << true << "Error al descargar archivo: " << QString();
+                          << "inside.txt" << qint64(0);
+    // Many read requests in flight, answered and written at their own offsets.
+    QTest::newRow("large file") << "/large.bin" << true << "Archivo descargado"
+                                << "large.bin" << qint64(40 * 1024 * 1024 + 4321);
+    QTest::newRow("chooser cancelled") << "/beta.txt" << false << "No se seleccionó ningún directorio" << QString()
+                                       << qint64(0);
+    QTest::newRow("missing") << "/nothing.txt" << true << "Error al descargar archivo: " << QString() << qint64(0);
 }
 
 void TestSftpBrowser::download()
@@ -627,6 +651,11 @@ void TestSftpBrowser::download()
     QFETCH(bool, chooseFolder);
     QFETCH(QString, notice);
     QFETCH(QString, written);
+    QFETCH(qint64, size);
+    if (size > 0) {
+        QVERIFY(writeFile(local(remote.mid(1)), randomBytes(size)));
+        QVERIFY(handBack());
+    }
     QTemporaryDir target;
     if (chooseFolder)
         m_chooser->folder = target.path();
@@ -642,8 +671,13 @@ void TestSftpBrowser::download()
     if (written.isEmpty()) {
         QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     } else {
-        QCOMPARE(readFile(target.filePath(written)), readFile(local(remote.mid(1))));
+        QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{written});
+        QCOMPARE(QFileInfo(target.filePath(written)).size(), QFileInfo(local(remote.mid(1))).size());
+        QCOMPARE(sha256Of(target.filePath(written)), sha256Of(local(remote.mid(1))));
     }
+    if (size > 0)
+        QVERIFY(QFile::remove(local(remote.mid(1))));
     // The folder is asked for only once the file has been read.
     QCOMPARE(m_chooser->folderQuestions, notice.startsWith(QStringLiteral("Error")) ? 0 : 1);
     // The file was read into a scratch file, moved or removed afterwards: none is left.
@@ -698,10 +732,12 @@ void TestSftpBrowser::cancelStopsATransferMidWay_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("upload") << "upload" << "Error al subir el archivo: Transferencia cancelada";
-    QTest::newRow("download") << "download" << "Error al descargar archivo: Transferencia cancelada";
-    QTest::newRow("server to server")
-        << "transfer" << "Error al descargar el archivo del servidor fuente: Transferencia cancelada";
+    QTest::newRow("upload") << "upload"
+                            << "Error al subir el archivo: Transferencia cancelada";
+    QTest::newRow("download") << "download"
+                              << "Error al descargar archivo: Transferencia cancelada";
+    QTest::newRow("server to server") << "transfer"
+                                      << "Error al descargar el archivo del servidor fuente: Transferencia cancelada";
 }
 
 void TestSftpBrowser::cancelStopsATransferMidWay()

@@ -7,12 +7,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/types.h>
 
 using namespace SshTestSupport;
 
@@ -42,6 +47,60 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// While it lives, no file of this process may grow past `bytes`: a write beyond fails with
+// EFBIG, as on a full disk (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldSignal)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// The server's process that has `path` open, or 0: the one serving our download (the fixture's
+// sftp runs inside the session's own sshd process). Other tests share the server, so the process
+// is picked by the file it reads, nothing broader.
+pid_t serverProcessReading(const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (procs.hasNext()) {
+        const QString proc = procs.next();
+        QFile comm(proc + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray name = comm.readAll().trimmed();
+        if (name != "sshd" && name != "sftp-server") {
+            continue;
+        }
+        QDirIterator fds(proc + QStringLiteral("/fd"), QDir::Files | QDir::System);
+        while (fds.hasNext()) {
+            if (QFileInfo(fds.next()).symLinkTarget() == wanted) {
+                return static_cast<pid_t>(QFileInfo(proc).fileName().toInt());
+            }
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -75,6 +134,8 @@ private Q_SLOTS:
     void downloadToFileWritesExactlyTheFile();
     void downloadToFileFailuresLeaveNothing_data();
     void downloadToFileFailuresLeaveNothing();
+    void downloadToFileFailingMidWayLeavesNothing_data();
+    void downloadToFileFailingMidWayLeavesNothing();
 
 private:
     const SshTestServer& server() const { return SshTestServer::shared(); }
@@ -674,6 +735,68 @@ void TestSftp::downloadToFileFailuresLeaveNothing()
     if (!localFolderMissing) {
         QCOMPARE(readFile(target), QByteArray("keep me"));
     }
+}
+
+void TestSftp::downloadToFileFailingMidWayLeavesNothing_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("kind"); // of the failure; -1: whatever the connection makes of it
+    QTest::newRow("local disk refuses more") << "local" << int(SshError::Kind::LocalFile);
+    QTest::newRow("server's process ends") << "server" << -1;
+}
+
+void TestSftp::downloadToFileFailingMidWayLeavesNothing()
+{
+    QFETCH(QString, cause);
+    QFETCH(int, kind);
+    const qsizetype size = 96 * 1024 * 1024;
+    QVERIFY(prepare(QStringLiteral("mid-way"), randomBytes(size, 11)));
+    QTemporaryDir folder;
+    // A file of the same name is there before and must stay as it is.
+    const QString target = folder.filePath(QStringLiteral("mid-way"));
+    QVERIFY(writeFile(target, "keep me"));
+
+    auto ssh = connection();
+    qint64 reached = 0;
+    bool killed = false;
+    connect(ssh.get(), &SshConnection::transferProgress, this, [&](qint64 done, qint64) {
+        reached = std::max(reached, done);
+        if (cause == QLatin1String("server") && done > 0 && !killed) {
+            if (const pid_t pid = serverProcessReading(local(QStringLiteral("mid-way")))) {
+                killed = ::kill(pid, SIGKILL) == 0;
+            }
+        }
+    });
+    std::unique_ptr<FileSizeLimit> limit;
+    if (cause == QLatin1String("local")) {
+        limit = std::make_unique<FileSizeLimit>(32 * 1024 * 1024);
+        QVERIFY(limit->isSet());
+    }
+    const QFuture<qint64> download = ssh->downloadToFile(remote(QStringLiteral("mid-way")), target);
+    QVERIFY(finishes(download, 60000));
+    limit.reset();
+    if (cause == QLatin1String("server")) {
+        QVERIFY2(killed, "the server's process was not found while the download ran");
+    }
+    const QString text = failureText(download);
+    QVERIFY2(!text.isEmpty(), "the download was reported as done");
+    if (kind >= 0) {
+        QCOMPARE(int(failureOf(download)->kind()), kind);
+        QVERIFY2(
+            text.startsWith(QStringLiteral("No se pudo escribir el archivo local ") + target + QStringLiteral(": ")),
+            qPrintable(text));
+        // The same connection goes on working: the replies still in flight were taken off it.
+        const QFuture<SftpEntryList> listing = ssh->listDirectory(m_remoteBase);
+        QVERIFY(finishes(listing));
+        QCOMPARE(failureText(listing), QString());
+    } else {
+        QVERIFY(failureOf(download)->kind() != SshError::Kind::Cancelled);
+    }
+    // It broke off part of the way, not before the first byte nor after the last.
+    QVERIFY(reached > 0 && reached < size);
+    QVERIFY(finishes(ssh->close()));
+    QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("mid-way")});
+    QCOMPARE(readFile(target), QByteArray("keep me"));
 }
 
 QTEST_GUILESS_MAIN(TestSftp)

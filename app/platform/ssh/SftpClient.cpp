@@ -5,13 +5,17 @@
 #include "platform/ssh/SshTexts.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -321,16 +325,41 @@ private:
     QByteArray m_data;
 };
 
-// Writes each reply at its offset into a file that is committed under its name at the end; the
-// temporary file of an uncommitted QSaveFile is removed when it goes.
+// Writes each reply at its offset into a hidden file beside the target, which takes the target's
+// name in one rename once complete (replacing what was there). Until then the target is untouched;
+// a failure or a cancel removes the hidden file. No sync to disk before the rename: the data is
+// as safe as any ordinary write, and a sync of a large file costs seconds of waiting.
 class FileTarget : public SftpClient::ReadTarget {
 public:
-    FileTarget(const QString& localPath, quint32 chunk) : m_file(localPath), m_buffer(chunk)
+    FileTarget(const QString& localPath, quint32 chunk) : m_path(localPath), m_buffer(chunk)
     {
-        if (!m_file.open(QIODevice::WriteOnly)) {
-            throw SshError(SshTexts::localFileUnwritable(localPath, m_file.errorString()), SshError::Kind::LocalFile);
+        const QFileInfo info(localPath);
+        // A fresh name each attempt; O_EXCL keeps us off anything that is already there.
+        for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
+            m_part = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') +
+                                       QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 16) +
+                                       QStringLiteral(".part"));
+            m_fd = ::open(m_part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0 && errno != EEXIST) {
+                break;
+            }
+        }
+        if (m_fd < 0) {
+            failed(errno);
         }
     }
+    ~FileTarget() override
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        if (!m_committed && !m_part.isEmpty()) {
+            ::unlink(m_part.constData());
+        }
+    }
+    FileTarget(const FileTarget&) = delete;
+    FileTarget& operator=(const FileTarget&) = delete;
+
     char* bufferFor(quint64, quint32 length) override
     {
         if (m_buffer.size() < length) {
@@ -340,27 +369,45 @@ public:
     }
     void stored(quint64 offset, qint64 count) override
     {
-        if ((m_file.pos() != static_cast<qint64>(offset) && !m_file.seek(static_cast<qint64>(offset))) ||
-            m_file.write(m_buffer.data(), count) != count) {
-            failed();
+        // Replies land at their own offsets: a re-asked tail may come after later chunks.
+        qint64 done = 0;
+        while (done < count) {
+            const ssize_t n = ::pwrite(m_fd, m_buffer.data() + done, static_cast<size_t>(count - done),
+                                       static_cast<off_t>(offset) + done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                failed(n < 0 ? errno : ENOSPC);
+            }
+            done += n;
         }
     }
     void finish(quint64 size) override
     {
-        if (!m_file.resize(static_cast<qint64>(size)) || !m_file.commit()) {
-            failed();
+        if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) {
+            failed(errno);
         }
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0) {
+            failed(errno);
+        }
+        if (::rename(m_part.constData(), QFile::encodeName(m_path).constData()) != 0) {
+            failed(errno);
+        }
+        m_committed = true;
     }
 
 private:
-    [[noreturn]] void failed()
+    [[noreturn]] void failed(int error) const
     {
-        const QString reason = m_file.errorString();
-        m_file.cancelWriting();
-        throw SshError(SshTexts::localFileUnwritable(m_file.fileName(), reason), SshError::Kind::LocalFile);
+        throw SshError(SshTexts::localFileUnwritable(m_path, qt_error_string(error)), SshError::Kind::LocalFile);
     }
 
-    QSaveFile m_file;
+    QString m_path;
+    QByteArray m_part;
+    int m_fd = -1;
+    bool m_committed = false;
     std::vector<char> m_buffer;
 };
 

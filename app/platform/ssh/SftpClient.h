@@ -40,8 +40,9 @@ public:
     // Reads the whole remote file into memory with many read requests in flight.
     QByteArray download(const QString& path, const CancelCheck& cancelled, const Progress& progress);
     // The same reads, written straight into a local file as they arrive (never the whole file in
-    // memory). The local file appears under its name only when complete; a failure or a cancel
-    // leaves nothing behind. Returns the file's size.
+    // memory): into a hidden file beside it, which takes the name in one rename when complete. A
+    // failure or a cancel leaves nothing behind and the old file, if any, as it was. Returns the
+    // file's size.
     qint64 downloadToFile(const QString& path, const QString& localPath, const CancelCheck& cancelled,
                           const Progress& progress);
 
