@@ -18,6 +18,10 @@ struct SshConnectionParams {
     std::shared_ptr<HostKeyPrompt> hostKeyPrompt;
     // How often the keep-alive request goes out once authenticated.
     int keepAliveIntervalMs = 10000;
+    // Keep-alives in a row that may go by with nothing at all heard from the server; one more
+    // interval of silence after that and the link counts as dead (0: never). A peer that vanished
+    // without closing its TCP connection is noticed after at most interval x (count + 1).
+    int keepAliveCountMax = 3;
 
     // <application data folder>/known_hosts
     static QString defaultKnownHostsPath();

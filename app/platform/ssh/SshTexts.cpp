@@ -85,6 +85,11 @@ QString SshTexts::connectionLost(const QString& reason)
     return QStringLiteral("Se perdió la conexión: %1").arg(reason);
 }
 
+QString SshTexts::serverNotResponding(int keepAlives)
+{
+    return QStringLiteral("el servidor dejó de responder (%1 comprobaciones seguidas sin respuesta)").arg(keepAlives);
+}
+
 QString SshTexts::shellFailed(const QString& reason)
 {
     return QStringLiteral("No se pudo abrir la terminal remota: %1").arg(reason);

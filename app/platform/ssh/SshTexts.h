@@ -20,6 +20,8 @@ public:
     static QString knownHostsUnusable(const QString& path, const QString& reason);
     static QString authenticationFailed(const QString& user, const QString& host);
     static QString connectionLost(const QString& reason);
+    // The cause of a connection given up after `keepAlives` keep-alives went unanswered.
+    static QString serverNotResponding(int keepAlives);
     static QString shellFailed(const QString& reason);
     static QString sftpFailed(const QString& reason);
     static QString localFileUnreadable(const QString& path, const QString& reason);

@@ -112,6 +112,9 @@ void SshWorker::connectAndAuthenticate()
                             << ssh_get_cipher_in(m_session.get()) << "mac" << ssh_get_hmac_in(m_session.get()) << "kex"
                             << ssh_get_kex_algo(m_session.get());
 
+    ssh_set_counters(m_session.get(), &m_socketCounter, &m_packetCounter);
+    m_packetsAtLastKeepAlive = m_packetCounter.in_packets;
+    m_unansweredKeepAlives = 0;
     m_keepAlive = new QTimer(this);
     m_keepAlive->setInterval(m_params.keepAliveIntervalMs);
     connect(m_keepAlive, &QTimer::timeout, this, &SshWorker::sendKeepAlive);
@@ -210,11 +213,46 @@ void SshWorker::sendKeepAlive()
     if (!m_connected || !m_session || aborted()) {
         return;
     }
-    // keepalive@openssh.com with want-reply; OpenSSH answers with a failure, which is normal.
+    // keepalive@openssh.com with want-reply; OpenSSH answers with a failure, which is normal. In
+    // blocking mode libssh waits for that answer, forever on a server that is gone without a word,
+    // so the request goes out without waiting: the call sends it, or, while the previous one is
+    // still unanswered, only looks for the answer. Either way it reads what the server sent
+    // meanwhile, so an answer that nobody else picked up (an idle SFTP connection) is counted below.
+    ssh_set_blocking(m_session.get(), 0);
     ssh_send_keepalive(m_session.get());
-    qCDebug(lcSsh) << "keep-alive sent";
+    ssh_set_blocking(m_session.get(), 1);
+    // Anything heard since the previous keep-alive (its answer, shell output, an SFTP reply) shows
+    // the server alive. A peer that vanished without a word (frozen, unplugged, a dropped route)
+    // sends nothing, and TCP alone would keep the connection looking open for a long time.
+    if (m_packetCounter.in_packets != m_packetsAtLastKeepAlive) {
+        m_packetsAtLastKeepAlive = m_packetCounter.in_packets;
+        m_unansweredKeepAlives = 0;
+    } else {
+        ++m_unansweredKeepAlives;
+    }
+    qCDebug(lcSsh) << "keep-alive sent;" << m_packetCounter.in_packets << "packets read," << m_unansweredKeepAlives
+                   << "keep-alives unanswered";
+    if (m_params.keepAliveCountMax > 0 && m_unansweredKeepAlives >= m_params.keepAliveCountMax) {
+        giveUpSilentLink();
+        return;
+    }
     if (m_shell) {
-        m_shell->pump(); // the wait for the reply may have buffered shell output, or found the end
+        m_shell->pump(); // the reading may have buffered shell output, or found the end
+    }
+}
+
+void SshWorker::giveUpSilentLink()
+{
+    const SshError lost(SshTexts::connectionLost(SshTexts::serverNotResponding(m_unansweredKeepAlives)),
+                        SshError::Kind::ConnectionLost);
+    qCWarning(lcSsh).noquote() << "no answer from" << QStringLiteral("%1:%2").arg(m_params.host).arg(m_params.port)
+                               << "to" << m_unansweredKeepAlives << "keep-alives; giving the connection up";
+    m_failure = lost;
+    const bool shellRunning = m_shell && m_shell->isRunning();
+    // Nothing of the connection is of use any more; the release waits for nothing from the server.
+    releaseConnection();
+    if (shellRunning) {
+        Q_EMIT shellFinished(lost.text());
     }
 }
 

@@ -93,6 +93,8 @@ private:
     void verifyHostKey();
     void authenticate();
     void sendKeepAlive();
+    // The server stopped answering: the connection fails for good, an open shell ends with why.
+    void giveUpSilentLink();
     void releaseConnection();
     SftpClient& sftp();
     std::function<bool()> cancelCheck(quint64 transfer) const;
@@ -105,6 +107,11 @@ private:
     std::unique_ptr<SftpClient> m_sftp;
     SshShell* m_shell = nullptr;
     QTimer* m_keepAlive = nullptr;
+    // What libssh has read from the server, counted by libssh itself: any packet is a sign of life.
+    ssh_counter_struct m_socketCounter{};
+    ssh_counter_struct m_packetCounter{};
+    quint64 m_packetsAtLastKeepAlive = 0;
+    int m_unansweredKeepAlives = 0;
     std::optional<SshError> m_failure;
     bool m_connected = false;
     bool m_shutDown = false;
