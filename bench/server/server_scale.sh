@@ -28,10 +28,14 @@ done
 [ -x "$SERVER_BIN" ] || { echo "no server binary at $SERVER_BIN" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/sshdesk-scale.XXXXXX)
-pids=()
 nginx_pid=""
 cleanup() {
-    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
+    # Instances are started inside $(...), so their ids are kept in a file, not a variable.
+    local pid
+    for pid in $(cat "$work/instances" 2>/dev/null); do kill -TERM "$pid" 2>/dev/null || true; done
+    for pid in $(cat "$work/instances" 2>/dev/null); do
+        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    done
     [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
     "$FIXTURE" stop "$work/pg" >/dev/null 2>&1 || true
     rm -rf "$work"
@@ -66,7 +70,7 @@ start_instance() {
     [ -n "$SERVER_THREADS" ] && extra=(--threads "$SERVER_THREADS")
     "$SERVER_BIN" --listen 127.0.0.1 --port 0 --db "$db_url" --outbox "$work/$name-outbox" \
         --key-file "$work/server.key" "${extra[@]}" >"$work/$name.log" 2>&1 &
-    pids+=($!)
+    echo $! >>"$work/instances"
     for _ in $(seq 1 200); do
         port=$(sed -n 's|^listening on http://127\.0\.0\.1:\([0-9]*\)$|\1|p' "$work/$name.log")
         [ -n "$port" ] && break
