@@ -70,6 +70,8 @@ private slots:
     void utf8SplitAtEveryByte();
     void invalidBytes_data();
     void invalidBytes();
+    void manyParametersAreCut_data();
+    void manyParametersAreCut();
     void wideAndCombiningCells();
     void scrollbackKeepsAtMost1000LinesIncludingVisibleRows();
     void resize();
@@ -326,6 +328,37 @@ void TerminalEmulatorTest::invalidBytes_data()
     QTest::newRow("4-byte character cut short") << QByteArray("a\xf0\x9d\x84"
                                                               "b")
                                                 << "a" + fffd() + "b";
+}
+
+// libvterm overruns its parameter array past sixteen parameters; the sequence must arrive cut to
+// what it holds, whole or split anywhere, with controls inside it or after intermediates.
+void TerminalEmulatorTest::manyParametersAreCut_data()
+{
+    QTest::addColumn<QByteArray>("sequence");
+    QTest::addColumn<bool>("bold"); // what the first sixteen parameters leave
+
+    QTest::newRow("17 parameters") << "\x1b[" + QByteArray("1;").repeated(16) + "1m" << true;
+    QTest::newRow("200 parameters") << "\x1b[" + QByteArray("1;").repeated(199) + "1m" << true;
+    QTest::newRow("empty parameters") << "\x1b[1" + QByteArray(40, ';') + "m" << false;
+    QTest::newRow("colon separators") << "\x1b[1" + QByteArray(":1").repeated(40) + "m" << true;
+    QTest::newRow("controls inside") << "\x1b[1" + QByteArray(";\x01\x00;1").repeated(20) + "m" << false;
+    QTest::newRow("after an intermediate") << "\x1b,[1" + QByteArray(";1").repeated(40) + "m" << true;
+    QTest::newRow("cancelled by an escape") << "\x1b[1" + QByteArray(";1").repeated(40) + "\x1b[1m" << true;
+}
+
+void TerminalEmulatorTest::manyParametersAreCut()
+{
+    QFETCH(QByteArray, sequence);
+    QFETCH(bool, bold);
+    for (const qsizetype chunk : {sequence.size(), qsizetype(1), qsizetype(7)}) {
+        TerminalEmulator emulator;
+        for (qsizetype at = 0; at < sequence.size(); at += chunk)
+            emulator.feed(sequence.mid(at, chunk));
+        emulator.feed("text\r\n");
+        QCOMPARE(emulator.lineText(0), QStringLiteral("text"));
+        QCOMPARE(emulator.cell(0, 0).bold, bold);
+        QCOMPARE(emulator.cursorPosition(), QPoint(0, 1));
+    }
 }
 
 void TerminalEmulatorTest::invalidBytes()

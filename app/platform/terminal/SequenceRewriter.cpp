@@ -17,8 +17,9 @@ bool isParameterByte(char c)
 
 } // namespace
 
-QByteArray SequenceRewriter::filter(const QByteArray& chunk)
+QByteArray SequenceRewriter::filter(const QByteArray& input)
 {
+    const QByteArray chunk = m_limit.filter(input);
     const QByteArray data = m_pending.isEmpty() ? chunk : m_pending + chunk;
     m_pending.clear();
     const char* s = data.constData();

@@ -1,0 +1,65 @@
+#include "platform/terminal/CsiParameterLimit.h"
+
+#include <cstring>
+
+QByteArray CsiParameterLimit::filter(const QByteArray& chunk)
+{
+    const char* s = chunk.constData();
+    const qsizetype n = chunk.size();
+    QByteArray out;
+    bool rebuilt = false;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (m_state == State::Ground) {
+            // Text is the common case: jump to the next escape.
+            const void* esc = std::memchr(s + i, 0x1b, static_cast<size_t>(n - i));
+            if (!esc)
+                break;
+            i = static_cast<const char*>(esc) - s;
+        }
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == 0x1b) {
+            m_state = State::Escape;
+            continue;
+        }
+        if (c == 0x18 || c == 0x1a) { // CAN, SUB
+            m_state = State::Ground;
+            continue;
+        }
+        if (c < 0x20)
+            continue; // other controls act inside a sequence without ending it
+        switch (m_state) {
+        case State::Ground:
+            break;
+        case State::Escape:
+            if (c == '[') {
+                m_state = State::Csi;
+                m_separators = 0;
+            } else if (c > 0x2f) { // intermediates keep the escape open
+                m_state = State::Ground;
+            }
+            break;
+        case State::Csi:
+        case State::Dropping: {
+            const bool separator = c == ';' || c == ':';
+            if (separator && m_state == State::Csi && m_separators < MaxSeparators) {
+                ++m_separators;
+            } else if (separator || (m_state == State::Dropping && c >= '0' && c <= '9')) {
+                m_state = State::Dropping;
+                if (!rebuilt)
+                    out.reserve(n);
+                out.append(s + copied, i - copied);
+                copied = i + 1;
+                rebuilt = true;
+            } else if (c >= 0x40) {
+                m_state = State::Ground; // the final byte, or something that ends the sequence
+            }
+            break;
+        }
+        }
+    }
+    if (!rebuilt)
+        return chunk;
+    out.append(s + copied, n - copied);
+    return out;
+}
