@@ -1,5 +1,6 @@
 #include "AdminBackend.h"
 #include "NoticeRecorder.h"
+#include "TabWalk.h"
 
 #include "datatables/UsuarioDTS.h"
 #include "platform/daterange/DateRangeDialog.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -95,6 +97,9 @@ private Q_SLOTS:
     void nonDeveloperSeesNoPrivilegeAndNoLoad();
     void editorSavesOrReportsTwice_data();
     void editorSavesOrReportsTwice();
+    void editorKeepsTheKeyboardInside();
+    void longNameLeavesTheActionsInTheRow_data();
+    void longNameLeavesTheActionsInTheRow();
     void confirmationSwitchesTheState();
     void roleDialogAssignsOrStaysOpen();
     void filtersFollowTheControlsAndSurviveNewSources();
@@ -300,6 +305,90 @@ void UsuarioSinRoleViewTest::editorSavesOrReportsTwice()
     QCOMPARE(cell(*page, id, UsuarioDTS::ColumnNombre), (renamed ? typed : nameBefore).toUpper());
 }
 
+void UsuarioSinRoleViewTest::editorKeepsTheKeyboardInside()
+{
+    auto window = loadedPage();
+    QVERIFY(window);
+    window->root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window->root));
+    UsuarioSinRoleView* page = window->page;
+    page->searchText()->lineEdit()->setFocus();
+    QTest::mouseClick(page->acciones(0)->editButton(), Qt::LeftButton);
+    QPointer<UsuarioModal> modal = window->root.findChild<UsuarioModal*>();
+    QVERIFY(modal);
+    QLineEdit* name = modal->nombreField()->lineEdit();
+    QCOMPARE(QApplication::focusWidget(), name);
+
+    // Tab goes on to "Guardar", the X and back to the name, round and round; Shift+Tab the other
+    // way. The search box, the filters and the table's buttons behind the barrier are never reached.
+    const QList<QWidget*> forward = tabWalk(7);
+    QVERIFY2(forward == expectedRing({modal->saveButton(), modal->closeButton(), name}, 7),
+             qPrintable(describeHolders(forward)));
+    const QList<QWidget*> backward = tabWalk(7, false);
+    QVERIFY2(backward == expectedRing({name, modal->closeButton(), modal->saveButton()}, 7),
+             qPrintable(describeHolders(backward)));
+
+    // The keys still work where the focus went: once round, back in the name field, typing edits
+    // the name.
+    tabWalk(3);
+    QCOMPARE(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, QStringLiteral("x"));
+    QVERIFY(modal->nombre().endsWith(u'x'));
+    QTest::keyClick(name, Qt::Key_Escape);
+    QTRY_VERIFY(!modal);
+    QTest::qWait(100);
+    QVERIFY(m_notices.notices.isEmpty());
+}
+
+void UsuarioSinRoleViewTest::longNameLeavesTheActionsInTheRow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("nameWhole");
+    QTest::newRow("1000: the name gives way") << 1000 << false;
+    QTest::newRow("1280: the name gives way") << 1280 << false;
+    QTest::newRow("1920: room for the whole name") << 1920 << true;
+}
+
+void UsuarioSinRoleViewTest::longNameLeavesTheActionsInTheRow()
+{
+    QFETCH(int, width);
+    QFETCH(bool, nameWhole);
+    auto window = loadedPage(width);
+    QVERIFY(window);
+    UsuarioSinRoleView* page = window->page;
+    QTableView* view = page->table()->view();
+    const QString id = account(5).id;
+    const QString nameBefore = m_usuarios->usuarios().at(rowOf(*page, id))->nombre;
+    const QString longName = QStringLiteral("Fabio Leonardo Maximiliano Bustamante Villalobos de la Fuente");
+    QCOMPARE(longName.size(), 61);
+
+    QVERIFY(AdminBackend::waitFor(m_usuarios->actualizarUsuario(id, longName.left(60))));
+    QTRY_COMPARE(cell(*page, id, UsuarioDTS::ColumnNombre), longName.left(60).toUpper());
+    QApplication::processEvents();
+
+    // Every row's three buttons stand whole inside the table's visible width: nothing to scroll
+    // sideways for; where the row is too narrow the long name gives way (it ends in "…").
+    const QRect visible = view->viewport()->rect();
+    for (int row = 0; row < page->usersSource()->rowCount(); ++row) {
+        UsuarioAcciones* actions = page->acciones(row);
+        QVERIFY(actions);
+        for (QToolButton* button : {actions->editButton(), actions->privilegeButton(), actions->switchButton()}) {
+            const QRect place(button->mapTo(view->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(visible.contains(place), qPrintable(QStringLiteral("row %1, %2 at %3,%4 outside %5 wide")
+                                                             .arg(row)
+                                                             .arg(button->toolTip())
+                                                             .arg(place.left())
+                                                             .arg(place.right())
+                                                             .arg(visible.width())));
+        }
+    }
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+    const int nameWidth = view->fontMetrics().horizontalAdvance(longName.left(60).toUpper());
+    QCOMPARE(view->columnWidth(UsuarioDTS::ColumnNombre) >= nameWidth, nameWhole);
+
+    QVERIFY(AdminBackend::waitFor(m_usuarios->actualizarUsuario(id, nameBefore)));
+}
+
 void UsuarioSinRoleViewTest::confirmationSwitchesTheState()
 {
     auto window = loadedPage();
@@ -315,7 +404,8 @@ void UsuarioSinRoleViewTest::confirmationSwitchesTheState()
         QString estadoAfter;
     };
     const QList<Step> steps{
-        {QStringLiteral("¿Está seguro de Desactivarlo?"), QStringLiteral("Desactivar"), false, QStringLiteral("Activo")},
+        {QStringLiteral("¿Está seguro de Desactivarlo?"), QStringLiteral("Desactivar"), false,
+         QStringLiteral("Activo")},
         {QStringLiteral("¿Está seguro de Desactivarlo?"), QStringLiteral("Desactivar"), true,
          QStringLiteral("Desactivado")},
         {QStringLiteral("¿Está seguro de Activarlo?"), QStringLiteral("Activar"), true, QStringLiteral("Activo")},

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -40,6 +41,8 @@ private Q_SLOTS:
     void pageSizeMenuOffersTenAndReportsTheChoice();
     void shrinkingSourceFallsBackToTheFirstPage();
     void cellControlsAreMadeForTheRowsOnScreen();
+    void longTextsGiveWayBeforeControlsLeave_data();
+    void longTextsGiveWayBeforeControlsLeave();
     void rangePickingFollowsTheClicks_data();
     void rangePickingFollowsTheClicks();
     void saveReportsTheRangeOnceAndCancelReportsNothing();
@@ -57,15 +60,24 @@ void PlatformWidgetsTest::pagingFollowsTheButtons_data()
     QTest::addColumn<int>("rowsOnScreen");
     QTest::addColumn<QString>("firstCell");
 
-    QTest::newRow("empty source") << 0 << 10 << "" << "0–0 of 0" << 0 << "";
-    QTest::newRow("first page") << 23 << 10 << "" << "1–10 of 23" << 10 << "row 0";
-    QTest::newRow("next") << 23 << 10 << "n" << "11–20 of 23" << 10 << "row 10";
-    QTest::newRow("last page is partial") << 23 << 10 << "l" << "21–23 of 23" << 3 << "row 20";
-    QTest::newRow("next stops at the end") << 23 << 10 << "nnnn" << "21–23 of 23" << 3 << "row 20";
-    QTest::newRow("previous stops at the start") << 23 << 10 << "pp" << "1–10 of 23" << 10 << "row 0";
-    QTest::newRow("last then first") << 23 << 10 << "lf" << "1–10 of 23" << 10 << "row 0";
-    QTest::newRow("exact multiple") << 20 << 10 << "l" << "11–20 of 20" << 10 << "row 10";
-    QTest::newRow("one page only") << 7 << 10 << "nl" << "1–7 of 7" << 7 << "row 0";
+    QTest::newRow("empty source") << 0 << 10 << ""
+                                  << "0–0 of 0" << 0 << "";
+    QTest::newRow("first page") << 23 << 10 << ""
+                                << "1–10 of 23" << 10 << "row 0";
+    QTest::newRow("next") << 23 << 10 << "n"
+                          << "11–20 of 23" << 10 << "row 10";
+    QTest::newRow("last page is partial") << 23 << 10 << "l"
+                                          << "21–23 of 23" << 3 << "row 20";
+    QTest::newRow("next stops at the end") << 23 << 10 << "nnnn"
+                                           << "21–23 of 23" << 3 << "row 20";
+    QTest::newRow("previous stops at the start") << 23 << 10 << "pp"
+                                                 << "1–10 of 23" << 10 << "row 0";
+    QTest::newRow("last then first") << 23 << 10 << "lf"
+                                     << "1–10 of 23" << 10 << "row 0";
+    QTest::newRow("exact multiple") << 20 << 10 << "l"
+                                    << "11–20 of 20" << 10 << "row 10";
+    QTest::newRow("one page only") << 7 << 10 << "nl"
+                                   << "1–7 of 7" << 7 << "row 0";
 }
 
 void PlatformWidgetsTest::pagingFollowsTheButtons()
@@ -106,7 +118,7 @@ void PlatformWidgetsTest::pageSizeMenuOffersTenAndReportsTheChoice()
 
     QSignalSpy chosen(&table, &PagedTable::rowsPerPageChanged);
     table.goToNextPage();
-    table.goToNextPage(); // rows 20..29 on screen
+    table.goToNextPage();                // rows 20..29 on screen
     menu->activated(menu->findData(20)); // what picking an entry of the open menu emits
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.first().first().toInt(), 20);
@@ -166,6 +178,72 @@ void PlatformWidgetsTest::cellControlsAreMadeForTheRowsOnScreen()
     QTRY_COMPARE(table.view()->verticalScrollBar()->maximum(), 0);
     const QRect lastRow = table.view()->visualRect(table.view()->model()->index(9, 0));
     QVERIFY(table.view()->viewport()->rect().contains(lastRow));
+}
+
+void PlatformWidgetsTest::longTextsGiveWayBeforeControlsLeave_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("nameWhole");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("room for everything") << 2400 << true << false;
+    QTest::newRow("the long name gives way") << 1100 << false << false;
+    QTest::newRow("too narrow even so: sideways") << 300 << true << true;
+}
+
+void PlatformWidgetsTest::longTextsGiveWayBeforeControlsLeave()
+{
+    QFETCH(int, width);
+    QFETCH(bool, nameWhole);
+    QFETCH(bool, scrolls);
+    const QString longName = QStringLiteral("Maximiliano ").repeated(10).trimmed();
+    const QString note = QStringLiteral("una nota de unas treinta letras");
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("NAME"), QStringLiteral("CODE"), QStringLiteral("NOTE"), QStringLiteral("ACTION")});
+    for (int row = 0; row < 3; ++row) {
+        model.appendRow({new QStandardItem(row == 1 ? longName : QStringLiteral("Ana")),
+                         new QStandardItem(QStringLiteral("c%1").arg(row)), new QStandardItem(note),
+                         new QStandardItem});
+    }
+    PagedTable table;
+    table.resize(width, 600);
+    table.setCellWidgetFactory(3, [](int sourceRow, QWidget* parent) {
+        // Wide controls: even squeezed to their floors, the texts and these do not fit a narrow table.
+        return new QPushButton(QStringLiteral("acción larga %1 ").repeated(3).arg(sourceRow), parent);
+    });
+    table.setSource(&model);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QTableView* view = table.view();
+    const QFontMetrics metrics(view->font());
+
+    // The widest text gives way alone; the shorter ones and the controls keep their room.
+    const QString widths = QStringLiteral("columns %1, %2, %3, %4 in %5")
+                               .arg(view->columnWidth(0))
+                               .arg(view->columnWidth(1))
+                               .arg(view->columnWidth(2))
+                               .arg(view->columnWidth(3))
+                               .arg(view->viewport()->width());
+    QVERIFY2((view->columnWidth(0) >= metrics.horizontalAdvance(longName)) == nameWhole, qPrintable(widths));
+    QVERIFY(view->columnWidth(2) >= metrics.horizontalAdvance(note));
+    QCOMPARE(view->horizontalScrollBar()->maximum() > 0, scrolls);
+    if (!scrolls) {
+        QCOMPARE(view->horizontalHeader()->length(), view->viewport()->width());
+        for (int row = 0; row < 3; ++row) {
+            QWidget* button = table.cellWidget(row, 3);
+            QVERIFY(button);
+            const QRect place(button->mapTo(view->viewport(), QPoint()), button->size());
+            QVERIFY2(view->viewport()->rect().contains(place),
+                     qPrintable(QStringLiteral("row %1: %2,%3 %4x%5 outside %6x%7")
+                                    .arg(row)
+                                    .arg(place.x())
+                                    .arg(place.y())
+                                    .arg(place.width())
+                                    .arg(place.height())
+                                    .arg(view->viewport()->width())
+                                    .arg(view->viewport()->height())));
+        }
+    }
 }
 
 // Each click is a day offset from 2024-03-10; the bounds are 2024-03-01..2024-03-31.

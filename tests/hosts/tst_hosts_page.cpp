@@ -19,6 +19,7 @@
 
 #include "../session/SessionTestKit.h"
 #include "HostsBackend.h"
+#include "TabWalk.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -94,6 +95,8 @@ private Q_SLOTS:
     void portMustBeANumber();
     void closingTheEditorSendsNothing_data();
     void closingTheEditorSendsNothing();
+    void editorKeepsTheKeyboardInside_data();
+    void editorKeepsTheKeyboardInside();
     void failedSaveClosesAndShowsTheTextTwice();
 
 private:
@@ -621,6 +624,60 @@ void TestHostsPage::closingTheEditorSendsNothing()
     QTest::mouseClick(page->cards().first()->editButton(), Qt::LeftButton);
     QVERIFY(openedEditor());
     QCOMPARE(openedEditor()->value(Field::Nombre), QStringLiteral("Intacto"));
+}
+
+void TestHostsPage::editorKeepsTheKeyboardInside_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("create, from \"Nuevo Host\"") << false;
+    QTest::newRow("edit, from a card") << true;
+}
+
+void TestHostsPage::editorKeepsTheKeyboardInside()
+{
+    QFETCH(bool, edit);
+    m_backend.createHost(QStringLiteral("Detras"), QStringLiteral("10.0.0.9"));
+    DashboardView* page = showPage(1000);
+    QVERIFY(page);
+    QVERIFY(waitForCards(page, 1));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    if (edit)
+        QTest::mouseClick(page->cards().first()->editButton(), Qt::LeftButton);
+    else
+        QTest::mouseClick(page->newHostButton(), Qt::LeftButton);
+    QPointer<ConexionModal> modal = openedEditor();
+    QVERIFY(modal);
+    QCOMPARE(QApplication::focusWidget(), modal.data());
+
+    // Tab goes down the panel as it reads (the icon selector, the X, the five fields, "Guardar")
+    // and round again; Shift+Tab goes up. "Nuevo Host" and the cards behind are never reached.
+    const QList<QWidget*> ring{modal->iconSelector(),
+                               modal->closeButton(),
+                               modal->field(Field::Nombre)->lineEdit(),
+                               modal->field(Field::Direccionip)->lineEdit(),
+                               modal->field(Field::Port)->lineEdit(),
+                               modal->field(Field::Usuario)->lineEdit(),
+                               modal->field(Field::Password)->lineEdit(),
+                               modal->saveButton()};
+    const int presses = 2 * int(ring.size()) + 1;
+    const QList<QWidget*> forward = tabWalk(presses);
+    QVERIFY2(forward == expectedRing(ring, presses), qPrintable(describeHolders(forward)));
+    QList<QWidget*> upward(ring.rbegin(), ring.rend());
+    const QList<QWidget*> backward = tabWalk(presses, false);
+    QVERIFY2(backward == expectedRing(upward, presses), qPrintable(describeHolders(backward)));
+
+    // Typing goes where the keys put the focus: five presses on from "Guardar" is the port.
+    QCOMPARE(QApplication::focusWidget(), modal->saveButton());
+    tabWalk(5);
+    QLineEdit* port = modal->field(Field::Port)->lineEdit();
+    QCOMPARE(QApplication::focusWidget(), port);
+    QTest::keyClick(port, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(port, QStringLiteral("2222"));
+    QCOMPARE(modal->value(Field::Port), QStringLiteral("2222"));
+    QTest::keyClick(port, Qt::Key_Escape);
+    QVERIFY(HostsBackend::waitUntil([&] { return modal.isNull(); }));
+    QVERIFY(m_notices->errors.isEmpty() && m_notices->successes.isEmpty());
 }
 
 void TestHostsPage::failedSaveClosesAndShowsTheTextTwice()

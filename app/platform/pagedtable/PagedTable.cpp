@@ -3,8 +3,8 @@
 #include "platform/pagedtable/PageSliceModel.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -14,9 +14,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCellPadding = 16;
+// The narrowest a text column is made to give way to: a few words still show before the "…".
+constexpr int kReadableWidth = 96;
 
 // A chevron (or two, with a bar for first/last) drawn by hand so the footer looks the same on
 // every platform style.
@@ -50,6 +54,42 @@ QToolButton* pageButton(bool forward, bool toEnd, const QString& tip, QWidget* p
     button->setToolTip(tip);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// Levels the widest of `texts` down together to one cap (never below their floors) so that the
+// whole row takes `available`; the pixels the cap leaves over go to the capped columns. False,
+// with nothing changed, when even the floors do not fit.
+bool giveWay(QList<int>& widths, const QList<int>& floors, const QList<int>& texts, int available)
+{
+    auto capped = [&](int column, int cap) {
+        return texts.contains(column) ? qMax(floors[column], qMin(widths[column], cap)) : widths[column];
+    };
+    auto total = [&](int cap) {
+        int sum = 0;
+        for (int column = 0; column < widths.size(); ++column)
+            sum += capped(column, cap);
+        return sum;
+    };
+    if (total(0) > available)
+        return false;
+    int low = 0;
+    int high = *std::max_element(widths.cbegin(), widths.cend());
+    while (low < high) {
+        const int cap = (low + high + 1) / 2;
+        if (total(cap) <= available)
+            low = cap;
+        else
+            high = cap - 1;
+    }
+    int left = available - total(low);
+    for (int column : texts) {
+        const int width = capped(column, low);
+        const bool atCap = width == low && widths[column] > low;
+        widths[column] = width + (atCap && left > 0 ? 1 : 0);
+        if (atCap && left > 0)
+            --left;
+    }
+    return true;
 }
 
 } // namespace
@@ -262,8 +302,9 @@ void PagedTable::rebuild()
     m_page->setSlice(m_firstRow, m_rowsPerPage);
     const int total = rowCount();
     const int shown = m_page->rowCount();
-    m_pageLabel->setText(total == 0 ? QStringLiteral("0–0 of 0")
-                                    : QStringLiteral("%1–%2 of %3").arg(m_firstRow + 1).arg(m_firstRow + shown).arg(total));
+    m_pageLabel->setText(total == 0
+                             ? QStringLiteral("0–0 of 0")
+                             : QStringLiteral("%1–%2 of %3").arg(m_firstRow + 1).arg(m_firstRow + shown).arg(total));
     const bool atStart = m_firstRow == 0;
     const bool atEnd = m_firstRow + m_rowsPerPage >= total;
     m_first->setEnabled(!atStart);
@@ -292,13 +333,18 @@ void PagedTable::fitColumns()
     const int columns = m_page->columnCount();
     if (columns == 0)
         return;
-    // Each column is as wide as its widest cell; spare room goes to the text columns, and a
-    // window too narrow for the content scrolls sideways instead of cutting cells.
+    // Each column is as wide as its widest cell; spare room goes to the text columns. When room
+    // is short the widest texts give way first (they end in "…"), down to a readable width, so
+    // the columns of controls stay in view. A window too narrow even for that scrolls sideways
+    // instead, every cell whole.
     QList<int> widths(columns);
+    QList<int> floors(columns);
+    QList<int> texts;
     int natural = 0;
     for (int column = 0; column < columns; ++column) {
         const QString title = m_page->headerData(column, Qt::Horizontal).toString();
-        int content = QFontMetrics(heading->font()).horizontalAdvance(title) + kCellPadding;
+        const int titleWidth = QFontMetrics(heading->font()).horizontalAdvance(title) + kCellPadding;
+        int content = titleWidth;
         for (int row = 0; row < m_page->rowCount(); ++row) {
             const QModelIndex index = m_page->index(row, column);
             content = qMax(content, m_view->sizeHintForIndex(index).width());
@@ -306,20 +352,21 @@ void PagedTable::fitColumns()
                 content = qMax(content, cell->sizeHint().width());
         }
         widths[column] = content + kCellPadding;
+        floors[column] = qMin(widths[column], qMax(titleWidth + kCellPadding, kReadableWidth));
         natural += widths[column];
+        if (!m_factories.contains(column))
+            texts << column;
     }
     const int available = m_view->width() - 2 * m_view->frameWidth();
     const int spare = available - natural;
     if (spare > 0) {
-        QList<int> growing;
-        for (int column = 0; column < columns; ++column) {
-            if (!m_factories.contains(column))
-                growing << column;
-        }
+        QList<int> growing = texts;
         if (growing.isEmpty())
             growing << columns - 1;
         for (int i = 0; i < growing.size(); ++i)
             widths[growing[i]] += spare / growing.size() + (i < spare % growing.size() ? 1 : 0);
+    } else if (spare < 0) {
+        giveWay(widths, floors, texts, available);
     }
     for (int column = 0; column < columns; ++column)
         heading->resizeSection(column, widths[column]);

@@ -99,6 +99,9 @@ ConexionModal::ConexionModal(sshConexionProvider& catalogue, const AuthProvider&
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from control to control; the scroll area follows the focus by itself, so it is no
+    // stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     form->setAutoFillBackground(false);
     auto* panelLayout = new QVBoxLayout(box);

@@ -1,5 +1,6 @@
 #include "ui/modals/ModalBarrier.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,4 +69,32 @@ void ModalBarrier::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool ModalBarrier::focusNextPrevChild(bool next)
+{
+    // The barrier keeps the mouse away from the window behind it; the keyboard must not get
+    // there either, so the walk along the window's focus chain skips everything off the panel.
+    if (!m_panel)
+        return false;
+    QWidget* start = QApplication::focusWidget();
+    if (!start || !isAncestorOf(start))
+        start = this;
+    for (QWidget* candidate = start;;) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (candidate == start)
+            return false;
+        if (takesTabFocus(candidate)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+}
+
+bool ModalBarrier::takesTabFocus(const QWidget* widget) const
+{
+    // A widget that hands its focus to another (an input field to its line edit) is passed by:
+    // the one it hands to comes along the chain too.
+    return m_panel->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           !widget->focusProxy() && widget->isEnabled() && widget->isVisibleTo(m_panel);
 }

@@ -7,7 +7,8 @@
 // What the editors that open over the whole window share: a dimmed barrier covering the window
 // with the editor's panel on it, the panel's soft shadow, and the ways out without saving (a tap
 // on the barrier, Escape). The barrier follows the window's size; each editor says where its
-// panel stands. It deletes itself once closed.
+// panel stands. Tab and Shift+Tab go round the panel's controls only. It deletes itself once
+// closed.
 class ModalBarrier : public QWidget {
     Q_OBJECT
 public:
@@ -32,10 +33,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void followWindow();
+    bool takesTabFocus(const QWidget* widget) const;
 
     QWidget* m_panel = nullptr;
     BoxShadow m_shadow;
