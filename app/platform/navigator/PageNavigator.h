@@ -55,7 +55,7 @@ public:
     QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
-    // The top of the stack changed (push, replace, pop, rebuild); `page` is the new top page.
+    // The top of the stack changed (first route, push, replace, pop); `page` is the new top page.
     void currentPageChanged(QWidget* page);
 
 protected:
