@@ -7,6 +7,7 @@
 #include "crypto/ServerKey.h"
 #include "http/AccountRoutes.h"
 #include "http/AdminRoutes.h"
+#include "http/ApiError.h"
 #include "http/ApiRouter.h"
 #include "http/HostRoutes.h"
 #include "http/JsonShapes.h"
@@ -113,7 +114,7 @@ struct Server {
     void signInAgain()
     {
         AdminService::grantDeveloper(*store, kCorreo);
-        const Session session = accounts->signIn(kCorreo, kPassword, "127.0.0.1");
+        const Session session = accounts->signIn(kCorreo, kPassword, "192.0.2.1");
         token = session.token;
         user = session.user;
     }
@@ -121,8 +122,14 @@ struct Server {
     void restore()
     {
         const auto current = accounts->userForToken(token);
-        if (!current || current->rol != "DEV_ROLE" || !current->estado)
-            signInAgain();
+        if (!current || current->rol != "DEV_ROLE" || !current->estado) {
+            try {
+                signInAgain();
+            } catch (const ApiError&) {
+                // Inputs tried wrong passwords for this account until sign-in has to wait: they
+                // run without a live token meanwhile.
+            }
+        }
         auto owned = store->hostsOf(user.id);
         if (owned.size() > 16) {
             for (const HostRecord& host : owned) {

@@ -6,7 +6,8 @@
 # The suite runs once, in its own build folder, with AddressSanitizer and
 # UndefinedBehaviorSanitizer: a use after free, an overflow or undefined behaviour anywhere fails
 # the test that hit it. Leak reports are off (the toolkit and system libraries keep process-long
-# allocations that are not ours to free). Extra arguments go to ctest, e.g. `-L e2e`.
+# allocations that are not ours to free). Then the fuzz targets run briefly (see fuzz/run.sh for
+# longer runs). Extra arguments go to both ctest runs, e.g. `-L e2e` or `-L fuzz`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -16,5 +17,14 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSSHDESK_
 cmake --build "$BUILD_DIR" -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1:detect_stack_use_after_return=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 600 "$@"
+status=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 "$@" || status=$?
+
+# The fuzz targets (clang with libFuzzer): each runs a few seconds from its seed corpus (label
+# "fuzz"). Only the libraries they link are built, in their own folder.
+FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
+CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSSHDESK_FUZZ=ON \
+    -DSSHDESK_BUILD_TESTS=OFF -DSSHDESK_BUILD_BENCH=OFF >/dev/null
+cmake --build "$FUZZ_DIR" --target fuzz_all -j"$(nproc)"
+ctest --test-dir "$FUZZ_DIR" --output-on-failure --timeout 600 "$@" || status=$?
+exit $status
