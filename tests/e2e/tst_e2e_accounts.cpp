@@ -5,6 +5,7 @@
 #include "BackendProcess.h"
 #include "JourneyKit.h"
 #include "RunningProgram.h"
+#include "TabWalk.h"
 #include "UserSteps.h"
 
 #include "ui/cards/HostCard.h"
@@ -16,6 +17,7 @@
 #include <QAbstractItemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTcpServer>
 #include <QToolButton>
@@ -69,6 +71,7 @@ private Q_SLOTS:
     void registerVerifyAndSignIn();
     void backendDownAtSignIn();
     void administrationAfterGrantDev();
+    void editorsKeepTheKeyboardAndLongNamesGiveWay();
     void restartWithStoredTokenShowsHosts();
 };
 
@@ -235,6 +238,117 @@ void TestE2eAccounts::administrationAfterGrantDev()
     QCOMPARE(labelText(QStringLiteral("userName")), renamed);
     QVERIFY(!menuOffers(QStringLiteral("Usuarios")));
     QVERIFY2(refusedHostListings(backend).isEmpty(), qPrintable(refusedHostListings(backend).join(u'\n')));
+}
+
+void TestE2eAccounts::editorsKeepTheKeyboardAndLongNamesGiveWay()
+{
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    // The window at the size it first opens with, in front.
+    program.window().resize(MyApp::defaultSize());
+    program.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&program.window()));
+    const Account bea = newAccount(QStringLiteral("Bea"));
+    JOURNEY_STEP(QVERIFY(registerAccount(bea)));
+    JOURNEY_STEP(QVERIFY(signOut()));
+    const Account dev = newAccount(QStringLiteral("Dev"));
+    JOURNEY_STEP(QVERIFY(registerAccount(dev)));
+
+    // A host typed in with the keyboard alone. However often Tab is pressed, the focus stays on
+    // the editor's panel; the page's "Nuevo Host" behind the barrier is never reached.
+    QAbstractButton* newHost = waitForButton(QStringLiteral("Nuevo Host"));
+    QVERIFY(newHost);
+    click(newHost);
+    QWidget* hostPanel = waitForNamed(QStringLiteral("conexionPanel"));
+    QVERIFY(hostPanel);
+    const QList<QWidget*> hostStops = tabWalk(20);
+    for (QWidget* stop : hostStops)
+        QVERIFY2(stop && hostPanel->isAncestorOf(stop), qPrintable(describeHolders(hostStops)));
+    CustomInputField* nombre = waitForField(QStringLiteral("Nombre"), hostPanel);
+    QVERIFY(nombre);
+    for (int press = 0; press < 8 && QApplication::focusWidget() != nombre->lineEdit(); ++press)
+        tabWalk(1, false);
+    QCOMPARE(QApplication::focusWidget(), nombre->lineEdit());
+    // Field after field with Tab (a field reached with Tab has its text selected: "22" goes).
+    const QStringList typed{QStringLiteral("teclado"), QStringLiteral("127.0.0.1"), QStringLiteral("2299"),
+                            QStringLiteral("bea"), QStringLiteral("secreto")};
+    for (const QString& text : typed) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        tabWalk(1);
+    }
+    QAbstractButton* save = waitForButton(QStringLiteral("Guardar"), hostPanel);
+    QCOMPARE(QApplication::focusWidget(), save);
+    int mark = program.noticeMark();
+    QTest::keyClick(save, Qt::Key_Space);
+    JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Creado Exitosamente!"), mark)));
+    HostCard* card = waitForHostCard(QStringLiteral("teclado"));
+    QVERIFY(card);
+    QCOMPARE(card->host().port, 2299);
+    QCOMPARE(card->host().usuario, QStringLiteral("bea"));
+    JOURNEY_STEP(QVERIFY(signOut()));
+
+    // The developer renames Bea to a long name, keys only once the editor is open.
+    QVERIFY(backend.grantDev(dev.correo));
+    JOURNEY_STEP(QVERIFY(signIn(program, backend, dev)));
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Usuarios"))));
+    QVERIFY(waitForPage(QStringLiteral("UsuarioSinRoleView")));
+    JOURNEY_STEP(QVERIFY(
+        waitUntil(QStringLiteral("Bea in the users table"), [&] { return tableTexts().contains(bea.correo); })));
+    SearchText* search = waitForOne<SearchText>(QStringLiteral("search box"), {});
+    QVERIFY(search);
+    typeInto(search->lineEdit(), bea.nombre);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("only Bea's row left"), [&] {
+        return visibleWidgets<UsuarioAcciones>().size() == 1 && tableTexts().contains(bea.correo);
+    })));
+    UsuarioAcciones* actions = waitForOne<UsuarioAcciones>(QStringLiteral("Bea's actions"), {});
+    QVERIFY(actions);
+    click(actions->editButton());
+    QWidget* userPanel = waitForNamed(QStringLiteral("UsuarioModalPanel"));
+    QVERIFY(userPanel);
+    CustomInputField* name = waitForField(QStringLiteral("nombre"), userPanel);
+    QVERIFY(name);
+    QCOMPARE(QApplication::focusWidget(), name->lineEdit());
+    // Round the sheet and back to the name: "Guardar", the X, the name; the other way round too.
+    const QList<QWidget*> userStops = tabWalk(6) + tabWalk(6, false);
+    for (QWidget* stop : userStops)
+        QVERIFY2(stop && userPanel->isAncestorOf(stop), qPrintable(describeHolders(userStops)));
+    QCOMPARE(QApplication::focusWidget(), name->lineEdit());
+    const QString longName = QStringLiteral("Beatriz Eugenia Maximiliana Villalobos de la Fuente y Ortega");
+    QCOMPARE(longName.size(), 60);
+    QTest::keyClick(name->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name->lineEdit(), longName);
+    tabWalk(1);
+    QAbstractButton* saveName = waitForButton(QStringLiteral("Guardar"), userPanel);
+    QCOMPARE(QApplication::focusWidget(), saveName);
+    mark = program.noticeMark();
+    QTest::keyClick(saveName, Qt::Key_Space);
+    JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, longName + QStringLiteral(" Actualizado!"), mark)));
+
+    // Every row shows its three buttons whole, at the window's usual size; the table does not
+    // scroll sideways for the long name.
+    typeInto(search->lineEdit(), QStringLiteral("Beatriz"));
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the long name in the users table"),
+                                   [&] { return tableTexts().contains(longName, Qt::CaseInsensitive); })));
+    QTableView* table = waitForOne<QTableView>(QStringLiteral("users table"), {});
+    QVERIFY(table);
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+    for (UsuarioAcciones* row : visibleWidgets<UsuarioAcciones>()) {
+        for (QToolButton* button : {row->editButton(), row->privilegeButton(), row->switchButton()}) {
+            const QRect place(button->mapTo(table->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(table->viewport()->rect().contains(place), qPrintable(QStringLiteral("%1 at x %2..%3 of %4")
+                                                                               .arg(button->toolTip())
+                                                                               .arg(place.left())
+                                                                               .arg(place.right())
+                                                                               .arg(table->viewport()->width())));
+        }
+    }
+    // The developer's first sign-in passed through the verification page, whose notice may leave
+    // the notice queue late; nothing else went wrong.
+    QStringList errors = program.errorsSince(0);
+    errors.removeAll(QStringLiteral("Usuario no verificado"));
+    QVERIFY2(errors.isEmpty(), qPrintable(program.noticesSince(0)));
 }
 
 void TestE2eAccounts::restartWithStoredTokenShowsHosts()
