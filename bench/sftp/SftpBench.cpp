@@ -1,5 +1,5 @@
 // Figures side by side with OpenSSH's sftp, same server, same run:
-//   1. listing a folder of 10,000 files: SftpView::initSFTP against `sftp -b` with `ls -l`;
+//   1. listing a folder of 10,000 files: SftpBrowser::initSFTP against `sftp -b` with `ls -l`;
 //   2. downloading a 256 MB and a 1 GB file into a local folder, as the file page does (read,
 //      folder chosen, moved under its name): downloadFileFromServer against `sftp get` into the
 //      same folder, with this process's peak memory during the download;
@@ -11,9 +11,9 @@
 #include "SshTestServer.h"
 
 #include "platform/ssh/HostKeyPrompt.h"
+#include "providers/SftpBrowser.h"
 #include "providers/TerminalProvider.h"
 #include "services/FileChooser.h"
-#include "ui/views/SftpView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -167,7 +167,9 @@ int main(int argc, char** argv)
     SshTestServer::giveTo(many, server.user());
 
     int exits = 0;
-    SftpView view(server.host(), server.port(), server.user(), server.password(), [&exits] { ++exits; });
+    SftpBrowser view(server.host(), server.port(), server.user(), server.password());
+    QObject::connect(&view, &SftpBrowser::exitRequested, [&exits] { ++exits; });
+    view.initSFTP();
     settle([&] { return view.pendingWork() == 0; }, 60000);
 
     qint64 ours = 0, theirs = 0;

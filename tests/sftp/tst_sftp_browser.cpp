@@ -266,7 +266,7 @@ void TestSftpBrowser::backPaths()
 {
     QFETCH(QString, path);
     QFETCH(QString, parent);
-    QCOMPARE(SftpView::parentPath(path), parent);
+    QCOMPARE(SftpBrowser::parentPath(path), parent);
 }
 
 void TestSftpBrowser::localNames_data()
@@ -288,7 +288,7 @@ void TestSftpBrowser::localNames()
 {
     QFETCH(QString, remote);
     QFETCH(QString, name);
-    QCOMPARE(SftpView::safeLocalName(remote), name);
+    QCOMPARE(SftpBrowser::safeLocalName(remote), name);
 }
 
 void TestSftpBrowser::listingOfThePreparedTree()
@@ -300,7 +300,7 @@ void TestSftpBrowser::listingOfThePreparedTree()
     QCOMPARE(view->currentPath(), QStringLiteral("./"));
     QVERIFY(namesOf(view->files()).contains(m_folder));
 
-    view->initSFTP(base());
+    view->session()->initSFTP(base());
     QVERIFY(settle(*view));
     QCOMPARE(view->currentPath(), base());
     // OpenSSH lists "." and "..": they stay, among the folders. Links sort with the files.
@@ -315,7 +315,7 @@ void TestSftpBrowser::listingOfThePreparedTree()
     QCOMPARE(int(view->files().at(8).kind()), int(SftpFileDetails::Kind::Link));
     QCOMPARE(view->list()->count(), view->files().size());
 
-    view->initSFTP(base() + QStringLiteral("/empty"));
+    view->session()->initSFTP(base() + QStringLiteral("/empty"));
     QVERIFY(settle(*view));
     QCOMPARE(namesOf(view->files()), (QStringList{".", ".."}));
     QVERIFY(view->loaded());
@@ -327,7 +327,7 @@ void TestSftpBrowser::bigFolderIsListedCompletely()
 {
     auto view = browser();
     QVERIFY(settle(*view));
-    view->initSFTP(base() + QStringLiteral("/many"));
+    view->session()->initSFTP(base() + QStringLiteral("/many"));
     QVERIFY(settle(*view));
     const QStringList names = namesOf(view->files());
     QCOMPARE(names.size(), 10002);
@@ -361,12 +361,12 @@ void TestSftpBrowser::backFromEachKindOfPath()
     QFETCH(QString, after);
     auto view = browser();
     QVERIFY(settle(*view));
-    view->initSFTP(start);
+    view->session()->initSFTP(start);
     QVERIFY(settle(*view));
     QCOMPARE(view->currentPath(), start);
     const QStringList before = namesOf(view->files());
 
-    view->navigateBack();
+    view->session()->navigateBack();
     QCOMPARE(view->currentPath(), after); // set at once, before the listing
     QVERIFY(settle(*view));
     QCOMPARE(view->currentPath(), after);
@@ -380,7 +380,7 @@ void TestSftpBrowser::openingEntries()
 {
     auto view = browser();
     QVERIFY(settle(*view));
-    view->initSFTP(base());
+    view->session()->initSFTP(base());
     QVERIFY(settle(*view));
     const auto entry = [&](const QString& name) {
         for (const SftpFileDetails& file : view->files())
@@ -390,29 +390,29 @@ void TestSftpBrowser::openingEntries()
     };
 
     // A file opens nothing.
-    view->openEntry(entry(QStringLiteral("beta.txt")));
+    view->session()->openEntry(entry(QStringLiteral("beta.txt")));
     QCOMPARE(view->pendingWork(), 0);
     QCOMPARE(view->currentPath(), base());
 
-    view->openEntry(entry(QStringLiteral("docs")));
+    view->session()->openEntry(entry(QStringLiteral("docs")));
     QVERIFY(settle(*view));
     QCOMPARE(view->currentPath(), base() + QStringLiteral("/docs"));
     QCOMPARE(namesOf(view->files()), (QStringList{".", "..", "sub", "inside.txt"}));
 
-    view->openEntry(entry(QStringLiteral(".")));
+    view->session()->openEntry(entry(QStringLiteral(".")));
     QVERIFY(settle(*view));
     QCOMPARE(view->currentPath(), base() + QStringLiteral("/docs/."));
 
-    view->initSFTP(base());
+    view->session()->initSFTP(base());
     QVERIFY(settle(*view));
-    view->openEntry(entry(QStringLiteral("link-dir")));
+    view->session()->openEntry(entry(QStringLiteral("link-dir")));
     QVERIFY(settle(*view));
     QCOMPARE(view->currentPath(), local(QStringLiteral("docs")));
     QCOMPARE(namesOf(view->files()), (QStringList{".", "..", "sub", "inside.txt"}));
 
-    view->initSFTP(base());
+    view->session()->initSFTP(base());
     QVERIFY(settle(*view));
-    view->openEntry(entry(QStringLiteral("link-rel")));
+    view->session()->openEntry(entry(QStringLiteral("link-rel")));
     QVERIFY(settle(*view));
     QCOMPARE(view->currentPath(), m_folder + QStringLiteral("/docs"));
     QCOMPARE(namesOf(view->files()), (QStringList{".", "..", "sub", "inside.txt"}));
@@ -424,9 +424,9 @@ void TestSftpBrowser::linkToAFileEndsTheBrowser()
 {
     auto view = browser();
     QVERIFY(settle(*view));
-    view->initSFTP(base());
+    view->session()->initSFTP(base());
     QVERIFY(settle(*view));
-    view->openEntry({QStringLiteral("link-file"), QStringLiteral("lrwxrwxrwx")});
+    view->session()->openEntry({QStringLiteral("link-file"), QStringLiteral("lrwxrwxrwx")});
     QVERIFY(settle(*view));
     QCOMPARE(m_notices.notices.size(), 2);
     QVERIFY(m_notices.notices[0].second.startsWith(QStringLiteral("Error al listar directorios: ")));
@@ -498,9 +498,9 @@ void TestSftpBrowser::createFolder()
     QFETCH(bool, closes);
     auto view = browser();
     QVERIFY(settle(*view));
-    view->initSFTP(base());
+    view->session()->initSFTP(base());
     QVERIFY(settle(*view));
-    QCOMPARE(view->_submitDirectoryName(typed), closes);
+    QCOMPARE(view->session()->submitDirectoryName(typed), closes);
     QVERIFY(settle(*view));
     QCOMPARE(m_notices.texts(), QStringList{notice});
     if (!created.isEmpty()) {
@@ -537,11 +537,11 @@ void TestSftpBrowser::createFile()
     QFETCH(bool, closes);
     auto view = browser();
     QVERIFY(settle(*view));
-    view->initSFTP(base());
+    view->session()->initSFTP(base());
     QVERIFY(settle(*view));
     const QByteArray betaBefore = readFile(local(QStringLiteral("beta.txt")));
-    QCOMPARE(view->_submitFileName(typed), closes);
-    QCOMPARE(view->fileNameError(), typed.isEmpty());
+    QCOMPARE(view->session()->submitFileName(typed), closes);
+    QCOMPARE(view->session()->fileNameError(), typed.isEmpty());
     QVERIFY(settle(*view));
     QCOMPARE(m_notices.notices.size(), 1);
     QVERIFY2(m_notices.notices[0].second.startsWith(notice), qPrintable(m_notices.notices[0].second));
@@ -563,20 +563,20 @@ void TestSftpBrowser::deleteRemovesFilesAndLinksOnly()
     QVERIFY(handBack());
     auto view = browser();
     QVERIFY(settle(*view));
-    view->initSFTP(base());
+    view->session()->initSFTP(base());
     QVERIFY(settle(*view));
 
-    view->deleteFile(base() + QStringLiteral("/doomed.txt"));
+    view->session()->deleteFile(base() + QStringLiteral("/doomed.txt"));
     QVERIFY(settle(*view));
     QVERIFY(!QFileInfo::exists(local(QStringLiteral("doomed.txt"))));
     QVERIFY(!namesOf(view->files()).contains(QStringLiteral("doomed.txt")));
 
-    view->deleteFile(base() + QStringLiteral("/doomed-link"));
+    view->session()->deleteFile(base() + QStringLiteral("/doomed-link"));
     QVERIFY(settle(*view));
     QVERIFY(!QFileInfo(local(QStringLiteral("doomed-link"))).isSymLink());
     QVERIFY(QFileInfo(local(QStringLiteral("Zeta"))).isDir());
 
-    view->deleteFile(base() + QStringLiteral("/Zeta"));
+    view->session()->deleteFile(base() + QStringLiteral("/Zeta"));
     QVERIFY(settle(*view));
     QVERIFY(QFileInfo(local(QStringLiteral("Zeta"))).isDir());
     QCOMPARE(m_notices.notices.size(), 3);
@@ -597,7 +597,7 @@ void TestSftpBrowser::uploadReplacesALongerFile()
 
     auto view = browser();
     QVERIFY(settle(*view));
-    view->initSFTP(base());
+    view->session()->initSFTP(base());
     QVERIFY(settle(*view));
     view->toolbarButton(4)->click(); // "Subir archivo": into the current folder
     QCOMPARE(view->progressPanel()->runningCount(), 1);
@@ -614,7 +614,7 @@ void TestSftpBrowser::uploadReplacesALongerFile()
     QCOMPARE(readFile(local(QStringLiteral("up.bin"))), second);
 
     m_chooser->file = m_dir.filePath(QStringLiteral("missing.bin"));
-    view->selectAndUploadFile(base());
+    view->session()->selectAndUploadFile(base());
     QVERIFY(settle(*view));
     QVERIFY(m_notices.texts().last().startsWith(QStringLiteral("Error al subir el archivo: ")));
 }
@@ -623,7 +623,7 @@ void TestSftpBrowser::uploadWithoutAChoice()
 {
     auto view = browser();
     QVERIFY(settle(*view));
-    view->selectAndUploadFile(base());
+    view->session()->selectAndUploadFile(base());
     QVERIFY(settle(*view));
     QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("No se seleccionó ningún archivo")});
 }
@@ -662,9 +662,9 @@ void TestSftpBrowser::download()
     m_chooser->folderQuestions = 0;
     auto view = browser();
     QVERIFY(settle(*view));
-    view->initSFTP(base());
+    view->session()->initSFTP(base());
     QVERIFY(settle(*view));
-    view->downloadFileFromServer(base() + remote);
+    view->session()->downloadFileFromServer(base() + remote);
     QVERIFY(settle(*view));
     QCOMPARE(m_notices.notices.size(), 1);
     QVERIFY2(m_notices.notices[0].second.startsWith(notice), qPrintable(m_notices.notices[0].second));
@@ -681,8 +681,9 @@ void TestSftpBrowser::download()
     // The folder is asked for only once the file has been read.
     QCOMPARE(m_chooser->folderQuestions, notice.startsWith(QStringLiteral("Error")) ? 0 : 1);
     // The file was read into a scratch file, moved or removed afterwards: none is left.
-    QCOMPARE(QDir(SftpView::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
+    QCOMPARE(
+        QDir(SftpBrowser::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
 }
 
 void TestSftpBrowser::transfer_data()
@@ -707,7 +708,7 @@ void TestSftpBrowser::transfer()
 
     auto view = browser();
     QVERIFY(settle(*view));
-    view->initSFTP(base());
+    view->session()->initSFTP(base());
     QVERIFY(settle(*view));
     const QString password = secondUser ? server().password2() : server().password();
     // Twice: the second copy replaces the first, also when that one was longer.
@@ -715,8 +716,8 @@ void TestSftpBrowser::transfer()
         QVERIFY(writeFile(local(QStringLiteral("docs/payload.bin")), content));
         QVERIFY(handBack());
         m_notices.notices.clear();
-        view->transferFileBetweenServers(base() + QStringLiteral("/docs/payload.bin"), server().host(), destUser,
-                                         password, server().port());
+        view->session()->transferFileBetweenServers(base() + QStringLiteral("/docs/payload.bin"), server().host(),
+                                                    destUser, password, server().port());
         QCOMPARE(view->progressPanel()->runningCount(), 1);
         QVERIFY(settle(*view));
         QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("Archivo transferido con éxito")});
@@ -764,16 +765,16 @@ void TestSftpBrowser::cancelStopsATransferMidWay()
     view->resize(800, 600);
     view->show();
     QVERIFY(settle(*view));
-    view->initSFTP(base());
+    view->session()->initSFTP(base());
     QVERIFY(settle(*view));
     m_notices.notices.clear();
     if (kind == QLatin1String("upload"))
         view->toolbarButton(4)->click();
     else if (kind == QLatin1String("download"))
-        view->downloadFileFromServer(base() + QStringLiteral("/docs/big.bin"));
+        view->session()->downloadFileFromServer(base() + QStringLiteral("/docs/big.bin"));
     else
-        view->transferFileBetweenServers(base() + QStringLiteral("/docs/big.bin"), server().host(), server().user(),
-                                         server().password(), server().port());
+        view->session()->transferFileBetweenServers(base() + QStringLiteral("/docs/big.bin"), server().host(),
+                                                    server().user(), server().password(), server().port());
 
     // Pressed once bytes are moving: the line says so and offers nothing more.
     QTRY_VERIFY_WITH_TIMEOUT(!view->progressPanel()->lines().value(0).contains(QStringLiteral(": 0 bytes")), 30000);
@@ -793,8 +794,9 @@ void TestSftpBrowser::cancelStopsATransferMidWay()
     QCOMPARE(namesWithBig(local(QStringLiteral("docs"))), QStringList{QStringLiteral("big.bin")});
     QCOMPARE(namesWithBig(destFolder), QStringList());
     QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-    QCOMPARE(QDir(SftpView::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
+    QCOMPARE(
+        QDir(SftpBrowser::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
     // A download cancelled while reading never asks for a folder.
     QCOMPARE(m_chooser->folderQuestions, 0);
     QVERIFY(QFile::remove(remoteBig));
@@ -804,8 +806,8 @@ void TestSftpBrowser::transferFromAMissingSource()
 {
     auto view = browser();
     QVERIFY(settle(*view));
-    view->transferFileBetweenServers(base() + QStringLiteral("/nothing.bin"), server().host(), server().user(),
-                                     server().password(), server().port());
+    view->session()->transferFileBetweenServers(base() + QStringLiteral("/nothing.bin"), server().host(),
+                                                server().user(), server().password(), server().port());
     QVERIFY(settle(*view));
     QCOMPARE(m_notices.notices.size(), 1);
     QVERIFY(
@@ -813,8 +815,8 @@ void TestSftpBrowser::transferFromAMissingSource()
 
     // A destination that refuses the password: the file is read, the write is refused.
     m_notices.notices.clear();
-    view->transferFileBetweenServers(base() + QStringLiteral("/beta.txt"), server().host(), server().user(),
-                                     QStringLiteral("wrong"), server().port());
+    view->session()->transferFileBetweenServers(base() + QStringLiteral("/beta.txt"), server().host(), server().user(),
+                                                QStringLiteral("wrong"), server().port());
     QVERIFY(settle(*view));
     QCOMPARE(m_notices.notices.size(), 1);
     QVERIFY(m_notices.notices[0].second.startsWith(QStringLiteral("Error al subir el archivo al servidor destino: ")));
@@ -829,10 +831,10 @@ void TestSftpBrowser::leavingWithWorkUnderWay()
     const QString copy = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload/beta.txt");
     QFile::remove(copy);
     auto view = browser();
-    view->initSFTP(base() + QStringLiteral("/many"));
-    view->downloadFileFromServer(base() + QStringLiteral("/beta.txt"));
-    view->transferFileBetweenServers(base() + QStringLiteral("/beta.txt"), server().host(), server().user(),
-                                     server().password(), server().port());
+    view->session()->initSFTP(base() + QStringLiteral("/many"));
+    view->session()->downloadFileFromServer(base() + QStringLiteral("/beta.txt"));
+    view->session()->transferFileBetweenServers(base() + QStringLiteral("/beta.txt"), server().host(), server().user(),
+                                                server().password(), server().port());
     QVERIFY(view->pendingWork() > 0);
     QPointer<SftpView> left = view.release();
     left->retire();

@@ -170,7 +170,7 @@ void TestSftpQuit::quittingDuringATransfer()
     QTemporaryDir chosen;
     m_chooser->folder = chosen.path();
     m_chooser->folderQuestions = 0;
-    const QString scratch = SftpView::downloadScratchFolder();
+    const QString scratch = SftpBrowser::downloadScratchFolder();
     QDir(scratch).removeRecursively();
     const QString destinationFolder = m_home + QStringLiteral("/quelvarDownload");
     QDir(destinationFolder).removeRecursively();
@@ -187,13 +187,13 @@ void TestSftpQuit::quittingDuringATransfer()
     // Where the transfer writes while it runs.
     QString watched;
     if (kind == QLatin1String("upload")) {
-        view->uploadFileToServer(m_bigLocal, base + QStringLiteral("/up/big.bin"));
+        view->session()->uploadFileToServer(m_bigLocal, base + QStringLiteral("/up/big.bin"));
         watched = remoteRoot() + QStringLiteral("/up");
     } else if (kind == QLatin1String("download")) {
-        view->downloadFileFromServer(base + QStringLiteral("/big.bin"));
+        view->session()->downloadFileFromServer(base + QStringLiteral("/big.bin"));
     } else {
-        view->transferFileBetweenServers(base + QStringLiteral("/big.bin"), server().host(), server().user(),
-                                         server().password(), server().port());
+        view->session()->transferFileBetweenServers(base + QStringLiteral("/big.bin"), server().host(), server().user(),
+                                                    server().password(), server().port());
         watched = destinationFolder;
     }
     // An upload shows as its temporary file on the server; a download by its progress (its

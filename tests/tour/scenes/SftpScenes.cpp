@@ -79,7 +79,7 @@ SftpView* browser()
     const SshTestServer& server = SshTestServer::shared();
     auto* view = new SftpView(server.host(), server.port(), server.user(), server.password(), [] {});
     if (!tour().folder.isEmpty())
-        view->initSFTP(tour().folder);
+        view->session()->initSFTP(tour().folder);
     return view;
 }
 

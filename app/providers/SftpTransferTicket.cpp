@@ -1,4 +1,4 @@
-#include "ui/views/SftpTransferTicket.h"
+#include "providers/SftpTransferTicket.h"
 
 #include "platform/ssh/SshConnection.h"
 #include "services/TransferRegistry.h"
