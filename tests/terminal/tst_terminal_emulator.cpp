@@ -72,6 +72,7 @@ private slots:
     void invalidBytes();
     void manyParametersAreCut_data();
     void manyParametersAreCut();
+    void lineSizeAfterShrinking();
     void wideAndCombiningCells();
     void scrollbackKeepsAtMost1000LinesIncludingVisibleRows();
     void resize();
@@ -358,6 +359,26 @@ void TerminalEmulatorTest::manyParametersAreCut()
         QCOMPARE(emulator.lineText(0), QStringLiteral("text"));
         QCOMPARE(emulator.cell(0, 0).bold, bold);
         QCOMPARE(emulator.cursorPosition(), QPoint(0, 1));
+    }
+}
+
+// libvterm 0.1.4 crashes on a line size change once the screen has shrunk; rows stay single size.
+void TerminalEmulatorTest::lineSizeAfterShrinking()
+{
+    for (const QByteArray& sequence : {QByteArray("\x1b#4"), QByteArray("\x1b#6"),
+                                       QByteArray("\x1b\x01#\xc3\xa9"
+                                                  "5")}) {
+        TerminalEmulator emulator(nullptr, 24);
+        emulator.resize(4, 8);
+        emulator.feed("title\r\n\xc3\xa9t\x1b[r");
+        emulator.resize(7, 2);
+        emulator.feed(sequence);
+        emulator.feed("abcdefgh\r\n");
+        // Before, libvterm wrote through a stale row table here (the sanitizer stops the test).
+        // The text after it is still taken, at the full seven columns.
+        const QString all = emulator.text(0, 0, emulator.lineCount(), emulator.columns());
+        QVERIFY2(all.contains(QStringLiteral("\nh\n")), qPrintable(all));
+        QCOMPARE(emulator.cursorPosition().x(), 0);
     }
 }
 
@@ -814,8 +835,8 @@ void TerminalEmulatorTest::floodShortcutMatchesLibvterm_data()
     QTest::newRow("wide characters") << screen << repeatedLines("\xe6\x97\xa5\xe6\x9c\xac\r\n", 300) << 0;
     QTest::newRow("combining accent") << screen << repeatedLines("e\xcc\x81\r\n", 300) << 0;
     // A row of double width holds half the characters, and the mark stays on that screen row.
-    QTest::newRow("double-width row") << screen << "\x1b#6" + repeatedLines(log, 300) << 0;
-    QTest::newRow("double-height rows") << QSize(7, 5) << "\x1b#3\r\n\x1b#4" + repeatedLines("abcd\r\n", 30) << 0;
+    QTest::newRow("double-width row") << screen << "\x1b#6" + repeatedLines(log, 300) << -1;
+    QTest::newRow("double-height rows") << QSize(7, 5) << "\x1b#3\r\n\x1b#4" + repeatedLines("abcd\r\n", 30) << -1;
     QTest::newRow("double width, then a full reset") << screen
                                                      << "\x1b#6\x1b"
                                                         "c" +

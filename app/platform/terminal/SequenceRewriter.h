@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/terminal/CsiParameterLimit.h"
+#include "platform/terminal/LibvtermGuard.h"
 
 #include <QByteArray>
 
@@ -9,7 +9,7 @@
 //   first one in libvterm, so it becomes one sequence per parameter;
 // - a full reset (RIS, "ESC c") forgets the alternate screen without switching back to the main
 //   one, so the switch back is put in front of it;
-// - more parameters than it can hold corrupt its memory (see CsiParameterLimit).
+// - more parameters than it can hold corrupt its memory (see LibvtermGuard).
 // A candidate sequence cut by the end of a chunk is held back until it is complete; every other
 // byte passes through unchanged, without a copy when nothing had to change.
 class SequenceRewriter {
@@ -23,5 +23,5 @@ public:
 
 private:
     QByteArray m_pending;
-    CsiParameterLimit m_limit;
+    LibvtermGuard m_limit;
 };

@@ -1,8 +1,8 @@
-#include "platform/terminal/CsiParameterLimit.h"
+#include "platform/terminal/LibvtermGuard.h"
 
 #include <cstring>
 
-QByteArray CsiParameterLimit::filter(const QByteArray& chunk)
+QByteArray LibvtermGuard::filter(const QByteArray& chunk)
 {
     const char* s = chunk.constData();
     const qsizetype n = chunk.size();
@@ -20,6 +20,8 @@ QByteArray CsiParameterLimit::filter(const QByteArray& chunk)
         const auto c = static_cast<unsigned char>(s[i]);
         if (c == 0x1b) {
             m_state = State::Escape;
+            m_intermediates = 0;
+            m_lineSize = false;
             continue;
         }
         if (c == 0x18 || c == 0x1a) { // CAN, SUB
@@ -35,9 +37,19 @@ QByteArray CsiParameterLimit::filter(const QByteArray& chunk)
             if (c == '[') {
                 m_state = State::Csi;
                 m_separators = 0;
-            } else if (c > 0x2f) { // intermediates keep the escape open
+            } else if (c >= 0x20 && c <= 0x2f) {
+                m_lineSize = ++m_intermediates == 1 && c == '#';
+            } else if (c >= 0x30 && c <= 0x7e) {
                 m_state = State::Ground;
-            }
+                if (m_lineSize && c >= '3' && c <= '6') {
+                    if (!rebuilt)
+                        out.reserve(n);
+                    out.append(s + copied, i - copied);
+                    out.append('0');
+                    copied = i + 1;
+                    rebuilt = true;
+                }
+            } // anything else leaves libvterm inside the escape
             break;
         case State::Csi:
         case State::Dropping: {
