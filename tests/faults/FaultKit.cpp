@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <csignal>
 
@@ -153,6 +154,22 @@ QStringList filesTagged(const QString& folder, const QString& tag)
             found << info.fileName();
     }
     return found;
+}
+
+int filesBelow(const QString& folder)
+{
+    int count = 0;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        ++count;
+    }
+    return count;
+}
+
+QString cacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
 }
 
 bool makeSparseFile(const QString& path, qint64 size)

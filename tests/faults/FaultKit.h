@@ -35,6 +35,10 @@ bool pressAndChoose(SftpView* browser, const QString& name, const QString& label
                     std::source_location where = std::source_location::current());
 // Names in `folder` (hidden ones too) that contain `tag`.
 QStringList filesTagged(const QString& folder, const QString& tag);
+// Files below `folder`, at any depth (the program's own cache, where downloads may stage).
+int filesBelow(const QString& folder);
+// The program's cache folder.
+QString cacheFolder();
 // A sparse file of `size` bytes (fast to make, long to send).
 bool makeSparseFile(const QString& path, qint64 size);
 
