@@ -343,6 +343,12 @@ void TerminalEmulatorTest::manyParametersAreCut_data()
     QTest::newRow("empty parameters") << "\x1b[1" + QByteArray(40, ';') + "m" << false;
     QTest::newRow("colon separators") << "\x1b[1" + QByteArray(":1").repeated(40) + "m" << true;
     QTest::newRow("controls inside") << "\x1b[1" + QByteArray(";\x01\x00;1").repeated(20) + "m" << false;
+    QTest::newRow("DEL inside") << "\x1b[1" +
+                                       QByteArray(";\x7f"
+                                                  "1")
+                                           .repeated(40) +
+                                       "m"
+                                << true;
     QTest::newRow("after an intermediate") << "\x1b,[1" + QByteArray(";1").repeated(40) + "m" << true;
     QTest::newRow("cancelled by an escape") << "\x1b[1" + QByteArray(";1").repeated(40) + "\x1b[1m" << true;
 }

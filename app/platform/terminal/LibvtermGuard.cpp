@@ -28,8 +28,8 @@ QByteArray LibvtermGuard::filter(const QByteArray& chunk)
             m_state = State::Ground;
             continue;
         }
-        if (c < 0x20)
-            continue; // other controls act inside a sequence without ending it
+        if (c < 0x20 || c == 0x7f)
+            continue; // other controls act inside a sequence without ending it, DEL is ignored
         switch (m_state) {
         case State::Ground:
             break;
