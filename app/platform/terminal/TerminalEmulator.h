@@ -29,7 +29,7 @@ struct VTermState;
 // lines in all (MaxLines unless the user asked for a larger store, see configuredMaxLines());
 // line 0 is the oldest line still kept. Host output is UTF-8, decoded as a stream:
 // a character split across two feed() calls is joined, and each malformed sequence shows in its
-// place as one U+FFFD per maximal invalid part (as QString::fromUtf8 does) while the stream
+// place as one U+FFFD per maximal invalid part (the Unicode practice) while the stream
 // carries on after it.
 class TerminalEmulator : public QObject {
     Q_OBJECT
