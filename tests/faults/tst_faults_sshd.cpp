@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <cerrno>
 #include <csignal>
 
 using namespace Journey;
@@ -119,10 +120,22 @@ void TestFaultsSshd::cleanupTestCase()
 
 void TestFaultsSshd::killServer()
 {
-    QList<pid_t> all = FaultKit::connectionProcesses(*m_server);
-    QVERIFY2(!all.isEmpty(), "the server holds no connection to kill");
-    all << FaultKit::listenerOf(*m_server);
-    QCOMPARE(FaultKit::signalAll(all, SIGKILL), all.size());
+    const QList<pid_t> connections = FaultKit::connectionProcesses(*m_server);
+    QVERIFY2(!connections.isEmpty(), "the server holds no connection to kill");
+    const pid_t listener = FaultKit::listenerOf(*m_server);
+    QVERIFY(listener > 0);
+    QCOMPARE(::kill(listener, SIGKILL), 0);
+    // What runs in a session may end on its own between the listing and the kill (the shell's
+    // short-lived commands); each process is either killed or already gone, and the connections'
+    // own sshd processes, which live as long as the connection, are killed.
+    int killed = 0;
+    for (pid_t pid : connections) {
+        if (::kill(pid, SIGKILL) == 0)
+            ++killed;
+        else
+            QCOMPARE(errno, ESRCH);
+    }
+    QVERIFY(killed > 0);
     m_server.reset(); // its stop finds nothing left to stop
 }
 
