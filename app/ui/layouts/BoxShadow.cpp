@@ -3,43 +3,77 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
 
-// One pass of a box blur over the alpha channel, along rows (horizontal) or columns.
-void boxBlurAlpha(QImage& image, int radius, bool horizontal)
+// One pass of a box blur along each row: a running sum over the window, out of a copy of the
+// row so the sum reads what the pass has not yet written.
+void blurRows(uchar* plane, int w, int h, int radius, std::vector<int>& row)
+{
+    const int window = 2 * radius + 1;
+    for (int y = 0; y < h; ++y) {
+        uchar* line = plane + qsizetype(y) * w;
+        for (int x = 0; x < w; ++x)
+            row[size_t(x)] = line[x];
+        int sum = 0;
+        for (int x = 0; x <= radius && x < w; ++x)
+            sum += row[size_t(x)];
+        for (int x = 0; x < w; ++x) {
+            line[x] = uchar(sum / window);
+            if (x - radius >= 0)
+                sum -= row[size_t(x - radius)];
+            if (x + radius + 1 < w)
+                sum += row[size_t(x + radius + 1)];
+        }
+    }
+}
+
+// The same along each column, swept a row at a time with one running sum per column: walking
+// down a column would touch a new cache line for every pixel.
+void blurColumns(uchar* plane, int w, int h, int radius, std::vector<uchar>& before, std::vector<int>& sums)
+{
+    const int window = 2 * radius + 1;
+    std::copy(plane, plane + qsizetype(w) * h, before.begin());
+    std::fill(sums.begin(), sums.end(), 0);
+    auto rowOf = [&](int y) { return before.data() + qsizetype(y) * w; };
+    for (int y = 0; y <= radius && y < h; ++y) {
+        const uchar* src = rowOf(y);
+        for (int x = 0; x < w; ++x)
+            sums[size_t(x)] += src[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* line = plane + qsizetype(y) * w;
+        for (int x = 0; x < w; ++x)
+            line[x] = uchar(sums[size_t(x)] / window);
+        if (y - radius >= 0) {
+            const uchar* out = rowOf(y - radius);
+            for (int x = 0; x < w; ++x)
+                sums[size_t(x)] -= out[x];
+        }
+        if (y + radius + 1 < h) {
+            const uchar* in = rowOf(y + radius + 1);
+            for (int x = 0; x < w; ++x)
+                sums[size_t(x)] += in[x];
+        }
+    }
+}
+
+// Box blur passes over an alpha plane of w x h bytes, rows then columns each time. The plane is a
+// plain byte array rather than the image itself: the window's first paint waits for this, and
+// per-pixel image access costs several times the arithmetic.
+void boxBlurPlane(std::vector<uchar>& plane, int w, int h, int radius, int passes)
 {
     if (radius <= 0)
         return;
-    const int w = image.width();
-    const int h = image.height();
-    const int lines = horizontal ? h : w;
-    const int length = horizontal ? w : h;
-    std::vector<int> alpha(size_t(length), 0);
-    const int window = 2 * radius + 1;
-    for (int line = 0; line < lines; ++line) {
-        auto pixel = [&](int i) -> QRgb& {
-            const int x = horizontal ? i : line;
-            const int y = horizontal ? line : i;
-            return reinterpret_cast<QRgb*>(image.scanLine(y))[x];
-        };
-        for (int i = 0; i < length; ++i)
-            alpha[size_t(i)] = qAlpha(pixel(i));
-        int sum = 0;
-        for (int i = -radius; i <= radius; ++i)
-            sum += (i >= 0 && i < length) ? alpha[size_t(i)] : 0;
-        for (int i = 0; i < length; ++i) {
-            const int a = sum / window;
-            pixel(i) = qRgba(0, 0, 0, a);
-            const int out = i - radius;
-            const int in = i + radius + 1;
-            if (out >= 0)
-                sum -= alpha[size_t(out)];
-            if (in < length)
-                sum += alpha[size_t(in)];
-        }
+    std::vector<int> row(static_cast<size_t>(w));
+    std::vector<int> sums(static_cast<size_t>(w));
+    std::vector<uchar> before(plane.size());
+    for (int pass = 0; pass < passes; ++pass) {
+        blurRows(plane.data(), w, h, radius, row);
+        blurColumns(plane.data(), w, h, radius, before, sums);
     }
 }
 
@@ -68,9 +102,19 @@ QImage BoxShadow::render(QSize boxSize) const
     // Gaussian of sigma r + 0.5.
     const qreal sigma = m_blur > 0 ? m_blur * 0.57735 + 0.5 : 0;
     const int passRadius = qMax(0, qRound(sigma - 0.5));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlurAlpha(image, passRadius, true);
-        boxBlurAlpha(image, passRadius, false);
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<uchar> plane(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            plane[size_t(y) * size_t(w) + size_t(x)] = uchar(qAlpha(row[x]));
+    }
+    boxBlurPlane(plane, w, h, passRadius, 3);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = qRgba(0, 0, 0, plane[size_t(y) * size_t(w) + size_t(x)]);
     }
     // Tint: keep the blurred coverage, scaled by the colour's own alpha.
     QImage tinted(image.size(), QImage::Format_ARGB32_Premultiplied);
