@@ -3,28 +3,27 @@
 #include "models/SftpFileDetails.h"
 
 #include <QFuture>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
-class SftpTransferTicket;
+class SftpTransfers;
 class SshConnection;
+template <typename T> class SftpJob;
 
 // The session of one saved host's file browser, without any widget: the folder shown, its
-// listing, the connections, every file operation and the transfers. It keeps no standing
-// connection: every listing and every operation opens its own SSH connection and SFTP channel
-// (each on its own worker thread) and closes them when done, so operations started close together
-// run side by side and the one that completes last decides what is shown.
+// listing, the connections and every file operation; the uploads, downloads and server-to-server
+// copies are its transfers() part. It keeps no standing connection: every listing and every
+// operation opens its own SSH connection and SFTP channel (each on its own worker thread) and
+// closes them when done, so operations started close together run side by side and the one that
+// completes last decides what is shown.
 //
-// It tells the user of outcomes through NotificationsService and asks for local files and folders
-// through FileChooser; whoever shows it follows changed() and the transfer signals. The operations
-// return futures that finish once the operation has told the user its outcome; nothing here waits
-// on them.
+// It tells the user of outcomes through NotificationsService; whoever shows it follows changed()
+// and leaves on exitRequested(). The operations return futures that finish once the operation
+// has told the user its outcome; nothing here waits on them.
 class SftpBrowser : public QObject {
     Q_OBJECT
 public:
@@ -39,24 +38,28 @@ public:
     bool loaded() const { return m_loaded; }
     // The last file name offered to "Crear archivo" was empty.
     bool fileNameError() const { return m_fileNameError; }
-    // Listings and operations still under way.
+    // Listings, operations and transfers still under way.
     int pendingWork() const { return m_pending; }
+    SftpTransfers* transfers() const { return m_transfers; }
 
     // "Atrás" on a path: the parent as plain text, never normalised; "./" at the top.
     static QString parentPath(const QString& path);
     static QString joinPath(const QString& folder, const QString& name);
-    // The folder every transfer writes into on its destination.
-    static QString transferFolder() { return QStringLiteral(".//quelvarDownload"); }
-    // The local name of a downloaded or transferred file: the remote path after its last "/";
-    // empty when that would leave the chosen folder ("", ".", "..").
-    static QString safeLocalName(const QString& remotePath);
-    // Where a download is written while it arrives, before the user has chosen its folder.
-    static QString downloadScratchFolder();
 
+    // A connection not yet opened, to this browser's host or to another; it is aborted with the
+    // browser.
+    SshConnection* newConnection();
+    SshConnection* newConnection(const QString& host, qint64 port, const QString& user, const QString& password);
     // A connected client, or null after a socket failure (already reported to the user). Other
     // failures (authentication, host key) fail the future.
     QFuture<SshConnection*> createClient();
     void closeConnections(SshConnection* client);
+    // `work` on a client of its own, counted in pendingWork() and closed afterwards. A socket
+    // failure leaves the browser; any other failure, of the connection or of the work, goes to
+    // `onFailure` with its text.
+    QFuture<void> withClient(const std::function<QFuture<void>(SshConnection*)>& work,
+                             const std::function<void(const QString&)>& onFailure);
+
     QFuture<void> initSFTP(const QString& path = QStringLiteral("./"));
     // The folder shown, listed again.
     QFuture<void> refresh() { return initSFTP(folder()); }
@@ -71,15 +74,8 @@ public:
     QFuture<void> createDirectory(const QString& path);
     QFuture<void> createFile(const QString& path);
     QFuture<void> deleteFile(const QString& path);
-    QFuture<void> selectAndUploadFile(const QString& folder);
-    QFuture<void> uploadFileToServer(const QString& localPath, const QString& remotePath);
-    QFuture<void> downloadFileFromServer(const QString& remotePath);
-    QFuture<void> transferFileBetweenServers(const QString& sourcePath, const QString& direccionip,
-                                             const QString& usuario, const QString& password, qint64 port);
     // Loaded no more; asks whoever shows the browser to leave ("Salir", or no connection).
     void exitBrowser();
-    // Stops a running transfer (its "Cancelar"); harmless once it is over.
-    void cancelTransfer(int id);
 
 Q_SIGNALS:
     // The listing, the folder or the loaded state changed: what is shown must be drawn again.
@@ -88,26 +84,9 @@ Q_SIGNALS:
     void changed();
     // The browser cannot go on (no connection): whoever shows it should leave.
     void exitRequested();
-    // A transfer's line: shown from start to finish (its clean-up included), with its progress.
-    void transferStarted(int id, const QString& what);
-    void transferProgress(int id, qint64 done, qint64 total);
-    void transferRenamed(int id, const QString& what);
-    void transferFinished(int id);
 
 private:
-    SshConnection* newConnection(const QString& host, qint64 port, const QString& user, const QString& password);
-    QFuture<void> withClient(const std::function<QFuture<void>(SshConnection*)>& work,
-                             const std::function<void(const QString&)>& onFailure);
-    // Registers a transfer and announces its line; returns the id of both.
-    int startTransfer(const QString& what, const std::shared_ptr<SftpTransferTicket>& ticket);
-    // Ends a transfer's line and its registration; safe to call once the browser is gone.
-    std::function<void()> transferEnd(int id, const std::shared_ptr<SftpTransferTicket>& ticket);
-    // The second half of a server-to-server transfer: the bytes read from the source go to the
-    // destination host.
-    void writeTransferredFile(const QByteArray& bytes, const QString& destinationPath, const QString& direccionip,
-                              const QString& usuario, const QString& password, qint64 port,
-                              const std::shared_ptr<SftpTransferTicket>& ticket, int row,
-                              const std::function<void()>& finish);
+    template <typename T> friend class SftpJob;
 
     QString m_direccionip;
     qint64 m_port;
@@ -119,6 +98,5 @@ private:
     bool m_loaded = false;
     bool m_fileNameError = false;
     int m_pending = 0;
-    int m_nextTransfer = 1;
-    QHash<int, std::weak_ptr<SftpTransferTicket>> m_transfers;
+    SftpTransfers* m_transfers;
 };

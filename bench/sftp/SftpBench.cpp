@@ -12,6 +12,7 @@
 
 #include "platform/ssh/HostKeyPrompt.h"
 #include "providers/SftpBrowser.h"
+#include "providers/SftpTransfers.h"
 #include "providers/TerminalProvider.h"
 #include "services/FileChooser.h"
 
@@ -208,7 +209,7 @@ int main(int argc, char** argv)
             resetPeakMemory();
             QElapsedTimer timer;
             timer.start();
-            view.downloadFileFromServer(QStringLiteral(".//") + name);
+            view.transfers()->downloadFileFromServer(QStringLiteral(".//") + name);
             settle([&] { return view.pendingWork() == 0; }, 1200000);
             const qint64 oursMs = timer.elapsed();
             peakGrowth = std::max(peakGrowth, peakMemoryKiB() - residentBefore);
@@ -241,8 +242,8 @@ int main(int argc, char** argv)
     const qint64 memoryBefore = peakMemoryKiB();
     QElapsedTimer timer;
     timer.start();
-    view.transferFileBetweenServers(QStringLiteral(".//bench-sftp-big.bin"), server.host(), server.user2(),
-                                    server.password2(), server.port());
+    view.transfers()->transferFileBetweenServers(QStringLiteral(".//bench-sftp-big.bin"), server.host(), server.user2(),
+                                                 server.password2(), server.port());
     settle([&] { return view.pendingWork() == 0; }, 600000);
     const qint64 transfer = timer.elapsed();
     const qint64 peak = peakMemoryKiB();

@@ -1,47 +1,31 @@
-// The file browser against a real sshd: listing, navigation, every operation and the copy
-// between servers, checked on the server's own file system.
+// The file browser's session on its own, without any widget, against a real sshd: listing,
+// navigation, every operation and the copy between servers, checked on the server's own file
+// system. What the page draws of it is tst_sftp_view's.
 
 #include "models/SftpFileDetails.h"
 #include "platform/ssh/SshConnection.h"
+#include "providers/SftpBrowser.h"
+#include "providers/SftpTransfers.h"
 #include "providers/TerminalProvider.h"
 #include "services/NotificationsService.h"
-#include "ui/views/SftpProgressPanel.h"
-#include "ui/views/SftpView.h"
 
 #include "SftpTestSupport.h"
 #include "SshTestServer.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 
 #include <memory>
 
 using namespace SftpTestSupport;
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 QByteArray sha256Of(const QString& path)
 {
@@ -58,14 +42,6 @@ QByteArray randomBytes(qint64 size)
     for (qint64 i = size - size % 4; i < size; ++i)
         data[i] = char(generator.generate());
     return data;
-}
-
-QStringList namesOf(const QList<SftpFileDetails>& files)
-{
-    QStringList names;
-    for (const SftpFileDetails& file : files)
-        names << file.name;
-    return names;
 }
 
 const QString connectFailed = QStringLiteral("Error al conectar con el servidor");
@@ -95,7 +71,6 @@ private Q_SLOTS:
     void linkToAFileEndsTheBrowser();
     void connectionFailuresLeaveTheBrowser_data();
     void connectionFailuresLeaveTheBrowser();
-    void aRefusedFileChannelIsAConnectionFailure();
     void createFolder_data();
     void createFolder();
     void createFile_data();
@@ -107,18 +82,13 @@ private Q_SLOTS:
     void download();
     void transfer_data();
     void transfer();
-    void cancelStopsATransferMidWay_data();
-    void cancelStopsATransferMidWay();
     void transferFromAMissingSource();
-    void leavingWithWorkUnderWay();
 
 private:
     const SshTestServer& server() const { return SshTestServer::shared(); }
-    std::unique_ptr<SftpView> browser(const QString& user = {}, const QString& password = {}, qint64 port = 0);
-    bool settle(SftpView& view)
-    {
-        return QTest::qWaitFor([&] { return view.pendingWork() == 0; }, 60000);
-    }
+    // A browser of the fixture's host (or of `port`) that has started its first listing, as a
+    // page starts it when shown; its requests to leave are counted in m_exits.
+    std::unique_ptr<SftpBrowser> browser(const QString& user = {}, const QString& password = {}, qint64 port = 0);
     QString base() const { return QStringLiteral(".//") + m_folder; }
     QString local(const QString& name) const { return m_home + QLatin1Char('/') + m_folder + QLatin1Char('/') + name; }
     bool handBack() const { return SshTestServer::giveTo(m_home + QLatin1Char('/') + m_folder, server().user()); }
@@ -131,12 +101,14 @@ private:
     int m_exits = 0;
 };
 
-std::unique_ptr<SftpView> TestSftpBrowser::browser(const QString& user, const QString& password, qint64 port)
+std::unique_ptr<SftpBrowser> TestSftpBrowser::browser(const QString& user, const QString& password, qint64 port)
 {
-    auto view = std::make_unique<SftpView>(server().host(), port ? port : server().port(),
-                                           user.isEmpty() ? server().user() : user,
-                                           password.isEmpty() ? server().password() : password, [this] { ++m_exits; });
-    return view;
+    auto session = std::make_unique<SftpBrowser>(server().host(), port ? port : server().port(),
+                                                 user.isEmpty() ? server().user() : user,
+                                                 password.isEmpty() ? server().password() : password);
+    connect(session.get(), &SftpBrowser::exitRequested, this, [this] { ++m_exits; });
+    session->initSFTP();
+    return session;
 }
 
 void TestSftpBrowser::initTestCase()
@@ -288,48 +260,47 @@ void TestSftpBrowser::localNames()
 {
     QFETCH(QString, remote);
     QFETCH(QString, name);
-    QCOMPARE(SftpBrowser::safeLocalName(remote), name);
+    QCOMPARE(SftpTransfers::safeLocalName(remote), name);
 }
 
 void TestSftpBrowser::listingOfThePreparedTree()
 {
-    auto view = browser();
-    QVERIFY(!view->loaded());
-    QVERIFY(settle(*view));
-    QVERIFY(view->loaded());
-    QCOMPARE(view->currentPath(), QStringLiteral("./"));
-    QVERIFY(namesOf(view->files()).contains(m_folder));
+    auto session = browser();
+    QVERIFY(!session->loaded());
+    QVERIFY(settle(*session));
+    QVERIFY(session->loaded());
+    QCOMPARE(session->currentPath(), QStringLiteral("./"));
+    QVERIFY(namesOf(session->files()).contains(m_folder));
 
-    view->session()->initSFTP(base());
-    QVERIFY(settle(*view));
-    QCOMPARE(view->currentPath(), base());
+    session->initSFTP(base());
+    QVERIFY(settle(*session));
+    QCOMPARE(session->currentPath(), base());
     // OpenSSH lists "." and "..": they stay, among the folders. Links sort with the files.
     // "README" and "readme" may come in either order; everything else is fixed.
-    QStringList names = namesOf(view->files());
+    QStringList names = namesOf(session->files());
     QCOMPARE(names.mid(11, 2).join(' ').toLower(), QStringLiteral("readme readme"));
     QVERIFY(names.contains(QStringLiteral("README")) && names.contains(QStringLiteral("readme")));
     names.remove(11, 2);
     QCOMPARE(names, (QStringList{".", "..", "docs", "empty", "many", "Zeta", "Alpha.txt", "beta.txt", "link-dir",
                                  "link-file", "link-rel", "Readme2"}));
-    QCOMPARE(view->files().at(2).permissions, QStringLiteral("drwxr-xr-x"));
-    QCOMPARE(int(view->files().at(8).kind()), int(SftpFileDetails::Kind::Link));
-    QCOMPARE(view->list()->count(), view->files().size());
+    QCOMPARE(session->files().at(2).permissions, QStringLiteral("drwxr-xr-x"));
+    QCOMPARE(int(session->files().at(8).kind()), int(SftpFileDetails::Kind::Link));
 
-    view->session()->initSFTP(base() + QStringLiteral("/empty"));
-    QVERIFY(settle(*view));
-    QCOMPARE(namesOf(view->files()), (QStringList{".", ".."}));
-    QVERIFY(view->loaded());
+    session->initSFTP(base() + QStringLiteral("/empty"));
+    QVERIFY(settle(*session));
+    QCOMPARE(namesOf(session->files()), (QStringList{".", ".."}));
+    QVERIFY(session->loaded());
     QVERIFY(m_notices.notices.isEmpty());
     QCOMPARE(m_exits, 0);
 }
 
 void TestSftpBrowser::bigFolderIsListedCompletely()
 {
-    auto view = browser();
-    QVERIFY(settle(*view));
-    view->session()->initSFTP(base() + QStringLiteral("/many"));
-    QVERIFY(settle(*view));
-    const QStringList names = namesOf(view->files());
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->initSFTP(base() + QStringLiteral("/many"));
+    QVERIFY(settle(*session));
+    const QStringList names = namesOf(session->files());
     QCOMPARE(names.size(), 10002);
     QCOMPARE(names.at(2), QStringLiteral("f00000"));
     QCOMPARE(names.last(), QStringLiteral("f09999"));
@@ -359,118 +330,116 @@ void TestSftpBrowser::backFromEachKindOfPath()
 {
     QFETCH(QString, start);
     QFETCH(QString, after);
-    auto view = browser();
-    QVERIFY(settle(*view));
-    view->session()->initSFTP(start);
-    QVERIFY(settle(*view));
-    QCOMPARE(view->currentPath(), start);
-    const QStringList before = namesOf(view->files());
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->initSFTP(start);
+    QVERIFY(settle(*session));
+    QCOMPARE(session->currentPath(), start);
+    const QStringList before = namesOf(session->files());
 
-    view->session()->navigateBack();
-    QCOMPARE(view->currentPath(), after); // set at once, before the listing
-    QVERIFY(settle(*view));
-    QCOMPARE(view->currentPath(), after);
-    QVERIFY(view->loaded());
+    session->navigateBack();
+    QCOMPARE(session->currentPath(), after); // set at once, before the listing
+    QVERIFY(settle(*session));
+    QCOMPARE(session->currentPath(), after);
+    QVERIFY(session->loaded());
     if (start == QLatin1String("./"))
-        QCOMPARE(namesOf(view->files()), before);
+        QCOMPARE(namesOf(session->files()), before);
     QVERIFY2(m_notices.notices.isEmpty(), qPrintable(m_notices.texts().join(" | ")));
 }
 
 void TestSftpBrowser::openingEntries()
 {
-    auto view = browser();
-    QVERIFY(settle(*view));
-    view->session()->initSFTP(base());
-    QVERIFY(settle(*view));
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->initSFTP(base());
+    QVERIFY(settle(*session));
     const auto entry = [&](const QString& name) {
-        for (const SftpFileDetails& file : view->files())
+        for (const SftpFileDetails& file : session->files())
             if (file.name == name)
                 return file;
         return SftpFileDetails{};
     };
 
     // A file opens nothing.
-    view->session()->openEntry(entry(QStringLiteral("beta.txt")));
-    QCOMPARE(view->pendingWork(), 0);
-    QCOMPARE(view->currentPath(), base());
+    session->openEntry(entry(QStringLiteral("beta.txt")));
+    QCOMPARE(session->pendingWork(), 0);
+    QCOMPARE(session->currentPath(), base());
 
-    view->session()->openEntry(entry(QStringLiteral("docs")));
-    QVERIFY(settle(*view));
-    QCOMPARE(view->currentPath(), base() + QStringLiteral("/docs"));
-    QCOMPARE(namesOf(view->files()), (QStringList{".", "..", "sub", "inside.txt"}));
+    session->openEntry(entry(QStringLiteral("docs")));
+    QVERIFY(settle(*session));
+    QCOMPARE(session->currentPath(), base() + QStringLiteral("/docs"));
+    QCOMPARE(namesOf(session->files()), (QStringList{".", "..", "sub", "inside.txt"}));
 
-    view->session()->openEntry(entry(QStringLiteral(".")));
-    QVERIFY(settle(*view));
-    QCOMPARE(view->currentPath(), base() + QStringLiteral("/docs/."));
+    session->openEntry(entry(QStringLiteral(".")));
+    QVERIFY(settle(*session));
+    QCOMPARE(session->currentPath(), base() + QStringLiteral("/docs/."));
 
-    view->session()->initSFTP(base());
-    QVERIFY(settle(*view));
-    view->session()->openEntry(entry(QStringLiteral("link-dir")));
-    QVERIFY(settle(*view));
-    QCOMPARE(view->currentPath(), local(QStringLiteral("docs")));
-    QCOMPARE(namesOf(view->files()), (QStringList{".", "..", "sub", "inside.txt"}));
+    session->initSFTP(base());
+    QVERIFY(settle(*session));
+    session->openEntry(entry(QStringLiteral("link-dir")));
+    QVERIFY(settle(*session));
+    QCOMPARE(session->currentPath(), local(QStringLiteral("docs")));
+    QCOMPARE(namesOf(session->files()), (QStringList{".", "..", "sub", "inside.txt"}));
 
-    view->session()->initSFTP(base());
-    QVERIFY(settle(*view));
-    view->session()->openEntry(entry(QStringLiteral("link-rel")));
-    QVERIFY(settle(*view));
-    QCOMPARE(view->currentPath(), m_folder + QStringLiteral("/docs"));
-    QCOMPARE(namesOf(view->files()), (QStringList{".", "..", "sub", "inside.txt"}));
+    session->initSFTP(base());
+    QVERIFY(settle(*session));
+    session->openEntry(entry(QStringLiteral("link-rel")));
+    QVERIFY(settle(*session));
+    QCOMPARE(session->currentPath(), m_folder + QStringLiteral("/docs"));
+    QCOMPARE(namesOf(session->files()), (QStringList{".", "..", "sub", "inside.txt"}));
     QVERIFY(m_notices.notices.isEmpty());
     QCOMPARE(m_exits, 0);
 }
 
 void TestSftpBrowser::linkToAFileEndsTheBrowser()
 {
-    auto view = browser();
-    QVERIFY(settle(*view));
-    view->session()->initSFTP(base());
-    QVERIFY(settle(*view));
-    view->session()->openEntry({QStringLiteral("link-file"), QStringLiteral("lrwxrwxrwx")});
-    QVERIFY(settle(*view));
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->initSFTP(base());
+    QVERIFY(settle(*session));
+    session->openEntry({QStringLiteral("link-file"), QStringLiteral("lrwxrwxrwx")});
+    QVERIFY(settle(*session));
     QCOMPARE(m_notices.notices.size(), 2);
     QVERIFY(m_notices.notices[0].second.startsWith(QStringLiteral("Error al listar directorios: ")));
     QCOMPARE(m_notices.notices[1].second, connectFailed);
     QCOMPARE(m_exits, 1);
-    QVERIFY(!view->loaded());
+    QVERIFY(!session->loaded());
 }
 
 void TestSftpBrowser::connectionFailuresLeaveTheBrowser_data()
 {
     QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("closedPort");
-    QTest::newRow("wrong password") << "not-the-password" << false;
-    QTest::newRow("nothing listening") << QString() << true;
+    QTest::addColumn<QString>("host"); // "shared", "closed port" or "no file protocol"
+    QTest::newRow("wrong password") << "not-the-password"
+                                    << "shared";
+    QTest::newRow("nothing listening") << QString() << "closed port";
+    // The login works, but the server runs nothing that speaks the file protocol: that is the
+    // connection failing, told once, not a listing error.
+    QTest::newRow("refused file channel") << QString() << "no file protocol";
 }
 
 void TestSftpBrowser::connectionFailuresLeaveTheBrowser()
 {
     QFETCH(QString, password);
-    QFETCH(bool, closedPort);
-    // Port 1 on loopback: nothing listens there, the connection is refused.
-    auto view = browser({}, password, closedPort ? 1 : 0);
-    QVERIFY(settle(*view));
+    QFETCH(QString, host);
+    std::unique_ptr<SshTestServer> refusing;
+    qint64 port = 0;
+    if (host == QLatin1String("closed port")) {
+        port = 1; // on loopback nothing listens there: the connection is refused
+    } else if (host == QLatin1String("no file protocol")) {
+        QString problem;
+        SshTestServer::Options options;
+        options.configLines = {QStringLiteral("ForceCommand /bin/false")};
+        refusing = SshTestServer::startPrivate(QStringLiteral("sftp-refused"), options, &problem);
+        QVERIFY2(refusing && refusing->isUsable(), qPrintable(problem));
+        port = refusing->port();
+    }
+    auto session = browser({}, password, port);
+    QVERIFY(settle(*session));
     QCOMPARE(m_notices.texts(), QStringList{connectFailed});
     QCOMPARE(m_exits, 1);
-    QVERIFY(!view->loaded());
-    QVERIFY(!view->currentPath());
-}
-
-void TestSftpBrowser::aRefusedFileChannelIsAConnectionFailure()
-{
-    // The login works, but the server runs nothing that speaks the file protocol: that is the
-    // connection failing, told once, not a listing error.
-    QString problem;
-    SshTestServer::Options options;
-    options.configLines = {QStringLiteral("ForceCommand /bin/false")};
-    const std::unique_ptr<SshTestServer> refusing =
-        SshTestServer::startPrivate(QStringLiteral("sftp-refused"), options, &problem);
-    QVERIFY2(refusing && refusing->isUsable(), qPrintable(problem));
-    auto view = browser({}, {}, refusing->port());
-    QVERIFY(settle(*view));
-    QCOMPARE(m_notices.texts(), QStringList{connectFailed});
-    QCOMPARE(m_exits, 1);
-    QVERIFY(!view->loaded());
+    QVERIFY(!session->loaded());
+    QVERIFY(!session->currentPath());
 }
 
 void TestSftpBrowser::createFolder_data()
@@ -496,17 +465,17 @@ void TestSftpBrowser::createFolder()
     QFETCH(QString, created);
     QFETCH(QString, notice);
     QFETCH(bool, closes);
-    auto view = browser();
-    QVERIFY(settle(*view));
-    view->session()->initSFTP(base());
-    QVERIFY(settle(*view));
-    QCOMPARE(view->session()->submitDirectoryName(typed), closes);
-    QVERIFY(settle(*view));
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->initSFTP(base());
+    QVERIFY(settle(*session));
+    QCOMPARE(session->submitDirectoryName(typed), closes);
+    QVERIFY(settle(*session));
     QCOMPARE(m_notices.texts(), QStringList{notice});
     if (!created.isEmpty()) {
         QVERIFY(QFileInfo(local(created)).isDir());
         if (!created.contains(QLatin1Char('/')))
-            QVERIFY(namesOf(view->files()).contains(created)); // refreshed
+            QVERIFY(namesOf(session->files()).contains(created)); // refreshed
         QVERIFY(QDir(local(created)).removeRecursively());
     }
     QVERIFY(!QFileInfo::exists(local(QStringLiteral("no"))));
@@ -535,19 +504,19 @@ void TestSftpBrowser::createFile()
     QFETCH(QString, typed);
     QFETCH(QString, notice);
     QFETCH(bool, closes);
-    auto view = browser();
-    QVERIFY(settle(*view));
-    view->session()->initSFTP(base());
-    QVERIFY(settle(*view));
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->initSFTP(base());
+    QVERIFY(settle(*session));
     const QByteArray betaBefore = readFile(local(QStringLiteral("beta.txt")));
-    QCOMPARE(view->session()->submitFileName(typed), closes);
-    QCOMPARE(view->session()->fileNameError(), typed.isEmpty());
-    QVERIFY(settle(*view));
+    QCOMPARE(session->submitFileName(typed), closes);
+    QCOMPARE(session->fileNameError(), typed.isEmpty());
+    QVERIFY(settle(*session));
     QCOMPARE(m_notices.notices.size(), 1);
     QVERIFY2(m_notices.notices[0].second.startsWith(notice), qPrintable(m_notices.notices[0].second));
     if (notice == QLatin1String("Archivo creado")) {
         QVERIFY(QFileInfo(local(typed)).isFile());
-        QVERIFY(namesOf(view->files()).contains(typed));
+        QVERIFY(namesOf(session->files()).contains(typed));
         if (typed == QLatin1String("beta.txt"))
             QCOMPARE(readFile(local(typed)), betaBefore);
         else
@@ -561,23 +530,23 @@ void TestSftpBrowser::deleteRemovesFilesAndLinksOnly()
     QVERIFY(writeFile(local(QStringLiteral("doomed.txt")), "x"));
     QVERIFY(QFile::link(local(QStringLiteral("Zeta")), local(QStringLiteral("doomed-link"))));
     QVERIFY(handBack());
-    auto view = browser();
-    QVERIFY(settle(*view));
-    view->session()->initSFTP(base());
-    QVERIFY(settle(*view));
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->initSFTP(base());
+    QVERIFY(settle(*session));
 
-    view->session()->deleteFile(base() + QStringLiteral("/doomed.txt"));
-    QVERIFY(settle(*view));
+    session->deleteFile(base() + QStringLiteral("/doomed.txt"));
+    QVERIFY(settle(*session));
     QVERIFY(!QFileInfo::exists(local(QStringLiteral("doomed.txt"))));
-    QVERIFY(!namesOf(view->files()).contains(QStringLiteral("doomed.txt")));
+    QVERIFY(!namesOf(session->files()).contains(QStringLiteral("doomed.txt")));
 
-    view->session()->deleteFile(base() + QStringLiteral("/doomed-link"));
-    QVERIFY(settle(*view));
+    session->deleteFile(base() + QStringLiteral("/doomed-link"));
+    QVERIFY(settle(*session));
     QVERIFY(!QFileInfo(local(QStringLiteral("doomed-link"))).isSymLink());
     QVERIFY(QFileInfo(local(QStringLiteral("Zeta"))).isDir());
 
-    view->session()->deleteFile(base() + QStringLiteral("/Zeta"));
-    QVERIFY(settle(*view));
+    session->deleteFile(base() + QStringLiteral("/Zeta"));
+    QVERIFY(settle(*session));
     QVERIFY(QFileInfo(local(QStringLiteral("Zeta"))).isDir());
     QCOMPARE(m_notices.notices.size(), 3);
     QCOMPARE(m_notices.notices[0].second, QStringLiteral("Archivo eliminado"));
@@ -595,36 +564,33 @@ void TestSftpBrowser::uploadReplacesALongerFile()
     QVERIFY(writeFile(source, fresh));
     m_chooser->file = source;
 
-    auto view = browser();
-    QVERIFY(settle(*view));
-    view->session()->initSFTP(base());
-    QVERIFY(settle(*view));
-    view->toolbarButton(4)->click(); // "Subir archivo": into the current folder
-    QCOMPARE(view->progressPanel()->runningCount(), 1);
-    QVERIFY(settle(*view));
-    QTRY_COMPARE(view->progressPanel()->runningCount(), 0);
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->initSFTP(base());
+    QVERIFY(settle(*session));
+    TransferLines lines(session->transfers());
+    session->transfers()->selectAndUploadFile(session->folder());
+    QCOMPARE(lines.running.size(), 1);
+    QCOMPARE(lines.started, QStringList{QStringLiteral("Subiendo up.bin")});
+    QVERIFY(settle(*session));
+    QTRY_COMPARE(lines.running.size(), 0);
     QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("Archivo subido con éxito")});
     QCOMPARE(readFile(local(QStringLiteral("up.bin"))), fresh);
-
-    // The entry menu's upload goes to the current folder as well.
-    const QByteArray second("second");
-    QVERIFY(writeFile(source, second));
-    view->handleMenuAction(QStringLiteral("upload"), {QStringLiteral("beta.txt"), QStringLiteral("-rw-r--r--")});
-    QVERIFY(settle(*view));
-    QCOMPARE(readFile(local(QStringLiteral("up.bin"))), second);
+    QVERIFY(namesOf(session->files()).contains(QStringLiteral("up.bin"))); // refreshed
 
     m_chooser->file = m_dir.filePath(QStringLiteral("missing.bin"));
-    view->session()->selectAndUploadFile(base());
-    QVERIFY(settle(*view));
+    session->transfers()->selectAndUploadFile(base());
+    QVERIFY(settle(*session));
     QVERIFY(m_notices.texts().last().startsWith(QStringLiteral("Error al subir el archivo: ")));
+    QTRY_COMPARE(lines.running.size(), 0);
 }
 
 void TestSftpBrowser::uploadWithoutAChoice()
 {
-    auto view = browser();
-    QVERIFY(settle(*view));
-    view->session()->selectAndUploadFile(base());
-    QVERIFY(settle(*view));
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->transfers()->selectAndUploadFile(base());
+    QVERIFY(settle(*session));
     QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("No se seleccionó ningún archivo")});
 }
 
@@ -660,12 +626,12 @@ void TestSftpBrowser::download()
     if (chooseFolder)
         m_chooser->folder = target.path();
     m_chooser->folderQuestions = 0;
-    auto view = browser();
-    QVERIFY(settle(*view));
-    view->session()->initSFTP(base());
-    QVERIFY(settle(*view));
-    view->session()->downloadFileFromServer(base() + remote);
-    QVERIFY(settle(*view));
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->initSFTP(base());
+    QVERIFY(settle(*session));
+    session->transfers()->downloadFileFromServer(base() + remote);
+    QVERIFY(settle(*session));
     QCOMPARE(m_notices.notices.size(), 1);
     QVERIFY2(m_notices.notices[0].second.startsWith(notice), qPrintable(m_notices.notices[0].second));
     if (written.isEmpty()) {
@@ -682,7 +648,7 @@ void TestSftpBrowser::download()
     QCOMPARE(m_chooser->folderQuestions, notice.startsWith(QStringLiteral("Error")) ? 0 : 1);
     // The file was read into a scratch file, moved or removed afterwards: none is left.
     QCOMPARE(
-        QDir(SftpBrowser::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QDir(SftpTransfers::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList());
 }
 
@@ -706,150 +672,50 @@ void TestSftpBrowser::transfer()
     QVERIFY(writeFile(local(QStringLiteral("docs/payload.bin")), payload));
     QVERIFY(handBack());
 
-    auto view = browser();
-    QVERIFY(settle(*view));
-    view->session()->initSFTP(base());
-    QVERIFY(settle(*view));
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->initSFTP(base());
+    QVERIFY(settle(*session));
     const QString password = secondUser ? server().password2() : server().password();
+    TransferLines lines(session->transfers());
     // Twice: the second copy replaces the first, also when that one was longer.
     for (const QByteArray& content : {payload, QByteArray("short")}) {
         QVERIFY(writeFile(local(QStringLiteral("docs/payload.bin")), content));
         QVERIFY(handBack());
         m_notices.notices.clear();
-        view->session()->transferFileBetweenServers(base() + QStringLiteral("/docs/payload.bin"), server().host(),
-                                                    destUser, password, server().port());
-        QCOMPARE(view->progressPanel()->runningCount(), 1);
-        QVERIFY(settle(*view));
+        session->transfers()->transferFileBetweenServers(base() + QStringLiteral("/docs/payload.bin"), server().host(),
+                                                         destUser, password, server().port());
+        QCOMPARE(lines.running.size(), 1);
+        QVERIFY(settle(*session));
         QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("Archivo transferido con éxito")});
         QCOMPARE(readFile(copy), content);
-        QCOMPARE(view->currentPath(), base());
+        QCOMPARE(session->currentPath(), base());
     }
-    QCOMPARE(view->progressPanel()->runningCount(), 0);
+    QCOMPARE(lines.running.size(), 0);
+    QCOMPARE(lines.started, QStringList(2, QStringLiteral("Transfiriendo payload.bin (lectura)")));
     QCOMPARE(readFile(local(QStringLiteral("docs/payload.bin"))), QByteArray("short")); // source untouched
     QVERIFY(QFile::remove(copy));
 }
 
-void TestSftpBrowser::cancelStopsATransferMidWay_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("notice");
-    QTest::newRow("upload") << "upload"
-                            << "Error al subir el archivo: Transferencia cancelada";
-    QTest::newRow("download") << "download"
-                              << "Error al descargar archivo: Transferencia cancelada";
-    QTest::newRow("server to server") << "transfer"
-                                      << "Error al descargar el archivo del servidor fuente: Transferencia cancelada";
-}
-
-void TestSftpBrowser::cancelStopsATransferMidWay()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, notice);
-    // Big enough to be under way when the button is pressed; sparse, so it costs no disk.
-    const qint64 size = qint64(1) << 30;
-    const QString localBig = m_dir.filePath(QStringLiteral("big.bin"));
-    const QString remoteBig = local(QStringLiteral("docs/big.bin"));
-    const QString destFolder = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload");
-    for (const QString& path : {localBig, remoteBig}) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
-    }
-    QVERIFY(handBack());
-    QFile::remove(destFolder + QStringLiteral("/big.bin"));
-    QTemporaryDir target;
-    m_chooser->file = localBig;
-    m_chooser->folder = target.path();
-    m_chooser->folderQuestions = 0;
-
-    auto view = browser();
-    view->resize(800, 600);
-    view->show();
-    QVERIFY(settle(*view));
-    view->session()->initSFTP(base());
-    QVERIFY(settle(*view));
-    m_notices.notices.clear();
-    if (kind == QLatin1String("upload"))
-        view->toolbarButton(4)->click();
-    else if (kind == QLatin1String("download"))
-        view->session()->downloadFileFromServer(base() + QStringLiteral("/docs/big.bin"));
-    else
-        view->session()->transferFileBetweenServers(base() + QStringLiteral("/docs/big.bin"), server().host(),
-                                                    server().user(), server().password(), server().port());
-
-    // Pressed once bytes are moving: the line says so and offers nothing more.
-    QTRY_VERIFY_WITH_TIMEOUT(!view->progressPanel()->lines().value(0).contains(QStringLiteral(": 0 bytes")), 30000);
-    auto* cancel = view->progressPanel()->findChild<QToolButton*>(QStringLiteral("transferCancel"));
-    QVERIFY(cancel && cancel->isVisible());
-    QTest::mouseClick(cancel, Qt::LeftButton);
-    QVERIFY(!cancel->isEnabled());
-    QVERIFY(settle(*view));
-    QTRY_COMPARE(view->progressPanel()->runningCount(), 0);
-    QCOMPARE(m_notices.texts(), QStringList{notice});
-
-    // Nothing partial anywhere: not under the final name, not as a hidden temporary file.
-    const auto namesWithBig = [](const QString& folder) {
-        return QDir(folder).entryList(QStringList{QStringLiteral("*big.bin*")}, QDir::Files | QDir::Hidden);
-    };
-    QCOMPARE(namesWithBig(local(QString())), QStringList());
-    QCOMPARE(namesWithBig(local(QStringLiteral("docs"))), QStringList{QStringLiteral("big.bin")});
-    QCOMPARE(namesWithBig(destFolder), QStringList());
-    QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-    QCOMPARE(
-        QDir(SftpBrowser::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList());
-    // A download cancelled while reading never asks for a folder.
-    QCOMPARE(m_chooser->folderQuestions, 0);
-    QVERIFY(QFile::remove(remoteBig));
-}
-
 void TestSftpBrowser::transferFromAMissingSource()
 {
-    auto view = browser();
-    QVERIFY(settle(*view));
-    view->session()->transferFileBetweenServers(base() + QStringLiteral("/nothing.bin"), server().host(),
-                                                server().user(), server().password(), server().port());
-    QVERIFY(settle(*view));
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->transfers()->transferFileBetweenServers(base() + QStringLiteral("/nothing.bin"), server().host(),
+                                                     server().user(), server().password(), server().port());
+    QVERIFY(settle(*session));
     QCOMPARE(m_notices.notices.size(), 1);
     QVERIFY(
         m_notices.notices[0].second.startsWith(QStringLiteral("Error al descargar el archivo del servidor fuente: ")));
 
     // A destination that refuses the password: the file is read, the write is refused.
     m_notices.notices.clear();
-    view->session()->transferFileBetweenServers(base() + QStringLiteral("/beta.txt"), server().host(), server().user(),
-                                                QStringLiteral("wrong"), server().port());
-    QVERIFY(settle(*view));
+    session->transfers()->transferFileBetweenServers(base() + QStringLiteral("/beta.txt"), server().host(),
+                                                     server().user(), QStringLiteral("wrong"), server().port());
+    QVERIFY(settle(*session));
     QCOMPARE(m_notices.notices.size(), 1);
     QVERIFY(m_notices.notices[0].second.startsWith(QStringLiteral("Error al subir el archivo al servidor destino: ")));
 }
 
-void TestSftpBrowser::leavingWithWorkUnderWay()
-{
-    // Leaving a browser closes nothing: the pane lets it go with work under way, the work runs
-    // to its end and tells its outcome, the pane hears nothing more, and the browser then goes.
-    QTemporaryDir target;
-    m_chooser->folder = target.path();
-    const QString copy = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload/beta.txt");
-    QFile::remove(copy);
-    auto view = browser();
-    view->session()->initSFTP(base() + QStringLiteral("/many"));
-    view->session()->downloadFileFromServer(base() + QStringLiteral("/beta.txt"));
-    view->session()->transferFileBetweenServers(base() + QStringLiteral("/beta.txt"), server().host(), server().user(),
-                                                server().password(), server().port());
-    QVERIFY(view->pendingWork() > 0);
-    QPointer<SftpView> left = view.release();
-    left->retire();
-    QVERIFY(left && !left->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!left, 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 60000);
-    QCOMPARE(readFile(target.filePath(QStringLiteral("beta.txt"))), readFile(local(QStringLiteral("beta.txt"))));
-    QCOMPARE(readFile(copy), readFile(local(QStringLiteral("beta.txt"))));
-    QStringList told = m_notices.texts();
-    told.sort();
-    QCOMPARE(told,
-             (QStringList{QStringLiteral("Archivo descargado"), QStringLiteral("Archivo transferido con éxito")}));
-    QCOMPARE(m_exits, 0);
-    QVERIFY(QFile::remove(copy));
-}
-
-QTEST_MAIN(TestSftpBrowser)
+QTEST_GUILESS_MAIN(TestSftpBrowser)
 #include "tst_sftp_browser.moc"

@@ -4,6 +4,7 @@
 
 #include "platform/ssh/SshConnection.h"
 #include "providers/AppState.h"
+#include "providers/SftpTransfers.h"
 #include "providers/TerminalProvider.h"
 #include "services/TransferRegistry.h"
 #include "ui/MyApp.h"
@@ -170,7 +171,7 @@ void TestSftpQuit::quittingDuringATransfer()
     QTemporaryDir chosen;
     m_chooser->folder = chosen.path();
     m_chooser->folderQuestions = 0;
-    const QString scratch = SftpBrowser::downloadScratchFolder();
+    const QString scratch = SftpTransfers::downloadScratchFolder();
     QDir(scratch).removeRecursively();
     const QString destinationFolder = m_home + QStringLiteral("/quelvarDownload");
     QDir(destinationFolder).removeRecursively();
@@ -187,13 +188,13 @@ void TestSftpQuit::quittingDuringATransfer()
     // Where the transfer writes while it runs.
     QString watched;
     if (kind == QLatin1String("upload")) {
-        view->session()->uploadFileToServer(m_bigLocal, base + QStringLiteral("/up/big.bin"));
+        view->session()->transfers()->uploadFileToServer(m_bigLocal, base + QStringLiteral("/up/big.bin"));
         watched = remoteRoot() + QStringLiteral("/up");
     } else if (kind == QLatin1String("download")) {
-        view->session()->downloadFileFromServer(base + QStringLiteral("/big.bin"));
+        view->session()->transfers()->downloadFileFromServer(base + QStringLiteral("/big.bin"));
     } else {
-        view->session()->transferFileBetweenServers(base + QStringLiteral("/big.bin"), server().host(), server().user(),
-                                                    server().password(), server().port());
+        view->session()->transfers()->transferFileBetweenServers(base + QStringLiteral("/big.bin"), server().host(),
+                                                                 server().user(), server().password(), server().port());
         watched = destinationFolder;
     }
     // An upload shows as its temporary file on the server; a download by its progress (its

@@ -2,6 +2,7 @@
 
 #include "platform/dots/ThreeBounceIndicator.h"
 #include "providers/AuthProvider.h"
+#include "providers/SftpTransfers.h"
 #include "providers/sshConexionProvider.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
@@ -70,22 +71,23 @@ SftpView::~SftpView() = default;
 
 void SftpView::followTransfers()
 {
-    connect(m_browser, &SftpBrowser::transferStarted, this, [this](int id, const QString& what) {
-        const QPointer<SftpBrowser> browser = m_browser;
-        m_transferRows.insert(id, m_progress->start(what, [browser, id] {
-            if (browser)
-                browser->cancelTransfer(id);
+    SftpTransfers* transfers = m_browser->transfers();
+    connect(transfers, &SftpTransfers::transferStarted, this, [this, transfers](int id, const QString& what) {
+        const QPointer<SftpTransfers> live = transfers;
+        m_transferRows.insert(id, m_progress->start(what, [live, id] {
+            if (live)
+                live->cancelTransfer(id);
         }));
     });
-    connect(m_browser, &SftpBrowser::transferProgress, this, [this](int id, qint64 done, qint64 total) {
+    connect(transfers, &SftpTransfers::transferProgress, this, [this](int id, qint64 done, qint64 total) {
         if (const auto row = m_transferRows.constFind(id); row != m_transferRows.cend())
             m_progress->update(*row, done, total);
     });
-    connect(m_browser, &SftpBrowser::transferRenamed, this, [this](int id, const QString& what) {
+    connect(transfers, &SftpTransfers::transferRenamed, this, [this](int id, const QString& what) {
         if (const auto row = m_transferRows.constFind(id); row != m_transferRows.cend())
             m_progress->rename(*row, what);
     });
-    connect(m_browser, &SftpBrowser::transferFinished, this, [this](int id) {
+    connect(transfers, &SftpTransfers::transferFinished, this, [this](int id) {
         if (const auto row = m_transferRows.constFind(id); row != m_transferRows.cend())
             m_progress->finish(*row);
         m_transferRows.remove(id);
@@ -120,7 +122,7 @@ void SftpView::buildUi()
         {QStringLiteral("Crear floder"), Glyph::folderPlus, orange, [this] { onAddDirectoryButtonPressed(); }},
         {QStringLiteral("Crear archivo"), Glyph::filePlus, green, [this] { onAddFileButtonPressed(); }},
         {QStringLiteral("Subir archivo"), Glyph::upload, blue,
-         [this] { m_browser->selectAndUploadFile(m_browser->folder()); }},
+         [this] { m_browser->transfers()->selectAndUploadFile(m_browser->folder()); }},
         {QStringLiteral("Salir"), Glyph::exit, red, [this] { m_browser->exitBrowser(); }},
     };
     for (const Tool& tool : toolList) {
@@ -319,9 +321,9 @@ void SftpView::handleMenuAction(const std::optional<QString>& key, const SftpFil
         onAddDirectoryButtonPressed();
     else if (*key == QLatin1String("upload"))
         // A file or link cannot take an upload inside it; the folder the user is looking at can.
-        m_browser->selectAndUploadFile(folder);
+        m_browser->transfers()->selectAndUploadFile(folder);
     else if (*key == QLatin1String("download"))
-        m_browser->downloadFileFromServer(entryPath);
+        m_browser->transfers()->downloadFileFromServer(entryPath);
     else if (*key == QLatin1String("delete"))
         confirmDelete(entry);
     else if (*key == QLatin1String("showConexiones"))
@@ -366,7 +368,8 @@ void SftpView::_mostrarListaConexiones(const QString& sourcePath)
     auto* dialog = new SftpTransferDialog(
         *m_catalogue, *m_auth,
         [this, sourcePath](const Conexiones& host) {
-            m_browser->transferFileBetweenServers(sourcePath, host.direccionip, host.usuario, host.password, host.port);
+            m_browser->transfers()->transferFileBetweenServers(sourcePath, host.direccionip, host.usuario,
+                                                               host.password, host.port);
         },
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,0 +1,261 @@
+// What the file page draws of its browser and what its controls start, against a real sshd: the
+// rows of the listing, the toolbar's and the menu's upload, a transfer's line and its "Cancelar",
+// and a page let go with work under way. The browser's own behaviour is tst_sftp_browser's.
+
+#include "platform/ssh/SshConnection.h"
+#include "providers/SftpBrowser.h"
+#include "providers/SftpTransfers.h"
+#include "providers/TerminalProvider.h"
+#include "services/NotificationsService.h"
+#include "ui/views/SftpProgressPanel.h"
+#include "ui/views/SftpView.h"
+
+#include "SftpTestSupport.h"
+#include "SshTestServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace SftpTestSupport;
+
+class TestSftpView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void rowsFollowTheListing();
+    void uploadFromTheToolbarAndTheMenu();
+    void cancelStopsATransferMidWay_data();
+    void cancelStopsATransferMidWay();
+    void leavingWithWorkUnderWay();
+
+private:
+    const SshTestServer& server() const { return SshTestServer::shared(); }
+    // A page of the fixture's host, its first listing started; its exits are counted in m_exits.
+    std::unique_ptr<SftpView> browser()
+    {
+        return std::make_unique<SftpView>(server().host(), server().port(), server().user(), server().password(),
+                                          [this] { ++m_exits; });
+    }
+    QString base() const { return QStringLiteral(".//") + m_folder; }
+    QString local(const QString& name) const { return m_home + QLatin1Char('/') + m_folder + QLatin1Char('/') + name; }
+    bool handBack() const { return SshTestServer::giveTo(m_home + QLatin1Char('/') + m_folder, server().user()); }
+
+    QTemporaryDir m_dir;
+    QString m_home;
+    QString m_folder;
+    NoticeRecorder m_notices;
+    std::shared_ptr<ScriptedChooser> m_chooser = std::make_shared<ScriptedChooser>();
+    int m_exits = 0;
+};
+
+void TestSftpView::initTestCase()
+{
+    if (!server().isUsable())
+        QSKIP(qPrintable(server().problem()));
+    if (!server().canInspect())
+        QSKIP("these tests prepare and check the server's files directly: they need the local fixture");
+    QVERIFY(m_dir.isValid());
+    SshConnectionParams defaults;
+    defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
+    defaults.hostKeyPrompt = std::make_shared<AcceptingPrompt>();
+    TerminalProvider::setSshDefaults(defaults);
+    NotificationsService::setMessengerKey(&m_notices);
+    FileChooser::install(m_chooser);
+
+    m_home = SshTestServer::homeOf(server().user());
+    m_folder = QStringLiteral("sftpv-%1").arg(QCoreApplication::applicationPid());
+    const QString root = m_home + QLatin1Char('/') + m_folder;
+    QDir(root).removeRecursively();
+    for (const char* folder : {"docs", "many"})
+        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder)));
+    for (const char* file : {"beta.txt", "Alpha.txt", "docs/inside.txt"})
+        QVERIFY(writeFile(root + QLatin1Char('/') + QLatin1String(file), QByteArray("content of ") + file));
+    QVERIFY(QFile::link(root + QStringLiteral("/docs"), root + QStringLiteral("/link-dir")));
+    // A listing long enough to be under way when the page is let go.
+    for (int i = 0; i < 10000; ++i)
+        QVERIFY(writeFile(root + QStringLiteral("/many/f%1").arg(i, 5, 10, QLatin1Char('0')), {}));
+    QVERIFY(handBack());
+}
+
+void TestSftpView::init()
+{
+    m_notices.notices.clear();
+    m_exits = 0;
+    m_chooser->file.reset();
+    m_chooser->folder.reset();
+}
+
+void TestSftpView::cleanupTestCase()
+{
+    NotificationsService::setMessengerKey(nullptr);
+    FileChooser::install(nullptr);
+    if (!m_folder.isEmpty())
+        QDir(m_home + QLatin1Char('/') + m_folder).removeRecursively();
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 20000);
+}
+
+void TestSftpView::rowsFollowTheListing()
+{
+    auto view = browser();
+    QVERIFY(!view->loaded());
+    QVERIFY(settle(*view->session()));
+    QVERIFY(view->loaded());
+    view->session()->initSFTP(base());
+    QVERIFY(settle(*view->session()));
+    // One row per entry, in the browser's order.
+    QCOMPARE(view->list()->count(), view->files().size());
+    QStringList rows;
+    for (int i = 0; i < view->list()->count(); ++i)
+        rows << view->list()->item(i)->text();
+    QCOMPARE(rows, namesOf(view->session()->files()));
+    QCOMPARE(rows, (QStringList{".", "..", "docs", "many", "Alpha.txt", "beta.txt", "link-dir"}));
+    QVERIFY(m_notices.notices.isEmpty());
+    QCOMPARE(m_exits, 0);
+}
+
+void TestSftpView::uploadFromTheToolbarAndTheMenu()
+{
+    QVERIFY(writeFile(local(QStringLiteral("up.bin")), QByteArray(300000, 'o')));
+    QVERIFY(handBack());
+    const QString source = m_dir.filePath(QStringLiteral("up.bin"));
+    const QByteArray fresh("exactly these bytes");
+    QVERIFY(writeFile(source, fresh));
+    m_chooser->file = source;
+
+    auto view = browser();
+    QVERIFY(settle(*view->session()));
+    view->session()->initSFTP(base());
+    QVERIFY(settle(*view->session()));
+    view->toolbarButton(4)->click(); // "Subir archivo": into the current folder
+    QCOMPARE(view->progressPanel()->runningCount(), 1);
+    QVERIFY(settle(*view->session()));
+    QTRY_COMPARE(view->progressPanel()->runningCount(), 0);
+    QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("Archivo subido con éxito")});
+    QCOMPARE(readFile(local(QStringLiteral("up.bin"))), fresh);
+
+    // The entry menu's upload goes to the current folder as well.
+    const QByteArray second("second");
+    QVERIFY(writeFile(source, second));
+    view->handleMenuAction(QStringLiteral("upload"), {QStringLiteral("beta.txt"), QStringLiteral("-rw-r--r--")});
+    QVERIFY(settle(*view->session()));
+    QCOMPARE(readFile(local(QStringLiteral("up.bin"))), second);
+    QVERIFY(QFile::remove(local(QStringLiteral("up.bin"))));
+}
+
+void TestSftpView::cancelStopsATransferMidWay_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("upload") << "upload"
+                            << "Error al subir el archivo: Transferencia cancelada";
+    QTest::newRow("download") << "download"
+                              << "Error al descargar archivo: Transferencia cancelada";
+    QTest::newRow("server to server") << "transfer"
+                                      << "Error al descargar el archivo del servidor fuente: Transferencia cancelada";
+}
+
+void TestSftpView::cancelStopsATransferMidWay()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, notice);
+    // Big enough to be under way when the button is pressed; sparse, so it costs no disk.
+    const qint64 size = qint64(1) << 30;
+    const QString localBig = m_dir.filePath(QStringLiteral("big.bin"));
+    const QString remoteBig = local(QStringLiteral("docs/big.bin"));
+    const QString destFolder = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload");
+    for (const QString& path : {localBig, remoteBig}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
+    QVERIFY(handBack());
+    QFile::remove(destFolder + QStringLiteral("/big.bin"));
+    QTemporaryDir target;
+    m_chooser->file = localBig;
+    m_chooser->folder = target.path();
+    m_chooser->folderQuestions = 0;
+
+    auto view = browser();
+    view->resize(800, 600);
+    view->show();
+    QVERIFY(settle(*view->session()));
+    view->session()->initSFTP(base());
+    QVERIFY(settle(*view->session()));
+    m_notices.notices.clear();
+    if (kind == QLatin1String("upload"))
+        view->toolbarButton(4)->click();
+    else if (kind == QLatin1String("download"))
+        view->session()->transfers()->downloadFileFromServer(base() + QStringLiteral("/docs/big.bin"));
+    else
+        view->session()->transfers()->transferFileBetweenServers(base() + QStringLiteral("/docs/big.bin"),
+                                                                 server().host(), server().user(), server().password(),
+                                                                 server().port());
+
+    // Pressed once bytes are moving: the line says so and offers nothing more.
+    QTRY_VERIFY_WITH_TIMEOUT(!view->progressPanel()->lines().value(0).contains(QStringLiteral(": 0 bytes")), 30000);
+    auto* cancel = view->progressPanel()->findChild<QToolButton*>(QStringLiteral("transferCancel"));
+    QVERIFY(cancel && cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(settle(*view->session()));
+    QTRY_COMPARE(view->progressPanel()->runningCount(), 0);
+    QCOMPARE(m_notices.texts(), QStringList{notice});
+
+    // Nothing partial anywhere: not under the final name, not as a hidden temporary file.
+    const auto namesWithBig = [](const QString& folder) {
+        return QDir(folder).entryList(QStringList{QStringLiteral("*big.bin*")}, QDir::Files | QDir::Hidden);
+    };
+    QCOMPARE(namesWithBig(local(QString())), QStringList());
+    QCOMPARE(namesWithBig(local(QStringLiteral("docs"))), QStringList{QStringLiteral("big.bin")});
+    QCOMPARE(namesWithBig(destFolder), QStringList());
+    QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(
+        QDir(SftpTransfers::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+    // A download cancelled while reading never asks for a folder.
+    QCOMPARE(m_chooser->folderQuestions, 0);
+    QVERIFY(QFile::remove(remoteBig));
+}
+
+void TestSftpView::leavingWithWorkUnderWay()
+{
+    // Leaving a browser closes nothing: the pane lets it go with work under way, the work runs
+    // to its end and tells its outcome, the pane hears nothing more, and the browser then goes.
+    QTemporaryDir target;
+    m_chooser->folder = target.path();
+    const QString copy = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload/beta.txt");
+    QFile::remove(copy);
+    auto view = browser();
+    view->session()->initSFTP(base() + QStringLiteral("/many"));
+    view->session()->transfers()->downloadFileFromServer(base() + QStringLiteral("/beta.txt"));
+    view->session()->transfers()->transferFileBetweenServers(base() + QStringLiteral("/beta.txt"), server().host(),
+                                                             server().user(), server().password(), server().port());
+    QVERIFY(view->pendingWork() > 0);
+    QPointer<SftpView> left = view.release();
+    left->retire();
+    QVERIFY(left && !left->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!left, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 60000);
+    QCOMPARE(readFile(target.filePath(QStringLiteral("beta.txt"))), readFile(local(QStringLiteral("beta.txt"))));
+    QCOMPARE(readFile(copy), readFile(local(QStringLiteral("beta.txt"))));
+    QStringList told = m_notices.texts();
+    told.sort();
+    QCOMPARE(told,
+             (QStringList{QStringLiteral("Archivo descargado"), QStringLiteral("Archivo transferido con éxito")}));
+    QCOMPARE(m_exits, 0);
+    QVERIFY(QFile::remove(copy));
+}
+
+QTEST_MAIN(TestSftpView)
+#include "tst_sftp_view.moc"
