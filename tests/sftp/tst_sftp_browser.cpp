@@ -1,24 +1,20 @@
 // The file browser's session on its own, without any widget, against a real sshd: listing,
-// navigation, every operation and the copy between servers, checked on the server's own file
-// system. What the page draws of it is tst_sftp_view's.
+// navigation, the folder and file operations and how a lost connection ends the browser, checked
+// on the server's own file system. Its transfers are tst_sftp_transfers'; what the page draws of
+// it is tst_sftp_view's.
 
 #include "models/SftpFileDetails.h"
 #include "platform/ssh/SshConnection.h"
 #include "providers/SftpBrowser.h"
 #include "providers/SftpTransfers.h"
-#include "providers/TerminalProvider.h"
-#include "services/NotificationsService.h"
 
+#include "SftpTestFolder.h"
 #include "SftpTestSupport.h"
 #include "SshTestServer.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -26,23 +22,6 @@
 using namespace SftpTestSupport;
 
 namespace {
-
-QByteArray sha256Of(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray("<unreadable>");
-}
-
-QByteArray randomBytes(qint64 size)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    QRandomGenerator generator{quint32(size)};
-    generator.fillRange(reinterpret_cast<quint32*>(data.data()), size / 4);
-    for (qint64 i = size - size % 4; i < size; ++i)
-        data[i] = char(generator.generate());
-    return data;
-}
 
 const QString connectFailed = QStringLiteral("Error al conectar con el servidor");
 
@@ -60,8 +39,6 @@ private Q_SLOTS:
     void displayOrder();
     void backPaths_data();
     void backPaths();
-    void localNames_data();
-    void localNames();
 
     void listingOfThePreparedTree();
     void bigFolderIsListedCompletely();
@@ -76,28 +53,19 @@ private Q_SLOTS:
     void createFile_data();
     void createFile();
     void deleteRemovesFilesAndLinksOnly();
-    void uploadReplacesALongerFile();
-    void uploadWithoutAChoice();
-    void download_data();
-    void download();
-    void transfer_data();
-    void transfer();
-    void transferFromAMissingSource();
 
 private:
     const SshTestServer& server() const { return SshTestServer::shared(); }
     // A browser of the fixture's host (or of `port`) that has started its first listing, as a
     // page starts it when shown; its requests to leave are counted in m_exits.
     std::unique_ptr<SftpBrowser> browser(const QString& user = {}, const QString& password = {}, qint64 port = 0);
-    QString base() const { return QStringLiteral(".//") + m_folder; }
-    QString local(const QString& name) const { return m_home + QLatin1Char('/') + m_folder + QLatin1Char('/') + name; }
-    bool handBack() const { return SshTestServer::giveTo(m_home + QLatin1Char('/') + m_folder, server().user()); }
+    QString base() const { return m_tree.base(); }
+    QString local(const QString& name) const { return m_tree.local(name); }
+    bool handBack() const { return m_tree.handBack(); }
 
-    QTemporaryDir m_dir;
-    QString m_home;
-    QString m_folder;
-    NoticeRecorder m_notices;
-    std::shared_ptr<ScriptedChooser> m_chooser = std::make_shared<ScriptedChooser>();
+    SftpTestFolder m_tree{QStringLiteral("sftpb")};
+    NoticeRecorder& m_notices = m_tree.notices;
+    std::shared_ptr<ScriptedChooser>& m_chooser = m_tree.chooser;
     int m_exits = 0;
 };
 
@@ -117,47 +85,19 @@ void TestSftpBrowser::initTestCase()
         QSKIP(qPrintable(server().problem()));
     if (!server().canInspect())
         QSKIP("these tests prepare and check the server's files directly: they need the local fixture");
-    QVERIFY(m_dir.isValid());
-    SshConnectionParams defaults;
-    defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
-    defaults.hostKeyPrompt = std::make_shared<AcceptingPrompt>();
-    TerminalProvider::setSshDefaults(defaults);
-    NotificationsService::setMessengerKey(&m_notices);
-    FileChooser::install(m_chooser);
-
-    m_home = SshTestServer::homeOf(server().user());
-    m_folder = QStringLiteral("sftpb-%1").arg(QCoreApplication::applicationPid());
-    const QString root = m_home + QLatin1Char('/') + m_folder;
-    QDir(root).removeRecursively();
-    // Folders, files, names differing only in case, an empty folder, links of every kind.
-    for (const char* folder : {"docs/sub", "Zeta", "empty", "many"})
-        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder)));
-    for (const char* file :
-         {"beta.txt", "Alpha.txt", "README", "readme", "Readme2", "docs/inside.txt", "docs/sub/deep.txt"})
-        QVERIFY(writeFile(root + QLatin1Char('/') + QLatin1String(file), QByteArray("content of ") + file));
-    QVERIFY(QFile::link(root + QStringLiteral("/docs"), root + QStringLiteral("/link-dir")));
-    QVERIFY(QFile::link(root + QStringLiteral("/beta.txt"), root + QStringLiteral("/link-file")));
-    // Relative targets are read against the user's default folder, not against the link's.
-    QVERIFY(QFile::link(m_folder + QStringLiteral("/docs"), root + QStringLiteral("/link-rel")));
-    for (int i = 0; i < 10000; ++i)
-        QVERIFY(writeFile(root + QStringLiteral("/many/f%1").arg(i, 5, 10, QLatin1Char('0')), {}));
-    QVERIFY(handBack());
+    const QString problem = m_tree.prepare();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestSftpBrowser::init()
 {
-    m_notices.notices.clear();
+    m_tree.reset();
     m_exits = 0;
-    m_chooser->file.reset();
-    m_chooser->folder.reset();
 }
 
 void TestSftpBrowser::cleanupTestCase()
 {
-    NotificationsService::setMessengerKey(nullptr);
-    FileChooser::install(nullptr);
-    if (!m_folder.isEmpty())
-        QDir(m_home + QLatin1Char('/') + m_folder).removeRecursively();
+    m_tree.cleanUp();
     QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 20000);
 }
 
@@ -241,28 +181,6 @@ void TestSftpBrowser::backPaths()
     QCOMPARE(SftpBrowser::parentPath(path), parent);
 }
 
-void TestSftpBrowser::localNames_data()
-{
-    QTest::addColumn<QString>("remote");
-    QTest::addColumn<QString>("name"); // empty: refused
-    QTest::newRow("plain") << ".//docs/a.txt"
-                           << "a.txt";
-    QTest::newRow("no folder") << "a.txt"
-                               << "a.txt";
-    QTest::newRow("trailing slash") << ".//docs/" << QString();
-    QTest::newRow("dot") << ".//docs/." << QString();
-    QTest::newRow("dot dot") << ".//docs/.." << QString();
-    QTest::newRow("dots in name") << "/x/..."
-                                  << "...";
-}
-
-void TestSftpBrowser::localNames()
-{
-    QFETCH(QString, remote);
-    QFETCH(QString, name);
-    QCOMPARE(SftpTransfers::safeLocalName(remote), name);
-}
-
 void TestSftpBrowser::listingOfThePreparedTree()
 {
     auto session = browser();
@@ -270,7 +188,7 @@ void TestSftpBrowser::listingOfThePreparedTree()
     QVERIFY(settle(*session));
     QVERIFY(session->loaded());
     QCOMPARE(session->currentPath(), QStringLiteral("./"));
-    QVERIFY(namesOf(session->files()).contains(m_folder));
+    QVERIFY(namesOf(session->files()).contains(m_tree.name()));
 
     session->initSFTP(base());
     QVERIFY(settle(*session));
@@ -310,9 +228,8 @@ void TestSftpBrowser::backFromEachKindOfPath_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("after");
-    const QString base = QStringLiteral(".//sftpb-%1").arg(QCoreApplication::applicationPid());
-    const QString absolute = SshTestServer::homeOf(SshTestServer::shared().user()) +
-                             QStringLiteral("/sftpb-%1").arg(QCoreApplication::applicationPid());
+    const QString base = m_tree.base();
+    const QString absolute = m_tree.root();
     QTest::newRow("start folder") << "./"
                                   << "./";
     QTest::newRow("child of start") << base << "./";
@@ -385,7 +302,7 @@ void TestSftpBrowser::openingEntries()
     QVERIFY(settle(*session));
     session->openEntry(entry(QStringLiteral("link-rel")));
     QVERIFY(settle(*session));
-    QCOMPARE(session->currentPath(), m_folder + QStringLiteral("/docs"));
+    QCOMPARE(session->currentPath(), m_tree.name() + QStringLiteral("/docs"));
     QCOMPARE(namesOf(session->files()), (QStringList{".", "..", "sub", "inside.txt"}));
     QVERIFY(m_notices.notices.isEmpty());
     QCOMPARE(m_exits, 0);
@@ -553,168 +470,6 @@ void TestSftpBrowser::deleteRemovesFilesAndLinksOnly()
     QCOMPARE(m_notices.notices[1].second, QStringLiteral("Archivo eliminado"));
     QVERIFY(m_notices.notices[2].second.startsWith(QStringLiteral("Error al eliminar el archivo: ")));
     QCOMPARE(m_notices.notices[2].first, NoticeKind::Error);
-}
-
-void TestSftpBrowser::uploadReplacesALongerFile()
-{
-    QVERIFY(writeFile(local(QStringLiteral("up.bin")), QByteArray(300000, 'o')));
-    QVERIFY(handBack());
-    const QString source = m_dir.filePath(QStringLiteral("up.bin"));
-    const QByteArray fresh("exactly these bytes");
-    QVERIFY(writeFile(source, fresh));
-    m_chooser->file = source;
-
-    auto session = browser();
-    QVERIFY(settle(*session));
-    session->initSFTP(base());
-    QVERIFY(settle(*session));
-    TransferLines lines(session->transfers());
-    session->transfers()->selectAndUploadFile(session->folder());
-    QCOMPARE(lines.running.size(), 1);
-    QCOMPARE(lines.started, QStringList{QStringLiteral("Subiendo up.bin")});
-    QVERIFY(settle(*session));
-    QTRY_COMPARE(lines.running.size(), 0);
-    QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("Archivo subido con éxito")});
-    QCOMPARE(readFile(local(QStringLiteral("up.bin"))), fresh);
-    QVERIFY(namesOf(session->files()).contains(QStringLiteral("up.bin"))); // refreshed
-
-    m_chooser->file = m_dir.filePath(QStringLiteral("missing.bin"));
-    session->transfers()->selectAndUploadFile(base());
-    QVERIFY(settle(*session));
-    QVERIFY(m_notices.texts().last().startsWith(QStringLiteral("Error al subir el archivo: ")));
-    QTRY_COMPARE(lines.running.size(), 0);
-}
-
-void TestSftpBrowser::uploadWithoutAChoice()
-{
-    auto session = browser();
-    QVERIFY(settle(*session));
-    session->transfers()->selectAndUploadFile(base());
-    QVERIFY(settle(*session));
-    QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("No se seleccionó ningún archivo")});
-}
-
-void TestSftpBrowser::download_data()
-{
-    QTest::addColumn<QString>("remote");
-    QTest::addColumn<bool>("chooseFolder");
-    QTest::addColumn<QString>("notice");
-    QTest::addColumn<QString>("written"); // local name, empty: nothing written
-    QTest::addColumn<qint64>("size");     // of a file of random bytes made for the row; 0: a prepared one
-    QTest::newRow("file") << "/docs/inside.txt" << true << "Archivo descargado"
-                          << "inside.txt" << qint64(0);
-    // Many read requests in flight, answered and written at their own offsets.
-    QTest::newRow("large file") << "/large.bin" << true << "Archivo descargado"
-                                << "large.bin" << qint64(40 * 1024 * 1024 + 4321);
-    QTest::newRow("chooser cancelled") << "/beta.txt" << false << "No se seleccionó ningún directorio" << QString()
-                                       << qint64(0);
-    QTest::newRow("missing") << "/nothing.txt" << true << "Error al descargar archivo: " << QString() << qint64(0);
-}
-
-void TestSftpBrowser::download()
-{
-    QFETCH(QString, remote);
-    QFETCH(bool, chooseFolder);
-    QFETCH(QString, notice);
-    QFETCH(QString, written);
-    QFETCH(qint64, size);
-    if (size > 0) {
-        QVERIFY(writeFile(local(remote.mid(1)), randomBytes(size)));
-        QVERIFY(handBack());
-    }
-    QTemporaryDir target;
-    if (chooseFolder)
-        m_chooser->folder = target.path();
-    m_chooser->folderQuestions = 0;
-    auto session = browser();
-    QVERIFY(settle(*session));
-    session->initSFTP(base());
-    QVERIFY(settle(*session));
-    session->transfers()->downloadFileFromServer(base() + remote);
-    QVERIFY(settle(*session));
-    QCOMPARE(m_notices.notices.size(), 1);
-    QVERIFY2(m_notices.notices[0].second.startsWith(notice), qPrintable(m_notices.notices[0].second));
-    if (written.isEmpty()) {
-        QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    } else {
-        QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{written});
-        QCOMPARE(QFileInfo(target.filePath(written)).size(), QFileInfo(local(remote.mid(1))).size());
-        QCOMPARE(sha256Of(target.filePath(written)), sha256Of(local(remote.mid(1))));
-    }
-    if (size > 0)
-        QVERIFY(QFile::remove(local(remote.mid(1))));
-    // The folder is asked for only once the file has been read.
-    QCOMPARE(m_chooser->folderQuestions, notice.startsWith(QStringLiteral("Error")) ? 0 : 1);
-    // The file was read into a scratch file, moved or removed afterwards: none is left.
-    QCOMPARE(
-        QDir(SftpTransfers::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList());
-}
-
-void TestSftpBrowser::transfer_data()
-{
-    QTest::addColumn<bool>("secondUser");
-    QTest::newRow("same host and user") << false;
-    QTest::newRow("another user") << true;
-}
-
-void TestSftpBrowser::transfer()
-{
-    QFETCH(bool, secondUser);
-    const QString destUser = secondUser ? server().user2() : server().user();
-    const QString destFolder = SshTestServer::homeOf(destUser) + QStringLiteral("/quelvarDownload");
-    const QString copy = destFolder + QStringLiteral("/payload.bin");
-    QFile::remove(copy);
-    QByteArray payload(1 << 20, Qt::Uninitialized);
-    for (int i = 0; i < payload.size(); ++i)
-        payload[i] = char(i * 131 + 7);
-    QVERIFY(writeFile(local(QStringLiteral("docs/payload.bin")), payload));
-    QVERIFY(handBack());
-
-    auto session = browser();
-    QVERIFY(settle(*session));
-    session->initSFTP(base());
-    QVERIFY(settle(*session));
-    const QString password = secondUser ? server().password2() : server().password();
-    TransferLines lines(session->transfers());
-    // Twice: the second copy replaces the first, also when that one was longer.
-    for (const QByteArray& content : {payload, QByteArray("short")}) {
-        QVERIFY(writeFile(local(QStringLiteral("docs/payload.bin")), content));
-        QVERIFY(handBack());
-        m_notices.notices.clear();
-        session->transfers()->transferFileBetweenServers(base() + QStringLiteral("/docs/payload.bin"), server().host(),
-                                                         destUser, password, server().port());
-        QCOMPARE(lines.running.size(), 1);
-        QVERIFY(settle(*session));
-        QCOMPARE(m_notices.texts(), QStringList{QStringLiteral("Archivo transferido con éxito")});
-        QCOMPARE(readFile(copy), content);
-        QCOMPARE(session->currentPath(), base());
-    }
-    QCOMPARE(lines.running.size(), 0);
-    QCOMPARE(lines.started, QStringList(2, QStringLiteral("Transfiriendo payload.bin (lectura)")));
-    QCOMPARE(readFile(local(QStringLiteral("docs/payload.bin"))), QByteArray("short")); // source untouched
-    QVERIFY(QFile::remove(copy));
-}
-
-void TestSftpBrowser::transferFromAMissingSource()
-{
-    auto session = browser();
-    QVERIFY(settle(*session));
-    session->transfers()->transferFileBetweenServers(base() + QStringLiteral("/nothing.bin"), server().host(),
-                                                     server().user(), server().password(), server().port());
-    QVERIFY(settle(*session));
-    QCOMPARE(m_notices.notices.size(), 1);
-    QVERIFY(
-        m_notices.notices[0].second.startsWith(QStringLiteral("Error al descargar el archivo del servidor fuente: ")));
-
-    // A destination that refuses the password: the file is read, the write is refused.
-    m_notices.notices.clear();
-    session->transfers()->transferFileBetweenServers(base() + QStringLiteral("/beta.txt"), server().host(),
-                                                     server().user(), QStringLiteral("wrong"), server().port());
-    QVERIFY(settle(*session));
-    QCOMPARE(m_notices.notices.size(), 1);
-    QVERIFY(m_notices.notices[0].second.startsWith(QStringLiteral("Error al subir el archivo al servidor destino: ")));
 }
 
 QTEST_GUILESS_MAIN(TestSftpBrowser)

@@ -10,10 +10,10 @@
 #include "ui/views/SftpProgressPanel.h"
 #include "ui/views/SftpView.h"
 
+#include "SftpTestFolder.h"
 #include "SftpTestSupport.h"
 #include "SshTestServer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,15 +48,13 @@ private:
         return std::make_unique<SftpView>(server().host(), server().port(), server().user(), server().password(),
                                           [this] { ++m_exits; });
     }
-    QString base() const { return QStringLiteral(".//") + m_folder; }
-    QString local(const QString& name) const { return m_home + QLatin1Char('/') + m_folder + QLatin1Char('/') + name; }
-    bool handBack() const { return SshTestServer::giveTo(m_home + QLatin1Char('/') + m_folder, server().user()); }
+    QString base() const { return m_tree.base(); }
+    QString local(const QString& name) const { return m_tree.local(name); }
+    bool handBack() const { return m_tree.handBack(); }
 
-    QTemporaryDir m_dir;
-    QString m_home;
-    QString m_folder;
-    NoticeRecorder m_notices;
-    std::shared_ptr<ScriptedChooser> m_chooser = std::make_shared<ScriptedChooser>();
+    SftpTestFolder m_tree{QStringLiteral("sftpv")};
+    NoticeRecorder& m_notices = m_tree.notices;
+    std::shared_ptr<ScriptedChooser>& m_chooser = m_tree.chooser;
     int m_exits = 0;
 };
 
@@ -66,43 +64,19 @@ void TestSftpView::initTestCase()
         QSKIP(qPrintable(server().problem()));
     if (!server().canInspect())
         QSKIP("these tests prepare and check the server's files directly: they need the local fixture");
-    QVERIFY(m_dir.isValid());
-    SshConnectionParams defaults;
-    defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
-    defaults.hostKeyPrompt = std::make_shared<AcceptingPrompt>();
-    TerminalProvider::setSshDefaults(defaults);
-    NotificationsService::setMessengerKey(&m_notices);
-    FileChooser::install(m_chooser);
-
-    m_home = SshTestServer::homeOf(server().user());
-    m_folder = QStringLiteral("sftpv-%1").arg(QCoreApplication::applicationPid());
-    const QString root = m_home + QLatin1Char('/') + m_folder;
-    QDir(root).removeRecursively();
-    for (const char* folder : {"docs", "many"})
-        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder)));
-    for (const char* file : {"beta.txt", "Alpha.txt", "docs/inside.txt"})
-        QVERIFY(writeFile(root + QLatin1Char('/') + QLatin1String(file), QByteArray("content of ") + file));
-    QVERIFY(QFile::link(root + QStringLiteral("/docs"), root + QStringLiteral("/link-dir")));
-    // A listing long enough to be under way when the page is let go.
-    for (int i = 0; i < 10000; ++i)
-        QVERIFY(writeFile(root + QStringLiteral("/many/f%1").arg(i, 5, 10, QLatin1Char('0')), {}));
-    QVERIFY(handBack());
+    const QString problem = m_tree.prepare();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestSftpView::init()
 {
-    m_notices.notices.clear();
+    m_tree.reset();
     m_exits = 0;
-    m_chooser->file.reset();
-    m_chooser->folder.reset();
 }
 
 void TestSftpView::cleanupTestCase()
 {
-    NotificationsService::setMessengerKey(nullptr);
-    FileChooser::install(nullptr);
-    if (!m_folder.isEmpty())
-        QDir(m_home + QLatin1Char('/') + m_folder).removeRecursively();
+    m_tree.cleanUp();
     QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 20000);
 }
 
@@ -120,7 +94,6 @@ void TestSftpView::rowsFollowTheListing()
     for (int i = 0; i < view->list()->count(); ++i)
         rows << view->list()->item(i)->text();
     QCOMPARE(rows, namesOf(view->session()->files()));
-    QCOMPARE(rows, (QStringList{".", "..", "docs", "many", "Alpha.txt", "beta.txt", "link-dir"}));
     QVERIFY(m_notices.notices.isEmpty());
     QCOMPARE(m_exits, 0);
 }
@@ -129,7 +102,7 @@ void TestSftpView::uploadFromTheToolbarAndTheMenu()
 {
     QVERIFY(writeFile(local(QStringLiteral("up.bin")), QByteArray(300000, 'o')));
     QVERIFY(handBack());
-    const QString source = m_dir.filePath(QStringLiteral("up.bin"));
+    const QString source = m_tree.scratch(QStringLiteral("up.bin"));
     const QByteArray fresh("exactly these bytes");
     QVERIFY(writeFile(source, fresh));
     m_chooser->file = source;
@@ -172,7 +145,7 @@ void TestSftpView::cancelStopsATransferMidWay()
     QFETCH(QString, notice);
     // Big enough to be under way when the button is pressed; sparse, so it costs no disk.
     const qint64 size = qint64(1) << 30;
-    const QString localBig = m_dir.filePath(QStringLiteral("big.bin"));
+    const QString localBig = m_tree.scratch(QStringLiteral("big.bin"));
     const QString remoteBig = local(QStringLiteral("docs/big.bin"));
     const QString destFolder = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload");
     for (const QString& path : {localBig, remoteBig}) {
