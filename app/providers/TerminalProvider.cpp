@@ -57,6 +57,8 @@ TerminalProvider::~TerminalProvider()
         attempt->finish();
     }
     // The connection is our child: deleting it aborts it, and its thread and socket go on their own.
+    // The emulator and its scrollback go with us, often after the connection's end was seen.
+    ProcessHeap::releaseFreePagesSoon();
 }
 
 std::shared_ptr<TerminalProvider> TerminalProvider::create()
@@ -301,8 +303,7 @@ QFuture<void> TerminalProvider::releaseClient()
     client->deleteLater();
     // The connection frees its buffers on its own thread as it closes, and the thread's end
     // follows: then the pages they held can go back to the system.
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        closed.then(app, [app] { QTimer::singleShot(500, app, &ProcessHeap::releaseFreePages); });
-    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        closed.then(app, [] { ProcessHeap::releaseFreePagesSoon(); });
     return closed;
 }

@@ -1,5 +1,9 @@
 #include "platform/terminal/ProcessHeap.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
 #include <cstdlib> // defines __GLIBC__ on glibc
 
 #if defined(__GLIBC__)
@@ -18,4 +22,21 @@ void ProcessHeap::releaseFreePages()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+void ProcessHeap::releaseFreePagesSoon()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        releaseFreePages();
+        return;
+    }
+    static QPointer<QTimer> settled;
+    if (!settled) {
+        settled = new QTimer(app);
+        settled->setSingleShot(true);
+        settled->setInterval(500);
+        QObject::connect(settled, &QTimer::timeout, &ProcessHeap::releaseFreePages);
+    }
+    settled->start();
 }

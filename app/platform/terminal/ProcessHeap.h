@@ -16,6 +16,11 @@ public:
 
     // Before any connection starts (it only changes how later blocks are placed).
     static void configure();
-    // Gives the free pages of every arena back to the system; after a session ends.
+    // Gives the free pages of every arena back to the system.
     static void releaseFreePages();
+    // The same, once things have settled: half a second after the last call (from the UI thread).
+    // A closing session frees its parts over a few hundred milliseconds (the connection on its
+    // thread, then the emulator and its scrollback with the tab), and several tabs often close
+    // together: pages given back before the last of them is freed would stay with the process.
+    static void releaseFreePagesSoon();
 };
