@@ -66,8 +66,11 @@ qint64 settledResidentKib(const char* step)
     QTest::qWait(1500);
     const qint64 rss = ProcessMemory::residentKib(::getpid());
     const ProcessMemory::Heap heap = ProcessMemory::ownHeap();
-    std::printf("  %-34s RSS %7.1f MiB; malloc: in use %7.1f MiB, free but held %7.1f MiB, %d arenas\n", step, mib(rss),
-                mib(heap.inUseKib), mib(heap.heldFreeKib), heap.arenas);
+    std::printf("  %-24s RSS %5.1f MiB (anon %5.1f, file %5.1f); malloc: in use %5.1f MiB, free but held %5.1f MiB, "
+                "%d arenas\n",
+                step, mib(rss), mib(ProcessMemory::residentAnonymousKib(::getpid())),
+                mib(ProcessMemory::residentFileKib(::getpid())), mib(heap.inUseKib), mib(heap.heldFreeKib),
+                heap.arenas);
     std::fflush(stdout);
     return rss;
 }
@@ -114,7 +117,7 @@ private:
     QList<Cycle> m_cycles;
     qint64 m_xtermPss = -1;
     int m_xtermPairs = 0;
-    QList<double> m_ourStarts, m_xtermStarts;
+    QList<double> m_ourStarts, m_xtermStarts, m_bareStarts;
     QStringList m_problems;
 };
 
@@ -177,6 +180,7 @@ void AppBench::measure()
 void AppBench::measureStartUp(const QString& apiUrl)
 {
     const QString sshdesk = setting("APP_BENCH_SSHDESK");
+    const QString bare = setting("APP_BENCH_BARE_QT");
     const int runs = setting("APP_BENCH_STARTS", QStringLiteral("7")).toInt();
     for (int run = 0; run < runs; ++run) {
         QString error;
@@ -188,6 +192,10 @@ void AppBench::measureStartUp(const QString& apiUrl)
             m_xtermStarts << *ms;
         else
             m_problems << QStringLiteral("xterm: ") + error;
+        if (const auto ms = FirstFrameClock::measure(bare, {}, &error))
+            m_bareStarts << *ms;
+        else
+            m_problems << QStringLiteral("bare Qt window: ") + error;
     }
 }
 
@@ -344,12 +352,16 @@ void AppBench::report()
         meets(!m_ourStarts.isEmpty() && median(m_ourStarts) <= 200));
     row(QStringLiteral("start to first drawn window, xterm (median of %1)").arg(m_xtermStarts.size()),
         QStringLiteral("%1 ms").arg(median(m_xtermStarts), 0, 'f', 0), QString(), "");
-    QStringList ours, theirs;
-    for (double ms : m_ourStarts)
-        ours << QString::number(ms, 'f', 0);
-    for (double ms : m_xtermStarts)
-        theirs << QString::number(ms, 'f', 0);
-    std::printf("start-up runs (ms): ours %s; xterm %s\n", qPrintable(ours.join(u' ')), qPrintable(theirs.join(u' ')));
+    row(QStringLiteral("start to first drawn window, bare Qt (median of %1)").arg(m_bareStarts.size()),
+        QStringLiteral("%1 ms").arg(median(m_bareStarts), 0, 'f', 0), QString(), "");
+    const auto runs = [](const QList<double>& values) {
+        QStringList texts;
+        for (double ms : values)
+            texts << QString::number(ms, 'f', 0);
+        return texts.join(u' ');
+    };
+    std::printf("start-up runs (ms): ours %s; xterm %s; bare Qt %s\n", qPrintable(runs(m_ourStarts)),
+                qPrintable(runs(m_xtermStarts)), qPrintable(runs(m_bareStarts)));
     for (const QString& problem : m_problems)
         std::printf("problem: %s\n", qPrintable(problem));
     std::fflush(stdout);

@@ -32,6 +32,16 @@ qint64 residentKib(pid_t pid)
     return fieldNumber(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:");
 }
 
+qint64 residentAnonymousKib(pid_t pid)
+{
+    return fieldNumber(QStringLiteral("/proc/%1/status").arg(pid), "RssAnon:");
+}
+
+qint64 residentFileKib(pid_t pid)
+{
+    return fieldNumber(QStringLiteral("/proc/%1/status").arg(pid), "RssFile:");
+}
+
 qint64 proportionalKib(pid_t pid)
 {
     return fieldNumber(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), "Pss:");

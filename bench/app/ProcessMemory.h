@@ -10,6 +10,10 @@ namespace ProcessMemory {
 
 // The "VmRSS:" line of /proc/PID/status (resident memory, shared pages counted in full).
 qint64 residentKib(pid_t pid);
+// The resident memory's parts: "RssAnon:" (heaps, stacks, images: what the program made) and
+// "RssFile:" (pages of its libraries and mapped files, which the system can drop and read again).
+qint64 residentAnonymousKib(pid_t pid);
+qint64 residentFileKib(pid_t pid);
 // The "Pss:" line of /proc/PID/smaps_rollup (shared pages divided among their users), which is
 // what a group of processes costs together.
 qint64 proportionalKib(pid_t pid);

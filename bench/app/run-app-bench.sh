@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The whole program as a user runs it, next to xterm: resident memory through five cycles of
 # five terminal tabs that each print 10 MB (and PSS of five xterm + ssh pairs after the same
-# text), and start to first drawn window, ours and xterm's. One run, one table, each figure
-# beside its target.
+# text), and start to first drawn window, ours, xterm's and a bare Qt window's (the floor any Qt
+# Widgets program starts from). One run, one table, each figure beside its target.
 #
 #   bench/app/run-app-bench.sh [BUILD_DIR]
 #
 # BUILD_DIR is a build without sanitizers (memory figures of a sanitized build mean nothing):
 #   cmake -S . -B build-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-#   cmake --build build-plain --target sshdesk sshdesk-server app_bench
+#   cmake --build build-plain --target sshdesk sshdesk-server app_bench bare_qt_window
 # Needs root (it starts a loopback sshd with the test fixture script), Xvfb, xterm and sshpass;
 # the secret store and the backend are private to the run. APP_BENCH_CYCLES and
 # APP_BENCH_STARTS change the number of cycles (5) and of timed starts (7).
@@ -17,8 +17,8 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 BENCH=$BUILD/bench/app/app_bench
 SSHDESK=$BUILD/app/sshdesk
-for binary in "$BENCH" "$SSHDESK"; do
-    [ -x "$binary" ] || { echo "build it first: cmake --build $BUILD --target sshdesk sshdesk-server app_bench" >&2; exit 1; }
+for binary in "$BENCH" "$SSHDESK" "$BUILD/bench/app/bare_qt_window"; do
+    [ -x "$binary" ] || { echo "build it first: cmake --build $BUILD --target sshdesk sshdesk-server app_bench bare_qt_window" >&2; exit 1; }
 done
 SCRIPT=$ROOT/tests/fixtures/sshd/sshd-fixture.sh
 SERVER=$BUILD/sshd-app-bench
@@ -46,7 +46,7 @@ PY
 fi
 
 export SSH_TEST_HOST=127.0.0.1 SSH_TEST_PORT=$(cat "$SERVER/port")
-export APP_BENCH_SSHDESK=$SSHDESK APP_BENCH_TEXT=$TEXT
+export APP_BENCH_SSHDESK=$SSHDESK APP_BENCH_BARE_QT=$BUILD/bench/app/bare_qt_window APP_BENCH_TEXT=$TEXT
 unset QT_QPA_PLATFORM
 # The program's own log lines would bury the figures.
 export QT_LOGGING_RULES="*.debug=false;*.info=false"
