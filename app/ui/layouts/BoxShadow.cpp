@@ -1,7 +1,6 @@
 #include "ui/layouts/BoxShadow.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -9,73 +8,81 @@
 
 namespace {
 
-// One pass of a box blur along each row: a running sum over the window, out of a copy of the
-// row so the sum reads what the pass has not yet written.
-void blurRows(uchar* plane, int w, int h, int radius, std::vector<int>& row)
-{
-    const int window = 2 * radius + 1;
-    for (int y = 0; y < h; ++y) {
-        uchar* line = plane + qsizetype(y) * w;
-        for (int x = 0; x < w; ++x)
-            row[size_t(x)] = line[x];
-        int sum = 0;
-        for (int x = 0; x <= radius && x < w; ++x)
-            sum += row[size_t(x)];
-        for (int x = 0; x < w; ++x) {
-            line[x] = uchar(sum / window);
-            if (x - radius >= 0)
-                sum -= row[size_t(x - radius)];
-            if (x + radius + 1 < w)
-                sum += row[size_t(x + radius + 1)];
-        }
+// Box blur passes over an alpha plane of w x h bytes, rows then columns each time. The window's
+// first paint waits for the sign-in card's shadow, so this works on a plain byte array (per-pixel
+// image access costs several times the arithmetic), sweeps columns a row at a time (walking down
+// a column touches a new cache line per pixel) and divides by table lookup.
+class BoxBlur {
+public:
+    BoxBlur(int w, int h, int radius)
+        : m_w(w), m_h(h), m_radius(radius), m_quotient(size_t(255 * (2 * radius + 1) + 1)), m_row(size_t(w)),
+          m_sums(size_t(w)), m_before(size_t(w) * size_t(h))
+    {
+        const int window = 2 * radius + 1;
+        for (size_t sum = 0; sum < m_quotient.size(); ++sum)
+            m_quotient[sum] = uchar(int(sum) / window);
     }
-}
 
-// The same along each column, swept a row at a time with one running sum per column: walking
-// down a column would touch a new cache line for every pixel.
-void blurColumns(uchar* plane, int w, int h, int radius, std::vector<uchar>& before, std::vector<int>& sums)
-{
-    const int window = 2 * radius + 1;
-    std::copy(plane, plane + qsizetype(w) * h, before.begin());
-    std::fill(sums.begin(), sums.end(), 0);
-    auto rowOf = [&](int y) { return before.data() + qsizetype(y) * w; };
-    for (int y = 0; y <= radius && y < h; ++y) {
-        const uchar* src = rowOf(y);
-        for (int x = 0; x < w; ++x)
-            sums[size_t(x)] += src[x];
-    }
-    for (int y = 0; y < h; ++y) {
-        uchar* line = plane + qsizetype(y) * w;
-        for (int x = 0; x < w; ++x)
-            line[x] = uchar(sums[size_t(x)] / window);
-        if (y - radius >= 0) {
-            const uchar* out = rowOf(y - radius);
-            for (int x = 0; x < w; ++x)
-                sums[size_t(x)] -= out[x];
-        }
-        if (y + radius + 1 < h) {
-            const uchar* in = rowOf(y + radius + 1);
-            for (int x = 0; x < w; ++x)
-                sums[size_t(x)] += in[x];
+    void run(uchar* plane, int passes)
+    {
+        for (int pass = 0; pass < passes; ++pass) {
+            blurRows(plane);
+            blurColumns(plane);
         }
     }
-}
 
-// Box blur passes over an alpha plane of w x h bytes, rows then columns each time. The plane is a
-// plain byte array rather than the image itself: the window's first paint waits for this, and
-// per-pixel image access costs several times the arithmetic.
-void boxBlurPlane(std::vector<uchar>& plane, int w, int h, int radius, int passes)
-{
-    if (radius <= 0)
-        return;
-    std::vector<int> row(static_cast<size_t>(w));
-    std::vector<int> sums(static_cast<size_t>(w));
-    std::vector<uchar> before(plane.size());
-    for (int pass = 0; pass < passes; ++pass) {
-        blurRows(plane.data(), w, h, radius, row);
-        blurColumns(plane.data(), w, h, radius, before, sums);
+private:
+    // A running sum over the window along each row, read from a copy of the row so the sum sees
+    // what the pass has not yet written.
+    void blurRows(uchar* plane)
+    {
+        for (int y = 0; y < m_h; ++y) {
+            uchar* line = plane + qsizetype(y) * m_w;
+            std::copy(line, line + m_w, m_row.begin());
+            int sum = 0;
+            for (int x = 0; x <= m_radius && x < m_w; ++x)
+                sum += m_row[size_t(x)];
+            for (int x = 0; x < m_w; ++x) {
+                line[x] = m_quotient[size_t(sum)];
+                if (x - m_radius >= 0)
+                    sum -= m_row[size_t(x - m_radius)];
+                if (x + m_radius + 1 < m_w)
+                    sum += m_row[size_t(x + m_radius + 1)];
+            }
+        }
     }
-}
+
+    // The same along each column, with one running sum per column.
+    void blurColumns(uchar* plane)
+    {
+        std::copy(plane, plane + qsizetype(m_w) * m_h, m_before.begin());
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+        const auto rowOf = [this](int y) { return m_before.data() + qsizetype(y) * m_w; };
+        for (int y = 0; y <= m_radius && y < m_h; ++y)
+            addRow(rowOf(y), 1);
+        for (int y = 0; y < m_h; ++y) {
+            uchar* line = plane + qsizetype(y) * m_w;
+            for (int x = 0; x < m_w; ++x)
+                line[x] = m_quotient[size_t(m_sums[size_t(x)])];
+            if (y - m_radius >= 0)
+                addRow(rowOf(y - m_radius), -1);
+            if (y + m_radius + 1 < m_h)
+                addRow(rowOf(y + m_radius + 1), 1);
+        }
+    }
+
+    void addRow(const uchar* row, int sign)
+    {
+        for (int x = 0; x < m_w; ++x)
+            m_sums[size_t(x)] += sign * row[x];
+    }
+
+    int m_w, m_h, m_radius;
+    std::vector<uchar> m_quotient; // sum -> sum / window
+    std::vector<uchar> m_row;
+    std::vector<int> m_sums;
+    std::vector<uchar> m_before;
+};
 
 } // namespace
 
@@ -87,40 +94,38 @@ BoxShadow::BoxShadow(const QColor& color, QPointF offset, qreal blurRadius, qrea
 QImage BoxShadow::render(QSize boxSize) const
 {
     const int margin = int(std::ceil(m_blur + m_spread)) + 2;
-    QImage image(boxSize + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    // The shape's coverage alone: one byte a pixel.
+    QImage shape(boxSize + QSize(2 * margin, 2 * margin), QImage::Format_Alpha8);
+    shape.fill(0);
     {
-        QPainter p(&image);
+        QPainter p(&shape);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 255));
-        const QRectF shape = QRectF(margin, margin, boxSize.width(), boxSize.height())
-                                 .adjusted(-m_spread, -m_spread, m_spread, m_spread);
-        p.drawRoundedRect(shape, m_cornerRadius, m_cornerRadius);
+        const QRectF box = QRectF(margin, margin, boxSize.width(), boxSize.height())
+                               .adjusted(-m_spread, -m_spread, m_spread, m_spread);
+        p.drawRoundedRect(box, m_cornerRadius, m_cornerRadius);
     }
+    const int w = shape.width();
+    const int h = shape.height();
+    std::vector<uchar> plane(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        std::copy_n(shape.constScanLine(y), w, plane.begin() + qsizetype(y) * w);
     // The usual blur-radius-to-sigma conversion; three box passes of radius r approximate a
     // Gaussian of sigma r + 0.5.
     const qreal sigma = m_blur > 0 ? m_blur * 0.57735 + 0.5 : 0;
     const int passRadius = qMax(0, qRound(sigma - 0.5));
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<uchar> plane(size_t(w) * size_t(h));
+    if (passRadius > 0)
+        BoxBlur(w, h, passRadius).run(plane.data(), 3);
+    // Tint: black at the blurred coverage, then the colour kept where that is, scaled by it.
+    QImage tinted(shape.size(), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        auto* row = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+        const uchar* alpha = plane.data() + qsizetype(y) * w;
         for (int x = 0; x < w; ++x)
-            plane[size_t(y) * size_t(w) + size_t(x)] = uchar(qAlpha(row[x]));
+            row[x] = qRgba(0, 0, 0, alpha[x]);
     }
-    boxBlurPlane(plane, w, h, passRadius, 3);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = qRgba(0, 0, 0, plane[size_t(y) * size_t(w) + size_t(x)]);
-    }
-    // Tint: keep the blurred coverage, scaled by the colour's own alpha.
-    QImage tinted(image.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(Qt::transparent);
     QPainter p(&tinted);
-    p.drawImage(0, 0, image);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(tinted.rect(), m_color);
     return tinted;
