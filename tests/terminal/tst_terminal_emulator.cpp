@@ -73,6 +73,8 @@ private slots:
     void manyParametersAreCut_data();
     void manyParametersAreCut();
     void lineSizeAfterShrinking();
+    void repeatOnlyAfterACharacter_data();
+    void repeatOnlyAfterACharacter();
     void wideAndCombiningCells();
     void scrollbackKeepsAtMost1000LinesIncludingVisibleRows();
     void resize();
@@ -385,6 +387,40 @@ void TerminalEmulatorTest::lineSizeAfterShrinking()
         const QString all = emulator.text(0, 0, emulator.lineCount(), emulator.columns());
         QVERIFY2(all.contains(QStringLiteral("\nh\n")), qPrintable(all));
         QCOMPARE(emulator.cursorPosition().x(), 0);
+    }
+}
+
+// REP (CSI n b) prints the last character libvterm printed n more times; with none, or one of no
+// width, its loop never ended. It still works right after a character, the way curses sends it,
+// and is dropped anywhere else, whole or split anywhere.
+void TerminalEmulatorTest::repeatOnlyAfterACharacter_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("shown"); // the first rows of a 10x3 screen
+
+    QTest::newRow("after a letter") << QByteArray("ab\x1b[3b.") << QStringList{"abbbb."};
+    QTest::newRow("no count, after colours") << QByteArray("a\x1b[1m\x1b[b\x1b[m.") << QStringList{"aa."};
+    QTest::newRow("stops at the edge") << QByteArray("x\x1b[500b") << QStringList{"xxxxxxxxxx"};
+    QTest::newRow("line drawing") << QByteArray("\x1b(0q\x1b[4b\x1b(B.")
+                                  << QStringList{"\u2500\u2500\u2500\u2500\u2500."};
+    QTest::newRow("before any text") << QByteArray("\x1b[3bok") << QStringList{"ok"};
+    QTest::newRow("text of an unfinished title") << QByteArray("\x1b]0;title\x1b[3bok") << QStringList{"ok"};
+    QTest::newRow("after a line feed") << QByteArray("ab\r\n\x1b[3b.") << QStringList{"ab", "."};
+    QTest::newRow("control inside") << QByteArray("ab\x1b[3\rb.") << QStringList{".b"};
+    QTest::newRow("after a combining mark") << QByteArray("\xcc\x81\x1b[3b\r\nok") << QStringList{"\u0301", "ok"};
+    QTest::newRow("after a wide character") << QByteArray("\xe4\xb8\xad\x1b[2b.") << QStringList{"\u4e2d."};
+}
+
+void TerminalEmulatorTest::repeatOnlyAfterACharacter()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, shown);
+    for (const qsizetype chunk : {input.size(), qsizetype(1), qsizetype(3)}) {
+        TerminalEmulator emulator(nullptr, 10);
+        emulator.resize(10, 3);
+        for (qsizetype at = 0; at < input.size(); at += chunk)
+            emulator.feed(input.mid(at, chunk));
+        compareRows(emulator, shown);
     }
 }
 
