@@ -75,6 +75,8 @@ private slots:
     void lineSizeAfterShrinking();
     void repeatOnlyAfterACharacter_data();
     void repeatOnlyAfterACharacter();
+    void marginsAfterShrinking_data();
+    void marginsAfterShrinking();
     void wideAndCombiningCells();
     void scrollbackKeepsAtMost1000LinesIncludingVisibleRows();
     void resize();
@@ -422,6 +424,42 @@ void TerminalEmulatorTest::repeatOnlyAfterACharacter()
             emulator.feed(input.mid(at, chunk));
         compareRows(emulator, shown);
     }
+}
+
+// libvterm 0.1.4 keeps a scroll region's top and left margins when the screen shrinks past them,
+// and its next scroll moved rows by a negative count. A shrinking resize gives the region the
+// whole screen back, as xterm does, and leaves the cursor where it was.
+void TerminalEmulatorTest::marginsAfterShrinking_data()
+{
+    QTest::addColumn<QByteArray>("margins"); // and the cursor put on the row and column of `place`
+    QTest::addColumn<QByteArray>("place");
+
+    QTest::newRow("top and bottom") << QByteArray("\x1b[6;8r\x1b[3;4H") << QByteArray("\x1b[3;4H");
+    QTest::newRow("top only") << QByteArray("\x1b[7r\x1b[3;4H") << QByteArray("\x1b[3;4H");
+    QTest::newRow("left and right") << QByteArray("\x1b[?69h\x1b[7;9s\x1b[3;4H") << QByteArray("\x1b[3;4H");
+    QTest::newRow("origin mode, cursor inside")
+        << QByteArray("\x1b[?69h\x1b[7;9s\x1b[5;7r\x1b[?6h\x1b[1;1H") << QByteArray("\x1b[5;7H");
+}
+
+void TerminalEmulatorTest::marginsAfterShrinking()
+{
+    QFETCH(QByteArray, margins);
+    QFETCH(QByteArray, place);
+    TerminalEmulator emulator(nullptr, 24);
+    TerminalEmulator unbounded(nullptr, 24); // the same screen without margins
+    for (TerminalEmulator* e : {&emulator, &unbounded}) {
+        e->resize(10, 8);
+        e->feed("top\r\n" + (e == &emulator ? margins : place));
+        e->resize(5, 3);
+    }
+    QCOMPARE(emulator.cursorPosition(), unbounded.cursorPosition());
+    // Line feeds, scrolls, inserted lines and characters: before, the first scroll corrupted memory
+    // (the sanitizer stops the test). Now the region is the whole screen, as if never narrowed.
+    for (TerminalEmulator* e : {&emulator, &unbounded})
+        e->feed("x\r\ny\r\nz\x1b[2S\x1b[L\x1b[2@!\r\n");
+    QCOMPARE(visibleRows(emulator), visibleRows(unbounded));
+    QCOMPARE(emulator.scrollbackLines(), unbounded.scrollbackLines());
+    QCOMPARE(emulator.cursorPosition(), unbounded.cursorPosition());
 }
 
 void TerminalEmulatorTest::invalidBytes()

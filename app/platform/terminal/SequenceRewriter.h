@@ -15,6 +15,10 @@
 class SequenceRewriter {
 public:
     QByteArray filter(const QByteArray& chunk);
+    // A complete sequence of the emulator's own, for libvterm to read at once, between pieces of
+    // host output. With nothing held back the guard reads it too, as it reads all libvterm reads;
+    // held-back bytes start with ESC, which leaves the guard's reading right without it.
+    QByteArray insert(const QByteArray& sequence) { return m_pending.isEmpty() ? m_limit.filter(sequence) : sequence; }
     void clear()
     {
         m_pending.clear();

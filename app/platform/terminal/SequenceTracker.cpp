@@ -10,6 +10,8 @@ constexpr unsigned char Can = 0x18;
 constexpr unsigned char Sub = 0x1a;
 constexpr unsigned char ShiftOut = 0x0e;
 constexpr unsigned char ShiftIn = 0x0f;
+constexpr quint8 TopBottom = 1;
+constexpr quint8 LeftRight = 2;
 
 } // namespace
 
@@ -77,6 +79,11 @@ void SequenceTracker::csiFinal(unsigned char c)
     }
     if (m_csiPrivate && m_csiIntermediate == 0 && m_csiParameter == 7 && (c == 'h' || c == 'l'))
         m_autowrap = c == 'h' ? Autowrap::On : Autowrap::Off;
+    if (!m_csiPrivate && m_csiIntermediate == 0 && (c == 'r' || c == 's')) {
+        const quint8 margins = c == 'r' ? TopBottom : LeftRight;
+        // Without parameters the margins are the whole screen again.
+        m_margins = m_csiParameter == -1 ? m_margins & ~margins : m_margins | margins;
+    }
 }
 
 void SequenceTracker::scan(const char* bytes, qsizetype length)

@@ -2,11 +2,12 @@
 
 #include <QtGlobal>
 
-// Follows the host stream just far enough to answer three questions libvterm keeps to itself:
+// Follows the host stream just far enough to answer four questions libvterm keeps to itself:
 // whether its parser sits between sequences (so the bytes written next are text, not part of a
 // sequence or of a title string), whether plain ASCII prints as itself, one character a cell (no
 // line-drawing or national character set is in use, no single shift pending, no row was made of
-// double size), and whether text reaching the right edge wraps onto the next row (DECAWM). It
+// double size), whether text reaching the right edge wraps onto the next row (DECAWM), and
+// whether the host may have narrowed the scroll region (DECSTBM or DECSLRM with margins). It
 // mirrors how libvterm 0.1.4 reads the stream: C0 controls act inside sequences without ending
 // them, only ESC ] and ESC P open a string and ESC [ a CSI sequence (intermediates before the
 // bracket or letter change nothing), BEL or ST ends a string, CAN and SUB cancel anything. Where
@@ -17,6 +18,7 @@ public:
     bool betweenSequences() const { return m_state == State::Ground; }
     bool asciiIsPlain() const;
     bool wrapsAtRightEdge() const { return m_autowrap == Autowrap::On; }
+    bool marginsMayBeSet() const { return m_margins != 0; }
     void reset() { *this = SequenceTracker(); }
 
 private:
@@ -37,6 +39,7 @@ private:
     bool m_shiftedElsewhere = false; // G2/G3 reached by a locking or single shift: not followed
     bool m_doubleSizeRow = false;    // ESC # 3, 4 or 6 seen since the last full reset
     Autowrap m_autowrap = Autowrap::On;
+    quint8 m_margins = 0; // TopBottom and LeftRight: set with parameters, not reset since
     // The CSI sequence being read: "?", one number (-1: none yet, -2: not a single number) and
     // its intermediate byte.
     bool m_csiPrivate = false;

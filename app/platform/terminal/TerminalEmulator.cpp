@@ -363,9 +363,20 @@ void TerminalEmulator::resize(int columns, int rows)
     // scrollback first and trim it afterwards: nothing is dropped that still fits.
     const int capacity = m_maxLines - rows;
     m_droppedLines += m_scrollback->setCapacity(std::max(capacity, m_scrollback->capacity()));
+    const bool shrinks = columns < m_columns || rows < m_rows;
     m_columns = columns;
     m_rows = rows;
     vterm_set_size(m_vt.get(), rows, columns);
+    if (shrinks && m_tracker.marginsMayBeSet()) {
+        // libvterm 0.1.4 keeps a scroll region's top and left margins past the edges of a shrunk
+        // screen, and its next scroll moves rows by a negative count. As xterm does on a resize,
+        // the margins become the whole screen; the cursor stays where it is.
+        VTermPos cursor;
+        vterm_state_get_cursorpos(m_state, &cursor);
+        const QByteArray reset = m_rewriter.insert("\x1b[r\x1b[s\x1b[" + QByteArray::number(cursor.row + 1) + ';' +
+                                                   QByteArray::number(cursor.col + 1) + 'H');
+        writeToLibvterm(reset.constData(), reset.size());
+    }
     m_droppedLines += m_scrollback->setCapacity(capacity);
     m_dirty = true;
     finishUpdate();
