@@ -4,6 +4,7 @@
 #include "ui/theme/WindowWidthWatcher.h"
 
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -49,7 +50,11 @@ void BackgroundCustom::follow(int windowWidth)
     }
     if (path != m_logoPath) {
         m_logoPath = path;
-        const QPixmap source(path);
+        // Read by Qt's own PNG reader: left to guess, the reader first loads every image plugin
+        // to ask each whether it knows the file, and this runs on the way to the first frame.
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QPixmap source = QPixmap::fromImage(reader.read());
         QPixmap scaled;
         if (!source.isNull()) {
             scaled = wide ? source.scaledToWidth(400, Qt::SmoothTransformation)
