@@ -77,6 +77,7 @@ private slots:
     void repeatOnlyAfterACharacter();
     void marginsAfterShrinking_data();
     void marginsAfterShrinking();
+    void cursorAboveAShrunkScreen();
     void wideAndCombiningCells();
     void scrollbackKeepsAtMost1000LinesIncludingVisibleRows();
     void resize();
@@ -385,9 +386,10 @@ void TerminalEmulatorTest::lineSizeAfterShrinking()
         emulator.feed(sequence);
         emulator.feed("abcdefgh\r\n");
         // Before, libvterm wrote through a stale row table here (the sanitizer stops the test).
-        // The text after it is still taken, at the full seven columns.
+        // The text after it is still taken, at the full seven columns, from the top row (where
+        // the cursor went when the shrink pushed its row into the scrollback).
         const QString all = emulator.text(0, 0, emulator.lineCount(), emulator.columns());
-        QVERIFY2(all.contains(QStringLiteral("\nh\n")), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("abcdefg\nh")), qPrintable(all));
         QCOMPARE(emulator.cursorPosition().x(), 0);
     }
 }
@@ -460,6 +462,22 @@ void TerminalEmulatorTest::marginsAfterShrinking()
     QCOMPARE(visibleRows(emulator), visibleRows(unbounded));
     QCOMPARE(emulator.scrollbackLines(), unbounded.scrollbackLines());
     QCOMPARE(emulator.cursorPosition(), unbounded.cursorPosition());
+}
+
+// Shrinking, libvterm 0.1.4 pushes rows into the scrollback to keep the lowest text in view, the
+// cursor's row too when it is higher up; the cursor was left above the top row, and the next
+// character in insert mode was written outside the screen. It goes to the top row instead.
+void TerminalEmulatorTest::cursorAboveAShrunkScreen()
+{
+    TerminalEmulator emulator(nullptr, 24);
+    emulator.resize(10, 8);
+    emulator.feed("one\r\n\x1b[8;1Hlow\x1b[2;3H\x1b[4h");
+    emulator.resize(10, 3);
+    QCOMPARE(emulator.cursorPosition(), QPoint(2, 0));
+    emulator.feed("ab"); // before, the sanitizer stopped the test here
+    QCOMPARE(visibleRows(emulator), (QStringList{"  ab", QString(), "low"}));
+    QCOMPARE(emulator.lineText(0), QStringLiteral("one"));
+    QCOMPARE(emulator.scrollbackLines(), 5);
 }
 
 void TerminalEmulatorTest::invalidBytes()

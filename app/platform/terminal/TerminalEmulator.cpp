@@ -367,15 +367,20 @@ void TerminalEmulator::resize(int columns, int rows)
     m_columns = columns;
     m_rows = rows;
     vterm_set_size(m_vt.get(), rows, columns);
-    if (shrinks && m_tracker.marginsMayBeSet()) {
-        // libvterm 0.1.4 keeps a scroll region's top and left margins past the edges of a shrunk
-        // screen, and its next scroll moves rows by a negative count. As xterm does on a resize,
-        // the margins become the whole screen; the cursor stays where it is.
-        VTermPos cursor;
-        vterm_state_get_cursorpos(m_state, &cursor);
-        const QByteArray reset = m_rewriter.insert("\x1b[r\x1b[s\x1b[" + QByteArray::number(cursor.row + 1) + ';' +
-                                                   QByteArray::number(cursor.col + 1) + 'H');
-        writeToLibvterm(reset.constData(), reset.size());
+    // libvterm 0.1.4 leaves two things wrong when the screen shrinks. It keeps a scroll region's
+    // top and left margins past the new edges, and its next scroll moves rows by a negative count:
+    // as xterm does on a resize, the margins become the whole screen. And the rows it pushes into
+    // the scrollback to keep the lowest text in view may take the cursor's row along, which leaves
+    // the cursor above the top row, where the next insertion writes outside the screen: the
+    // cursor goes to the top row. Otherwise the cursor stays where it is.
+    VTermPos cursor;
+    vterm_state_get_cursorpos(m_state, &cursor);
+    const bool margins = shrinks && m_tracker.marginsMayBeSet();
+    if (margins || cursor.row < 0) {
+        const QByteArray repair = m_rewriter.insert((margins ? QByteArray("\x1b[r\x1b[s\x1b[") : QByteArray("\x1b[")) +
+                                                    QByteArray::number(std::max(cursor.row, 0) + 1) + ';' +
+                                                    QByteArray::number(cursor.col + 1) + 'H');
+        writeToLibvterm(repair.constData(), repair.size());
     }
     m_droppedLines += m_scrollback->setCapacity(capacity);
     m_dirty = true;
