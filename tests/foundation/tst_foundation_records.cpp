@@ -53,6 +53,8 @@ private Q_SLOTS:
     void wrongShapesFail();
     void dateTimesWriteBackTheirOwnText_data();
     void dateTimesWriteBackTheirOwnText();
+    void fractionsOfHoursAndMinutesKeepTheirMilliseconds_data();
+    void fractionsOfHoursAndMinutesKeepTheirMilliseconds();
     void wholeNumbersAcceptIntegralValuesOnly();
     void envelopesReadListsInOrderAndWriteTheirKeys();
     void emptyListsGiveEmptyRecordLists();
@@ -240,6 +242,30 @@ void RecordsTest::dateTimesWriteBackTheirOwnText()
     map = obj(R"({"fechaCreacion":null})");
     map.insert("fechaCreacion", text);
     QCOMPARE(UsuarioT::fromMap(map).toMap().value("fechaCreacion").toJsonValue().toString(), text);
+}
+
+// Qt reads a fraction of an hour or a minute as well; what it leaves below the second must be
+// written, or the record written reads back as another time. Found by fuzzing.
+void RecordsTest::fractionsOfHoursAndMinutesKeepTheirMilliseconds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("fraction of an hour") << "2024-03-09T08.543Z"
+                                         << "2024-03-09T08:32:34.800Z";
+    QTest::newRow("fraction of a minute") << "2024-03-09T08:07.25Z"
+                                          << "2024-03-09T08:07:15.000Z";
+}
+
+void RecordsTest::fractionsOfHoursAndMinutesKeepTheirMilliseconds()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QJsonObject map = obj(kUsuario);
+    map.insert("fechaCreacion", text);
+    const Usuario user = Usuario::fromMap(map);
+    QCOMPARE(user.toMap().value("fechaCreacion").toJsonValue().toString(), written);
+    const QJsonDocument again = QJsonDocument::fromJson(user.toJson().toUtf8());
+    QVERIFY(Usuario::fromMap(again.object()) == user);
 }
 
 void RecordsTest::wholeNumbersAcceptIntegralValuesOnly()
