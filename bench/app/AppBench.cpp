@@ -11,6 +11,7 @@
 // APP_BENCH_TEXT (the text's name in the SSH user's home).
 
 #include "BackendProcess.h"
+#include "BenchSteps.h"
 #include "FirstFrameClock.h"
 #include "JourneyKit.h"
 #include "ProcessMemory.h"
@@ -20,35 +21,23 @@
 
 #include "platform/ssh/SshConnection.h"
 #include "platform/terminalview/TerminalView.h"
-#include "ui/cards/HostCard.h"
-#include "ui/views/TerminalViewPage.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QProcess>
 #include <QTabBar>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
+using namespace BenchSteps;
 using namespace Journey;
 using namespace UserSteps;
 
 namespace {
 
 constexpr int tabCount = 5;
-
-QString setting(const char* name, const QString& fallback = {})
-{
-    const QString value = qEnvironmentVariable(name);
-    return value.isEmpty() ? fallback : value;
-}
-
-double mib(qint64 kib)
-{
-    return double(kib) / 1024.0;
-}
 
 double median(QList<double> values)
 {
@@ -75,25 +64,6 @@ qint64 settledResidentKib(const char* step)
     return rss;
 }
 
-QTabBar* tabBar()
-{
-    return qobject_cast<QTabBar*>(waitForNamed(QStringLiteral("hostTabs")));
-}
-
-TerminalView* liveTerminalOf(const QString& hostId)
-{
-    TerminalViewPage* page = waitForOne<TerminalViewPage>(
-        QStringLiteral("live terminal of %1").arg(hostId),
-        [&](TerminalViewPage* tab) { return tab->hostId() == hostId && tab->showsTerminal(); }, 60000);
-    return page ? page->terminalView() : nullptr;
-}
-
-QAbstractButton* closeButtonOfTab(QTabBar* tabs, int index)
-{
-    QWidget* holder = tabs->tabButton(index, QTabBar::RightSide);
-    return holder ? holder->findChild<QToolButton*>(QStringLiteral("closeTab")) : nullptr;
-}
-
 } // namespace
 
 class AppBench : public QObject {
@@ -103,7 +73,7 @@ private Q_SLOTS:
 
 private:
     void measureStartUp(const QString& apiUrl);
-    bool openTabs(const QStringList& names, const QStringList& ids);
+    bool openTabs(const SavedHosts& hosts);
     bool printInEveryTab(const QStringList& ids, int cycle);
     bool closeTabs();
     qint64 xtermPairsPss(int* pairs);
@@ -137,28 +107,18 @@ void AppBench::measure()
     QVERIFY(program.start());
     JOURNEY_STEP(QVERIFY(waitForPage(QStringLiteral("LoginView"))));
     m_signInPage = settledResidentKib("sign-in page");
-    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Banco")))));
     // Every tab is its own saved host on the same server; the first connection's key question is
     // accepted, the others know the key.
-    DialogAnswerer acceptKeys(DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
-        if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
-            click(accept);
-    });
-    QStringList names, ids;
-    for (int i = 1; i <= tabCount; ++i) {
-        const QString name = QStringLiteral("banco%1").arg(i);
-        HostCard* card = addHost(program, {name, sshd.host(), sshd.port(), sshd.user(), sshd.password()});
-        QVERIFY(card);
-        names << name;
-        ids << card->host()._id;
-    }
+    const auto acceptKeys = acceptingHostKeys();
+    const SavedHosts hosts = signUpWithHosts(program, QStringLiteral("Banco"), QStringLiteral("banco"), tabCount);
+    QCOMPARE(hosts.ids.size(), tabCount);
 
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         Cycle figures;
         figures.before = settledResidentKib("hosts page");
-        JOURNEY_STEP(QVERIFY(openTabs(names, ids)));
+        JOURNEY_STEP(QVERIFY(openTabs(hosts)));
         figures.idle = settledResidentKib("5 idle tabs");
-        JOURNEY_STEP(QVERIFY(printInEveryTab(ids, cycle)));
+        JOURNEY_STEP(QVERIFY(printInEveryTab(hosts.ids, cycle)));
         figures.printed = settledResidentKib("5 tabs after 10 MB each");
         if (cycle == 1)
             m_ourPss = ProcessMemory::proportionalKib(::getpid());
@@ -199,21 +159,10 @@ void AppBench::measureStartUp(const QString& apiUrl)
     }
 }
 
-bool AppBench::openTabs(const QStringList& names, const QStringList& ids)
+bool AppBench::openTabs(const SavedHosts& hosts)
 {
-    for (int i = 0; i < names.size(); ++i) {
-        if (i > 0 && !openMenuEntry(QStringLiteral("Hosts")))
-            return false;
-        HostCard* card = waitForHostCard(names[i]);
-        if (!card)
-            return false;
-        doubleClick(card);
-        // The workspace opens on the tab it showed last; the new host's tab is the last one.
-        QTabBar* tabs = tabBar();
-        if (!tabs || !waitUntil(QStringLiteral("tab %1 open").arg(i + 1), [&] { return tabs->count() == i + 1; }))
-            return false;
-        click(tabs, tabs->tabRect(i).center());
-        TerminalView* terminal = liveTerminalOf(ids[i]);
+    for (int i = 0; i < hosts.ids.size(); ++i) {
+        TerminalView* terminal = openHostTab(hosts, i);
         if (!terminal)
             return false;
         typeLine(terminal, QStringLiteral("echo listo-$((%1*11))").arg(i + 1));
@@ -234,8 +183,7 @@ bool AppBench::printInEveryTab(const QStringList& ids, int cycle)
     const QString text = setting("APP_BENCH_TEXT");
     QList<TerminalView*> terminals;
     for (int i = 0; i < ids.size(); ++i) {
-        click(tabs, tabs->tabRect(i).center());
-        TerminalView* terminal = liveTerminalOf(ids[i]);
+        TerminalView* terminal = selectTab(tabs, i, ids[i]);
         if (!terminal)
             return false;
         typeLine(terminal, QStringLiteral("cat %1; echo fin-$((%2+%3))").arg(text).arg(cycle * 100).arg(i));

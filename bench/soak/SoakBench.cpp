@@ -10,45 +10,32 @@
 // the SSH user's home), SOAK_LOCAL_FILE (the file that is uploaded) and SOAK_WORK (a scratch folder).
 
 #include "BackendProcess.h"
+#include "BenchSteps.h"
 #include "JourneyKit.h"
 #include "ProcessMemory.h"
 #include "RunningProgram.h"
 #include "SshTestServer.h"
-#include "UserSteps.h"
 
 #include "platform/ssh/SshConnection.h"
 #include "platform/terminalview/TerminalView.h"
 #include "providers/TerminalProvider.h"
-#include "ui/cards/HostCard.h"
-#include "ui/views/TerminalViewPage.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTabBar>
-#include <QToolButton>
 
 #include <cstdio>
 #include <unistd.h>
 
+using namespace BenchSteps;
 using namespace Journey;
-using namespace UserSteps;
 
 namespace {
 
 constexpr int tabCount = 5;
-
-QString setting(const char* name, const QString& fallback = {})
-{
-    const QString value = qEnvironmentVariable(name);
-    return value.isEmpty() ? fallback : value;
-}
-
-double mib(qint64 kib)
-{
-    return double(kib) / 1024.0;
-}
 
 int threadCount()
 {
@@ -73,19 +60,6 @@ Figures printFigures(const QString& when)
                 mib(f.rss), mib(f.pss), mib(f.heapInUse), f.threads);
     std::fflush(stdout);
     return f;
-}
-
-QTabBar* tabBar()
-{
-    return qobject_cast<QTabBar*>(waitForNamed(QStringLiteral("hostTabs")));
-}
-
-TerminalView* liveTerminalOf(const QString& hostId)
-{
-    TerminalViewPage* page = waitForOne<TerminalViewPage>(
-        QStringLiteral("live terminal of %1").arg(hostId),
-        [&](TerminalViewPage* tab) { return tab->hostId() == hostId && tab->showsTerminal(); }, 60000);
-    return page ? page->terminalView() : nullptr;
 }
 
 // The highest "vuelta-N" a tab has printed: how many times its loop went round.
@@ -161,36 +135,29 @@ void SoakBench::soak()
     QVERIFY2(backend.start(), qPrintable(backend.errorString()));
     RunningProgram program(backend.baseUrl());
     QVERIFY(program.start());
-    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Soak")))));
-    DialogAnswerer acceptKeys(DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
-        if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
-            click(accept);
-    });
-    QStringList names, ids;
-    for (int i = 1; i <= tabCount; ++i) {
-        const QString name = QStringLiteral("soak%1").arg(i);
-        HostCard* card = addHost(program, {name, sshd.host(), sshd.port(), sshd.user(), sshd.password()});
-        QVERIFY(card);
-        names << name;
-        ids << card->host()._id;
-    }
+    const auto acceptKeys = acceptingHostKeys();
+    const SavedHosts hosts = signUpWithHosts(program, QStringLiteral("Soak"), QStringLiteral("soak"), tabCount);
+    QCOMPARE(hosts.ids.size(), tabCount);
     QTest::qWait(1500);
     std::printf("soak of %.1f min: %d busy tabs and transfers of %.1f MiB up and down\n", double(duration) / 60000,
                 tabCount, mib(QFileInfo(m_localFile).size() / 1024));
     const Figures beforeTabs = printFigures(QStringLiteral("before the tabs"));
 
     // Five tabs, each printing its text again and again with a counted round between.
-    QList<TerminalView*> terminals;
     for (int i = 0; i < tabCount; ++i) {
-        if (i > 0)
-            JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
-        HostCard* card = waitForHostCard(names[i]);
-        QVERIFY(card);
-        doubleClick(card);
-        TerminalView* terminal = liveTerminalOf(ids[i]);
+        TerminalView* terminal = openHostTab(hosts, i);
         QVERIFY(terminal);
         typeLine(terminal,
                  QStringLiteral("n=0; while :; do cat %1; n=$((n+1)); echo vuelta-$n; sleep 0.2; done").arg(text));
+    }
+    // Each visit to the hosts page ends a workspace with its tab pages; the views to watch are
+    // those of the last one, each tab selected once so that it has its page.
+    QTabBar* tabs = tabBar();
+    QVERIFY(tabs && tabs->count() == tabCount);
+    QList<TerminalView*> terminals;
+    for (int i = 0; i < tabCount; ++i) {
+        TerminalView* terminal = selectTab(tabs, i, hosts.ids[i]);
+        QVERIFY(terminal);
         terminals << terminal;
     }
     JOURNEY_STEP(QVERIFY(waitUntil(
@@ -222,22 +189,22 @@ void SoakBench::soak()
             nextMinute += 60000;
         }
     }
-    // The tabs were printing all along: every one has gone round many times since.
-    QTabBar* tabs = tabBar();
-    QVERIFY(tabs && tabs->count() == tabCount);
+    // The tabs were printing all along: every one has gone round many times since. A round's
+    // count stays in the store only until a thousand lines of the next round pushed it out, so
+    // each tab is watched until one shows.
     QList<int> tabRounds;
     for (int i = 0; i < tabCount; ++i) {
-        click(tabs, tabs->tabRect(i).center());
-        TerminalView* terminal = liveTerminalOf(ids[i]);
+        TerminalView* terminal = selectTab(tabs, i, hosts.ids[i]);
         QVERIFY(terminal);
-        tabRounds << roundsShown(terminal);
+        int shown = 0;
+        (void)QTest::qWaitFor([&] { return (shown = roundsShown(terminal)) > 0; }, 30000);
+        tabRounds << shown;
     }
     const Figures end = printFigures(QStringLiteral("end (tabs busy)"));
 
     // Every tab closed, then the same page as before they were opened.
     while (tabs && tabs->count() > 0) {
-        QWidget* holder = tabs->tabButton(0, QTabBar::RightSide);
-        auto* close = holder ? holder->findChild<QToolButton*>(QStringLiteral("closeTab")) : nullptr;
+        QAbstractButton* close = closeButtonOfTab(tabs, 0);
         QVERIFY(close);
         const int before = tabs->count();
         click(close);
