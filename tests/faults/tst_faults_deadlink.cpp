@@ -21,9 +21,12 @@
 #include "ui/MyApp.h"
 #include "ui/views/TerminalViewPage.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPromise>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +84,7 @@ private Q_SLOTS:
     void cleanup();
     void quietLinkThatAnswersIsKept();
     void frozenServerEndsShellAndFileConnection();
+    void frozenServerEndsRequestsUnderWay();
     void frozenServerIsToldOnTheTerminalPage();
 
 private:
@@ -190,6 +194,45 @@ void TestFaultsDeadLink::frozenServerEndsShellAndFileConnection()
     QCOMPARE(failureText(shell.openShell(80, 24)), expectedReason());
     QVERIFY(finishes(shell.close(), kSlackMs));
     QVERIFY(finishes(files.close(), kSlackMs));
+}
+
+void TestFaultsDeadLink::frozenServerEndsRequestsUnderWay()
+{
+    // A request blocks the connection's thread, and its keep-alives with it: a server that freezes
+    // while a download runs, or just as a listing is asked for, must not hold either forever.
+    const QString remoteName = QStringLiteral("deadlink-%1.bin").arg(QCoreApplication::applicationPid());
+    const QString remoteCopy = QDir(SshTestServer::homeOf(m_server->user())).filePath(remoteName);
+    const auto removeRemote = qScopeGuard([&] { QFile::remove(remoteCopy); });
+    const QString target = m_dir.filePath(QStringLiteral("descarga.bin"));
+    // Large and sparse, written here beside the server: the download runs for seconds, so the
+    // freeze lands in the middle of it.
+    {
+        QFile big(remoteCopy);
+        QVERIFY(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(big.resize(qint64(1) << 30));
+        big.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                           QFileDevice::ReadOther);
+    }
+
+    SshConnection downloads(params());
+    qint64 received = 0;
+    connect(&downloads, &SshConnection::transferProgress, this, [&](qint64 done, qint64) { received = done; });
+    const QFuture<qint64> download = downloads.downloadToFile(remoteName, target);
+    QVERIFY(QTest::qWaitFor([&] { return received > 0 || download.isFinished(); }, 30000));
+    QVERIFY2(!download.isFinished(), "the download ended before the server could be frozen");
+    SshConnection listings(params());
+    QVERIFY(finishes(listings.listDirectory(QStringLiteral("."))));
+
+    QVERIFY(freezeConnections() >= 4);
+    const QFuture<SftpEntryList> listing = listings.listDirectory(QStringLiteral("."));
+    const int bound = kIntervalMs * (kCountMax + 1) + kSlackMs;
+    QVERIFY2(finishes(download, bound), "a download from a frozen server hangs");
+    QCOMPARE(failureText(download), expectedReason());
+    QVERIFY2(finishes(listing, bound), "a listing from a frozen server hangs");
+    QCOMPARE(failureText(listing), expectedReason());
+    QVERIFY2(!QFileInfo::exists(target), "a partial download is left under its name");
+    QVERIFY(finishes(downloads.close(), kSlackMs));
+    QVERIFY(finishes(listings.close(), kSlackMs));
 }
 
 void TestFaultsDeadLink::frozenServerIsToldOnTheTerminalPage()

@@ -8,6 +8,7 @@
 
 #include <QPromise>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -82,6 +83,18 @@ SshConnection::SshConnection(SshConnectionParams params, QObject* parent)
             Q_EMIT shellClosed(reason);
         }
     });
+
+    // A request blocks the worker, and its keep-alives with it: meanwhile this side watches the
+    // socket, as patient as the keep-alives would have been.
+    if (m_params.keepAliveIntervalMs > 0 && m_params.keepAliveCountMax > 0) {
+        auto* watchdog = new QTimer(this);
+        watchdog->setInterval(m_params.keepAliveIntervalMs);
+        connect(watchdog, &QTimer::timeout, this,
+                [socket = m_socket, silentMs = m_params.keepAliveIntervalMs * m_params.keepAliveCountMax] {
+                    socket->shutDownIfSilent(silentMs);
+                });
+        watchdog->start();
+    }
 
     workerStarted();
     thread->start();

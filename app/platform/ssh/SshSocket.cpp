@@ -129,6 +129,28 @@ void SshSocket::abort()
     }
 }
 
+bool SshSocket::shutDownIfSilent(int silentMs)
+{
+    if (!m_waiting.load() || m_aborted.load() || m_silent.load()) {
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_fd < 0) {
+        return false;
+    }
+    // The kernel keeps the time since data last came in on this connection: whatever libssh is
+    // waiting for, any byte from the server shows it alive.
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        info.tcpi_last_data_recv < unsigned(silentMs)) {
+        return false;
+    }
+    m_silent.store(true);
+    ::shutdown(m_fd, SHUT_RDWR);
+    return true;
+}
+
 void SshSocket::closeDuplicate(int fd)
 {
     std::lock_guard lock(m_mutex);

@@ -31,6 +31,15 @@ public:
     void abort();
     bool isAborted() const { return m_aborted.load(); }
 
+    // Worker thread: a request on the established connection is under way inside libssh, or over.
+    // Such a call blocks the worker, so its keep-alives cannot go out meanwhile.
+    void setWaiting(bool waiting) { m_waiting.store(waiting); }
+    // Any thread: while a request is under way and nothing at all has come in for silentMs or
+    // more, shuts the connection down as abort() does (the blocked call wakes with an error) and
+    // remembers why. A server that froze mid-request would otherwise hold the request forever.
+    bool shutDownIfSilent(int silentMs);
+    bool wentSilent() const { return m_silent.load(); }
+
     // Worker thread: closes fd if it is still a duplicate of this socket. libssh 0.10 leaves a
     // descriptor it was given open after ssh_disconnect() (ssh_free() alone would close it, but
     // then the server gets no disconnect message); comparing with our own, still open
@@ -43,6 +52,8 @@ private:
     int connectOne(const void* address, unsigned addressLength, int family, QString* error);
 
     std::atomic<bool> m_aborted{false};
+    std::atomic<bool> m_waiting{false};
+    std::atomic<bool> m_silent{false};
     mutable std::mutex m_mutex; // guards m_fd against close() racing abort()
     int m_fd = -1;
 };

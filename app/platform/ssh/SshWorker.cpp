@@ -49,6 +49,15 @@ bool SshWorker::aborted() const
 
 SshError SshWorker::settle(const SshError& error)
 {
+    if (m_socket->wentSilent() && !m_failure) {
+        // The connection's watchdog ended a request the server never answered.
+        m_failure = SshError(SshTexts::connectionLost(SshTexts::serverNotResponding(m_params.keepAliveCountMax)),
+                             SshError::Kind::ConnectionLost);
+        qCWarning(lcSsh).noquote() << "no answer from" << QStringLiteral("%1:%2").arg(m_params.host).arg(m_params.port)
+                                   << "during a request; giving the connection up";
+        releaseConnection();
+        return *m_failure;
+    }
     if (aborted()) {
         m_failure = SshError(SshTexts::cancelled(), SshError::Kind::Cancelled);
         return *m_failure;
@@ -108,6 +117,8 @@ void SshWorker::connectAndAuthenticate()
     verifyHostKey();
     authenticate();
     m_connected = true;
+    // The rest of the operation that connected is watched like any request on the connection.
+    m_socket->setWaiting(true);
     qCInfo(lcSsh).noquote() << "authenticated on" << QStringLiteral("%1:%2").arg(host).arg(port) << "cipher"
                             << ssh_get_cipher_in(m_session.get()) << "mac" << ssh_get_hmac_in(m_session.get()) << "kex"
                             << ssh_get_kex_algo(m_session.get());

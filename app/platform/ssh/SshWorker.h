@@ -5,6 +5,7 @@
 #include "platform/ssh/SshConnectionParams.h"
 #include "platform/ssh/SshError.h"
 #include "platform/ssh/SshHandles.h"
+#include "platform/ssh/SshSocket.h"
 #include "platform/ssh/SshTexts.h"
 
 #include <QByteArray>
@@ -20,7 +21,6 @@ class HostKeyAnswer;
 class QTimer;
 class SftpClient;
 class SshShell;
-class SshSocket;
 
 // One SSH connection, living on its own thread (libssh forbids using a session from two threads).
 // The UI-side SshConnection posts each operation here; they run one after the other in the order
@@ -37,6 +37,13 @@ public:
     // Runs one operation and settles its promise: a result, or an SshError with the reason.
     template <typename T, typename Fn> void run(QPromise<T>& promise, Fn&& operation)
     {
+        // The connection's watchdog looks at the socket while a request on an established
+        // connection blocks here (not while connecting: a host-key question waits on the user).
+        struct Waiting {
+            SshSocket& socket;
+            ~Waiting() { socket.setWaiting(false); }
+        } waiting{*m_socket};
+        m_socket->setWaiting(m_connected);
         try {
             if (aborted()) {
                 throw SshError(SshTexts::cancelled(), SshError::Kind::Cancelled);
