@@ -57,6 +57,10 @@ head -c $((16 * 1024 * 1024)) /dev/urandom >"$LOCAL/soak-16mb.bin"
 
 export SSH_TEST_HOST=127.0.0.1 SSH_TEST_PORT=$(cat "$SERVER/port")
 export SOAK_MINUTES=$MINUTES SOAK_TEXT=$TEXT SOAK_LOCAL_FILE=$LOCAL/soak-16mb.bin SOAK_WORK=$LOCAL
+# QtTest ends a test function after five minutes unless told otherwise: the soak, plus half an
+# hour for signing up, opening the tabs and closing them.
+WHOLE_MINUTES=${MINUTES%.*}
+export QTEST_FUNCTION_TIMEOUT=$(((${WHOLE_MINUTES:-0} + 31) * 60000))
 unset QT_QPA_PLATFORM
 echo "soak of $MINUTES min; OpenSSH: $(ssh -V 2>&1); machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 "$ROOT/tests/common/with-secret-service.sh" \
