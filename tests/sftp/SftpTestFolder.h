@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ssh/SshConnection.h"
+#include "providers/SftpBrowser.h"
 #include "providers/TerminalProvider.h"
 #include "services/FileChooser.h"
 #include "services/NotificationsService.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -38,6 +40,31 @@ public:
     QString scratch(const QString& name) const { return m_dir.filePath(name); }
     // The files the test wrote on the server side go to the user, as the server's own would be.
     bool handBack() const { return SshTestServer::giveTo(root(), server().user()); }
+
+    // Why the tests cannot run here (no usable fixture, or one whose files this side cannot
+    // reach), or empty.
+    QString unusableReason() const
+    {
+        if (!server().isUsable())
+            return server().problem();
+        if (!server().canInspect())
+            return QStringLiteral(
+                "these tests prepare and check the server's files directly: they need the local fixture");
+        return {};
+    }
+
+    // A browser of the fixture's host (or of `port`) that has started its first listing, as a
+    // page starts it when shown; each request to leave adds one to `exits`.
+    std::unique_ptr<SftpBrowser> browser(int& exits, const QString& user = {}, const QString& password = {},
+                                         qint64 port = 0) const
+    {
+        auto session = std::make_unique<SftpBrowser>(server().host(), port ? port : server().port(),
+                                                     user.isEmpty() ? server().user() : user,
+                                                     password.isEmpty() ? server().password() : password);
+        QObject::connect(session.get(), &SftpBrowser::exitRequested, session.get(), [&exits] { ++exits; });
+        session->initSFTP();
+        return session;
+    }
 
     // Folders, files, names differing only in case, an empty folder, links of every kind and a
     // folder of 10,000 files. Empty when done, else what went wrong.
@@ -82,12 +109,14 @@ public:
         chooser->folderQuestions = 0;
     }
 
-    void cleanUp()
+    // True once every connection the tests opened has ended.
+    bool cleanUp()
     {
         NotificationsService::setMessengerKey(nullptr);
         FileChooser::install(nullptr);
         if (m_prepared)
             QDir(root()).removeRecursively();
+        return QTest::qWaitFor([] { return SshConnection::activeWorkerCount() == 0; }, 20000);
     }
 
     SftpTestSupport::NoticeRecorder notices;

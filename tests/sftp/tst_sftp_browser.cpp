@@ -56,9 +56,11 @@ private Q_SLOTS:
 
 private:
     const SshTestServer& server() const { return SshTestServer::shared(); }
-    // A browser of the fixture's host (or of `port`) that has started its first listing, as a
-    // page starts it when shown; its requests to leave are counted in m_exits.
-    std::unique_ptr<SftpBrowser> browser(const QString& user = {}, const QString& password = {}, qint64 port = 0);
+    // See SftpTestFolder::browser; requests to leave are counted in m_exits.
+    std::unique_ptr<SftpBrowser> browser(const QString& user = {}, const QString& password = {}, qint64 port = 0)
+    {
+        return m_tree.browser(m_exits, user, password, port);
+    }
     QString base() const { return m_tree.base(); }
     QString local(const QString& name) const { return m_tree.local(name); }
     bool handBack() const { return m_tree.handBack(); }
@@ -69,22 +71,10 @@ private:
     int m_exits = 0;
 };
 
-std::unique_ptr<SftpBrowser> TestSftpBrowser::browser(const QString& user, const QString& password, qint64 port)
-{
-    auto session = std::make_unique<SftpBrowser>(server().host(), port ? port : server().port(),
-                                                 user.isEmpty() ? server().user() : user,
-                                                 password.isEmpty() ? server().password() : password);
-    connect(session.get(), &SftpBrowser::exitRequested, this, [this] { ++m_exits; });
-    session->initSFTP();
-    return session;
-}
-
 void TestSftpBrowser::initTestCase()
 {
-    if (!server().isUsable())
-        QSKIP(qPrintable(server().problem()));
-    if (!server().canInspect())
-        QSKIP("these tests prepare and check the server's files directly: they need the local fixture");
+    if (const QString reason = m_tree.unusableReason(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
     const QString problem = m_tree.prepare();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
@@ -97,8 +87,7 @@ void TestSftpBrowser::init()
 
 void TestSftpBrowser::cleanupTestCase()
 {
-    m_tree.cleanUp();
-    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 20000);
+    QVERIFY2(m_tree.cleanUp(), "connections still open after the tests");
 }
 
 void TestSftpBrowser::entryDetails_data()

@@ -60,10 +60,8 @@ private:
 
 void TestSftpView::initTestCase()
 {
-    if (!server().isUsable())
-        QSKIP(qPrintable(server().problem()));
-    if (!server().canInspect())
-        QSKIP("these tests prepare and check the server's files directly: they need the local fixture");
+    if (const QString reason = m_tree.unusableReason(); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
     const QString problem = m_tree.prepare();
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
@@ -76,8 +74,7 @@ void TestSftpView::init()
 
 void TestSftpView::cleanupTestCase()
 {
-    m_tree.cleanUp();
-    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 20000);
+    QVERIFY2(m_tree.cleanUp(), "connections still open after the tests");
 }
 
 void TestSftpView::rowsFollowTheListing()
