@@ -125,6 +125,10 @@ void TestFaultsSshd::killServer()
     const pid_t listener = FaultKit::listenerOf(*m_server);
     QVERIFY(listener > 0);
     QCOMPARE(::kill(listener, SIGKILL), 0);
+    // All frozen first, so none of them acts on another's end: a shell killed while its sshd still
+    // runs would be reported by that sshd as a shell that ended, over a connection still open,
+    // instead of the whole server going away at once.
+    FaultKit::signalAll(connections, SIGSTOP);
     // What runs in a session may end on its own between the listing and the kill (the shell's
     // short-lived commands); each process is either killed or already gone, and the connections'
     // own sshd processes, which live as long as the connection, are killed.
