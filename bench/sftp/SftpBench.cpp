@@ -8,9 +8,9 @@
 // The password reaches sftp through SSH_ASKPASS.
 // Usage: sftp_bench [runs] [megabytes] [download megabytes, comma-separated: 256,1024]
 
+#include "AcceptingHostKeyPrompt.h"
 #include "SshTestServer.h"
 
-#include "platform/ssh/HostKeyPrompt.h"
 #include "providers/SftpBrowser.h"
 #include "providers/SftpTransfers.h"
 #include "providers/TerminalProvider.h"
@@ -30,18 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-class TrustingPrompt : public HostKeyPrompt {
-public:
-    QFuture<bool> confirmUnknownHostKey(const HostKeyInfo&) override
-    {
-        QPromise<bool> promise;
-        promise.start();
-        promise.addResult(true);
-        promise.finish();
-        return promise.future();
-    }
-};
 
 // The download asks where to put the file; the bench always answers with its folder.
 class FixedFolder : public FileChooser {
@@ -155,7 +143,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     SshConnectionParams defaults;
     defaults.knownHostsPath = dir.filePath(QStringLiteral("known_hosts"));
-    defaults.hostKeyPrompt = std::make_shared<TrustingPrompt>();
+    defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
     TerminalProvider::setSshDefaults(defaults);
 
     const QString home = SshTestServer::homeOf(server.user());

@@ -185,6 +185,16 @@ QStringList refusedHostListings(const BackendProcess& backend)
     return lines;
 }
 
+TerminalView* openTerminal(HostCard* card, std::source_location where)
+{
+    const DialogAnswerer keyQuestion(DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
+        if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
+            click(accept);
+    });
+    doubleClick(card);
+    return waitForLiveTerminal(60000, where);
+}
+
 TerminalView* waitForLiveTerminal(int timeoutMs, std::source_location where)
 {
     TerminalViewPage* page = waitForOne<TerminalViewPage>(

@@ -58,6 +58,8 @@ HostCard* addHost(RunningProgram& program, const HostEntry& host,
 // The backend's log lines of host listings it refused (a request sent with a stale token).
 QStringList refusedHostListings(const BackendProcess& backend);
 
+// Double-clicks a host card (accepting its key if asked) and waits for the tab's live terminal.
+TerminalView* openTerminal(HostCard* card, std::source_location where = std::source_location::current());
 // Waits for the live terminal of the tab page that shows (the connecting view gone).
 TerminalView* waitForLiveTerminal(int timeoutMs = 60000, std::source_location where = std::source_location::current());
 // Waits until the terminal shows `text` anywhere in its store.

@@ -4,6 +4,7 @@
 // terminal opened afterwards.
 
 #include "BackendProcess.h"
+#include "FilePageSteps.h"
 #include "JourneyKit.h"
 #include "RunningProgram.h"
 #include "SshTestServer.h"
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+using namespace FilePageSteps;
 using namespace Journey;
 using namespace UserSteps;
 
@@ -60,29 +62,6 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
-QStringList listed(const SftpView* browser)
-{
-    QStringList names;
-    for (int i = 0; i < browser->list()->count(); ++i)
-        names << browser->list()->item(i)->text();
-    return names;
-}
-
-// The browser of a pane once its first listing is on screen.
-SftpView* waitForBrowser(VisorHostView* pane, std::source_location where = std::source_location::current())
-{
-    const QPointer<VisorHostView> guard(pane);
-    SftpView* browser = nullptr;
-    waitUntil(
-        QStringLiteral("the pane's file list"),
-        [&] {
-            browser = guard ? guard->browser() : nullptr;
-            return browser && browser->isVisible() && browser->loaded();
-        },
-        60000, where);
-    return browser;
-}
-
 bool waitForListed(const SftpView* browser, const QString& name, bool present = true,
                    std::source_location where = std::source_location::current())
 {
@@ -90,15 +69,6 @@ bool waitForListed(const SftpView* browser, const QString& name, bool present = 
     return waitUntil(
         QStringLiteral("\"%1\" %2 the list").arg(name, present ? QStringLiteral("in") : QStringLiteral("gone from")),
         [&] { return guard && listed(guard).contains(name) == present; }, 60000, where);
-}
-
-QPoint rowCentre(SftpView* browser, const QString& name)
-{
-    const QList<QListWidgetItem*> items = browser->list()->findItems(name, Qt::MatchExactly);
-    if (items.isEmpty())
-        return {};
-    browser->list()->scrollToItem(items.first());
-    return browser->list()->visualItemRect(items.first()).center();
 }
 
 bool tapRow(SftpView* browser, const QString& name, std::source_location where = std::source_location::current())
@@ -110,34 +80,6 @@ bool tapRow(SftpView* browser, const QString& name, std::source_location where =
     }
     click(browser->list()->viewport(), centre);
     return true;
-}
-
-// Holds a row until its menu opens, lets go, and picks `label` in the menu.
-bool pressAndChoose(SftpView* browser, const QString& name, const QString& label,
-                    std::source_location where = std::source_location::current())
-{
-    const QPoint centre = rowCentre(browser, name);
-    if (centre.isNull()) {
-        fail(QStringLiteral("no row \"%1\"").arg(name), where);
-        return false;
-    }
-    QWidget* viewport = browser->list()->viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centre);
-    const QPointer<SftpView> guard(browser);
-    if (!waitUntil(
-            QStringLiteral("the menu of \"%1\"").arg(name),
-            [&] { return guard && guard->entryMenu() && guard->entryMenu()->isVisible(); }, 10000, where))
-        return false;
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre);
-    QMenu* menu = browser->entryMenu();
-    for (QAction* action : menu->actions()) {
-        if (action->text() == label) {
-            click(menu, menu->actionGeometry(action).center());
-            return true;
-        }
-    }
-    fail(QStringLiteral("no \"%1\" in the menu").arg(label), where);
-    return false;
 }
 
 // Types a name into the browser's name dialog and presses "Crear".
@@ -153,27 +95,6 @@ bool nameInDialog(const QString& fieldLabel, const QString& name,
         return false;
     click(create);
     return true;
-}
-
-VisorHostView* paneAt(int index, std::source_location where = std::source_location::current())
-{
-    IconsView* page = waitForOne<IconsView>(QStringLiteral("file page"), {}, defaultTimeoutMs, where);
-    if (!page || !waitUntil(
-                     QStringLiteral("two panes"), [&] { return page->panes().size() == 2; }, defaultTimeoutMs, where))
-        return nullptr;
-    return page->panes().at(index);
-}
-
-// The files that hold `tag` in their name, below `folder`.
-QStringList filesTagged(const QString& folder, const QString& tag)
-{
-    QStringList found;
-    QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (info.fileName().contains(tag))
-            found << info.fileName();
-    }
-    return found;
 }
 
 } // namespace
@@ -320,14 +241,7 @@ void TestE2eFiles::filePageFromFreshStart()
 
     // Its transfer to host "dos", chosen by its card in the dialog.
     step = program.noticeMark();
-    JOURNEY_STEP(QVERIFY(pressAndChoose(browser, uploadName, QStringLiteral("Transferir"))));
-    QDialog* destinations = waitForOne<QDialog>(QStringLiteral("destination chooser"), [](QDialog* dialog) {
-        return !dialog->findChildren<HostCard*>().isEmpty();
-    });
-    QVERIFY(destinations);
-    HostCard* destination = waitForHostCard(QStringLiteral("dos"), destinations);
-    QVERIFY(destination);
-    doubleClick(destination);
+    JOURNEY_STEP(QVERIFY(transferTo(browser, uploadName, QStringLiteral("dos"))));
     JOURNEY_STEP(
         QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Archivo transferido con éxito"), step)));
     QCOMPARE(readAll(transferred), content);

@@ -1,21 +1,12 @@
 #include "FaultKit.h"
 
-#include "JourneyKit.h"
 #include "SshTestServer.h"
-
-#include "ui/cards/HostCard.h"
-#include "ui/views/IconsView.h"
-#include "ui/views/SftpView.h"
-#include "ui/views/VisorHostView.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QListWidget>
-#include <QMenu>
-#include <QPointer>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -73,87 +64,6 @@ int signalAll(const QList<pid_t>& processes, int signal)
     for (pid_t pid : processes)
         reached += ::kill(pid, signal) == 0 ? 1 : 0;
     return reached;
-}
-
-VisorHostView* paneAt(int index, std::source_location where)
-{
-    using namespace Journey;
-    IconsView* page = waitForOne<IconsView>(QStringLiteral("file page"), {}, defaultTimeoutMs, where);
-    if (!page || !waitUntil(
-                     QStringLiteral("two panes"), [&] { return page->panes().size() == 2; }, defaultTimeoutMs, where))
-        return nullptr;
-    return page->panes().at(index);
-}
-
-SftpView* openInPane(VisorHostView* pane, const QString& nombre, std::source_location where)
-{
-    using namespace Journey;
-    HostCard* card = waitForHostCard(nombre, pane, defaultTimeoutMs, where);
-    if (!card)
-        return nullptr;
-    const DialogAnswerer keyQuestion(DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
-        if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
-            click(accept);
-    });
-    doubleClick(card);
-    const QPointer<VisorHostView> guard(pane);
-    SftpView* browser = nullptr;
-    waitUntil(
-        QStringLiteral("the pane's file list"),
-        [&] {
-            browser = guard ? guard->browser() : nullptr;
-            return browser && browser->isVisible() && browser->loaded();
-        },
-        60000, where);
-    return browser;
-}
-
-QStringList listed(const SftpView* browser)
-{
-    QStringList names;
-    for (int i = 0; i < browser->list()->count(); ++i)
-        names << browser->list()->item(i)->text();
-    return names;
-}
-
-bool pressAndChoose(SftpView* browser, const QString& name, const QString& label, std::source_location where)
-{
-    using namespace Journey;
-    const QList<QListWidgetItem*> items = browser->list()->findItems(name, Qt::MatchExactly);
-    if (items.isEmpty()) {
-        fail(QStringLiteral("no row \"%1\"").arg(name), where);
-        return false;
-    }
-    browser->list()->scrollToItem(items.first());
-    const QPoint centre = browser->list()->visualItemRect(items.first()).center();
-    QWidget* viewport = browser->list()->viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, centre);
-    const QPointer<SftpView> guard(browser);
-    if (!waitUntil(
-            QStringLiteral("the menu of \"%1\"").arg(name),
-            [&] { return guard && guard->entryMenu() && guard->entryMenu()->isVisible(); }, 10000, where))
-        return false;
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, centre);
-    QMenu* menu = browser->entryMenu();
-    for (QAction* action : menu->actions()) {
-        if (action->text() == label) {
-            click(menu, menu->actionGeometry(action).center());
-            return true;
-        }
-    }
-    fail(QStringLiteral("no \"%1\" in the menu").arg(label), where);
-    return false;
-}
-
-QStringList filesTagged(const QString& folder, const QString& tag)
-{
-    QStringList found;
-    const QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (info.fileName().contains(tag))
-            found << info.fileName();
-    }
-    return found;
 }
 
 int filesBelow(const QString& folder)

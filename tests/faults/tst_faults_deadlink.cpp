@@ -3,6 +3,7 @@
 // test, the connection gives up after its unanswered keep-alives and says why, a quiet but living
 // connection is kept, and the terminal page tells the user as it tells any lost connection.
 
+#include "AcceptingHostKeyPrompt.h"
 #include "BackendProcess.h"
 #include "FaultKit.h"
 #include "JourneyKit.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPromise>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -42,18 +42,6 @@ constexpr int kIntervalMs = 1000;
 constexpr int kCountMax = 3;
 // A loaded machine runs timers late; this is added to every wait, never taken off a bound.
 constexpr int kSlackMs = 15000;
-
-class AcceptingPrompt : public HostKeyPrompt {
-public:
-    QFuture<bool> confirmUnknownHostKey(const HostKeyInfo&) override
-    {
-        QPromise<bool> promise;
-        promise.start();
-        promise.addResult(true);
-        promise.finish();
-        return promise.future();
-    }
-};
 
 template <typename T> QString failureText(QFuture<T> future)
 {
@@ -122,7 +110,7 @@ SshConnectionParams TestFaultsDeadLink::params() const
     p.user = m_server->user();
     p.password = m_server->password();
     p.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
-    p.hostKeyPrompt = std::make_shared<AcceptingPrompt>();
+    p.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
     p.keepAliveIntervalMs = kIntervalMs;
     p.keepAliveCountMax = kCountMax;
     return p;
@@ -206,13 +194,9 @@ void TestFaultsDeadLink::frozenServerEndsRequestsUnderWay()
     const QString target = m_dir.filePath(QStringLiteral("descarga.bin"));
     // Large and sparse, written here beside the server: the download runs for seconds, so the
     // freeze lands in the middle of it.
-    {
-        QFile big(remoteCopy);
-        QVERIFY(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QVERIFY(big.resize(qint64(1) << 30));
-        big.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                           QFileDevice::ReadOther);
-    }
+    QVERIFY(FaultKit::makeSparseFile(remoteCopy, qint64(1) << 30));
+    QVERIFY(QFile::setPermissions(remoteCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
     SshConnection downloads(params());
     qint64 received = 0;
@@ -251,12 +235,7 @@ void TestFaultsDeadLink::frozenServerIsToldOnTheTerminalPage()
                                        m_server->password()});
     QVERIFY(card);
     const QString id = card->host()._id;
-    const DialogAnswerer keyQuestion(DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
-        if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
-            click(accept);
-    });
-    doubleClick(card);
-    TerminalView* terminal = waitForLiveTerminal();
+    TerminalView* terminal = openTerminal(card);
     QVERIFY(terminal);
     typeLine(terminal, QStringLiteral("echo vivo-$((2*4))"));
     JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("vivo-8"))));

@@ -5,6 +5,7 @@
 
 #include "BackendProcess.h"
 #include "FaultKit.h"
+#include "FilePageSteps.h"
 #include "JourneyKit.h"
 #include "RunningProgram.h"
 #include "SshTestServer.h"
@@ -133,14 +134,14 @@ QString TestFaultsLocalDisk::downloadInto(const QString& folder, qsizetype size,
     m_program->end();
     if (!m_program->start() || !openMenuEntry(QStringLiteral("SFTP")))
         return {};
-    SftpView* browser = FaultKit::openInPane(FaultKit::paneAt(0), kHost);
+    SftpView* browser = FilePageSteps::openInPane(FilePageSteps::paneAt(0), kHost);
     if (!browser)
         return {};
     const int mark = m_program->noticeMark();
     const auto chooser = chooseInNextFileDialog(folder);
     if (justBefore)
         justBefore();
-    if (!FaultKit::pressAndChoose(browser, name, QStringLiteral("Descargar")))
+    if (!FilePageSteps::pressAndChoose(browser, name, QStringLiteral("Descargar")))
         return {};
     const QString notice = m_program->waitForErrorNotice(mark, 60000);
     waitUntil(QStringLiteral("no transfer running"), [] { return TransferRegistry::instance().isIdle(); });

@@ -5,6 +5,7 @@
 
 #include "BackendProcess.h"
 #include "FaultKit.h"
+#include "FilePageSteps.h"
 #include "JourneyKit.h"
 #include "RunningProgram.h"
 #include "SshTestServer.h"
@@ -155,12 +156,7 @@ void TestFaultsSshd::killedDuringShell()
 {
     HostCard* card = waitForHostCard(kVictim);
     QVERIFY(card);
-    const DialogAnswerer keyQuestion(DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
-        if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
-            click(accept);
-    });
-    doubleClick(card);
-    TerminalView* terminal = waitForLiveTerminal();
+    TerminalView* terminal = openTerminal(card);
     QVERIFY(terminal);
     // Output under way when the server goes.
     typeLine(terminal, QStringLiteral("while :; do echo corre-$((6*7)); sleep 0.05; done"));
@@ -180,14 +176,14 @@ void TestFaultsSshd::killedDuringUpload()
     const QString tag = newTag();
     const QString name = QStringLiteral("subida-") + tag + QStringLiteral(".bin");
     const auto cleanUp = qScopeGuard([&] {
-        for (const QString& file : FaultKit::filesTagged(m_home, tag))
+        for (const QString& file : FilePageSteps::filesTagged(m_home, tag))
             QFile::remove(m_home + QLatin1Char('/') + file);
     });
     QTemporaryDir local;
     QVERIFY(FaultKit::makeSparseFile(local.filePath(name), qint64(1) << 30));
 
     JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
-    SftpView* browser = FaultKit::openInPane(FaultKit::paneAt(0), kVictim);
+    SftpView* browser = FilePageSteps::openInPane(FilePageSteps::paneAt(0), kVictim);
     QVERIFY(browser);
     const int mark = m_program->noticeMark();
     QAbstractButton* upload = waitForToolTip(QStringLiteral("Subir archivo"), browser);
@@ -198,7 +194,7 @@ void TestFaultsSshd::killedDuringUpload()
         JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the file chooser"), [&] { return chooser->answered(); })));
     }
     JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("bytes arriving on the server"), [&] {
-        const QStringList files = FaultKit::filesTagged(m_home, tag);
+        const QStringList files = FilePageSteps::filesTagged(m_home, tag);
         return !files.isEmpty() && QFileInfo(m_home + QLatin1Char('/') + files.first()).size() > 0;
     })));
 
@@ -209,7 +205,7 @@ void TestFaultsSshd::killedDuringUpload()
     // What reached the server never took the file's name: at most a hidden staging file is left,
     // which the server can no longer be asked to remove.
     QVERIFY(!QFileInfo::exists(m_home + QLatin1Char('/') + name));
-    for (const QString& file : FaultKit::filesTagged(m_home, tag))
+    for (const QString& file : FilePageSteps::filesTagged(m_home, tag))
         QVERIFY2(file.startsWith(QLatin1Char('.')), qPrintable(file));
 }
 
@@ -225,12 +221,12 @@ void TestFaultsSshd::killedDuringDownload()
     const int cachedBefore = FaultKit::filesBelow(FaultKit::cacheFolder());
 
     JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
-    SftpView* browser = FaultKit::openInPane(FaultKit::paneAt(0), kVictim);
+    SftpView* browser = FilePageSteps::openInPane(FilePageSteps::paneAt(0), kVictim);
     QVERIFY(browser);
     const int mark = m_program->noticeMark();
     // The folder is asked for once the file is complete: here it must never be asked for.
     const auto chooser = chooseInNextFileDialog(downloads.path());
-    JOURNEY_STEP(QVERIFY(FaultKit::pressAndChoose(browser, name, QStringLiteral("Descargar"))));
+    JOURNEY_STEP(QVERIFY(FilePageSteps::pressAndChoose(browser, name, QStringLiteral("Descargar"))));
     JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the download under way"), transferUnderWay)));
 
     JOURNEY_STEP(killServer());
@@ -257,17 +253,10 @@ void TestFaultsSshd::sourceKilledDuringTransfer()
     QVERIFY(SshTestServer::giveTo(source, m_server->user()));
 
     JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
-    SftpView* browser = FaultKit::openInPane(FaultKit::paneAt(0), kVictim);
+    SftpView* browser = FilePageSteps::openInPane(FilePageSteps::paneAt(0), kVictim);
     QVERIFY(browser);
     const int mark = m_program->noticeMark();
-    JOURNEY_STEP(QVERIFY(FaultKit::pressAndChoose(browser, name, QStringLiteral("Transferir"))));
-    QDialog* destinations = waitForOne<QDialog>(QStringLiteral("destination chooser"), [](QDialog* dialog) {
-        return !dialog->findChildren<HostCard*>().isEmpty();
-    });
-    QVERIFY(destinations);
-    HostCard* steady = waitForHostCard(kSteady, destinations);
-    QVERIFY(steady);
-    doubleClick(steady);
+    JOURNEY_STEP(QVERIFY(FilePageSteps::transferTo(browser, name, kSteady)));
     JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the source being read"), transferUnderWay)));
 
     JOURNEY_STEP(killServer());
@@ -286,29 +275,22 @@ void TestFaultsSshd::destinationKilledDuringTransfer()
     const QString folder = m_home + QStringLiteral("/quelvarDownload");
     const auto cleanUp = qScopeGuard([&] {
         QFile::remove(source);
-        for (const QString& file : FaultKit::filesTagged(folder, tag))
+        for (const QString& file : FilePageSteps::filesTagged(folder, tag))
             QFile::remove(folder + QLatin1Char('/') + file);
     });
     QVERIFY(FaultKit::makeSparseFile(source, qint64(256) << 20));
     QVERIFY(SshTestServer::giveTo(source, m_server->user()));
 
     JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
-    SftpView* browser = FaultKit::openInPane(FaultKit::paneAt(0), kSteady);
+    SftpView* browser = FilePageSteps::openInPane(FilePageSteps::paneAt(0), kSteady);
     QVERIFY(browser);
     const int mark = m_program->noticeMark();
-    JOURNEY_STEP(QVERIFY(FaultKit::pressAndChoose(browser, name, QStringLiteral("Transferir"))));
-    QDialog* destinations = waitForOne<QDialog>(QStringLiteral("destination chooser"), [](QDialog* dialog) {
-        return !dialog->findChildren<HostCard*>().isEmpty();
-    });
-    QVERIFY(destinations);
-    HostCard* victim = waitForHostCard(kVictim, destinations);
-    QVERIFY(victim);
-    doubleClick(victim);
+    JOURNEY_STEP(QVERIFY(FilePageSteps::transferTo(browser, name, kVictim)));
     // Read whole from the steady server, then written to the victim: kill once bytes land there.
     JOURNEY_STEP(QVERIFY(waitUntil(
         QStringLiteral("bytes arriving on the destination"),
         [&] {
-            const QStringList files = FaultKit::filesTagged(folder, tag);
+            const QStringList files = FilePageSteps::filesTagged(folder, tag);
             return !files.isEmpty() && QFileInfo(folder + QLatin1Char('/') + files.first()).size() > 0;
         },
         120000)));
@@ -318,7 +300,7 @@ void TestFaultsSshd::destinationKilledDuringTransfer()
     QVERIFY2(notice.startsWith(QStringLiteral("Error al subir el archivo al servidor destino: ")), qPrintable(notice));
     JOURNEY_STEP(verifyNothingReportedDone(mark, QStringLiteral("Archivo transferido con éxito")));
     QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + name));
-    for (const QString& file : FaultKit::filesTagged(folder, tag))
+    for (const QString& file : FilePageSteps::filesTagged(folder, tag))
         QVERIFY2(file.startsWith(QLatin1Char('.')), qPrintable(file));
 }
 

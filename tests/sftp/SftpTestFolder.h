@@ -75,7 +75,7 @@ public:
         m_prepared = true;
         SshConnectionParams defaults;
         defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
-        defaults.hostKeyPrompt = std::make_shared<SftpTestSupport::AcceptingPrompt>();
+        defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
         TerminalProvider::setSshDefaults(defaults);
         NotificationsService::setMessengerKey(&notices);
         FileChooser::install(chooser);

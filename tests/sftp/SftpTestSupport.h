@@ -1,8 +1,8 @@
 #pragma once
 
+#include "AcceptingHostKeyPrompt.h"
 #include "models/SftpFileDetails.h"
 #include "platform/interfaces/NoticeSink.h"
-#include "platform/ssh/HostKeyPrompt.h"
 #include "providers/SftpBrowser.h"
 #include "providers/SftpTransfers.h"
 #include "services/FileChooser.h"
@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
-#include <QPromise>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStringList>
@@ -21,8 +20,8 @@
 #include <algorithm>
 #include <optional>
 
-// What the file-browser tests put in place of the user: a notice recorder, a host-key prompt
-// that accepts, and file choosers with scripted answers; and what they watch the browser with.
+// What the file-browser tests put in place of the user (with AcceptingHostKeyPrompt): a notice
+// recorder and file choosers with scripted answers; and what they watch the browser with.
 namespace SftpTestSupport {
 
 class NoticeRecorder : public NoticeSink {
@@ -36,18 +35,6 @@ public:
         return result;
     }
     QList<QPair<NoticeKind, QString>> notices;
-};
-
-class AcceptingPrompt : public HostKeyPrompt {
-public:
-    QFuture<bool> confirmUnknownHostKey(const HostKeyInfo&) override
-    {
-        QPromise<bool> promise;
-        promise.start();
-        promise.addResult(true);
-        promise.finish();
-        return promise.future();
-    }
 };
 
 class ScriptedChooser : public FileChooser {

@@ -90,7 +90,7 @@ void TestSftpPage::paneChoosesAHostAndComesBack()
     QTemporaryDir dir;
     SshConnectionParams defaults;
     defaults.knownHostsPath = dir.filePath(QStringLiteral("known_hosts"));
-    defaults.hostKeyPrompt = std::make_shared<AcceptingPrompt>();
+    defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
     TerminalProvider::setSshDefaults(defaults);
     NoticeRecorder notices;
     NotificationsService::setMessengerKey(&notices);

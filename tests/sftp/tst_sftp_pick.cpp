@@ -47,7 +47,7 @@ void TestSftpPick::initTestCase()
     QVERIFY(m_dir.isValid());
     SshConnectionParams defaults;
     defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
-    defaults.hostKeyPrompt = std::make_shared<AcceptingPrompt>();
+    defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
     TerminalProvider::setSshDefaults(defaults);
     NotificationsService::setMessengerKey(&m_notices);
 

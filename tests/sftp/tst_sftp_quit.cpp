@@ -106,7 +106,7 @@ void TestSftpQuit::initTestCase()
     QVERIFY(m_dir.isValid());
     SshConnectionParams defaults;
     defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
-    defaults.hostKeyPrompt = std::make_shared<AcceptingPrompt>();
+    defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
     TerminalProvider::setSshDefaults(defaults);
     FileChooser::install(m_chooser);
 

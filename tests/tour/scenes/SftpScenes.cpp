@@ -5,7 +5,7 @@
 
 #include "SshTestServer.h"
 
-#include "platform/ssh/HostKeyPrompt.h"
+#include "AcceptingHostKeyPrompt.h"
 #include "providers/AuthProvider.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
@@ -20,25 +20,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QPromise>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-
-class TrustingPrompt : public HostKeyPrompt {
-public:
-    QFuture<bool> confirmUnknownHostKey(const HostKeyInfo&) override
-    {
-        QPromise<bool> promise;
-        promise.start();
-        promise.addResult(true);
-        promise.finish();
-        return promise.future();
-    }
-};
 
 struct SftpTour {
     QTemporaryDir dir;
@@ -53,7 +40,7 @@ SftpTour& tour()
         auto* state = new SftpTour;
         SshConnectionParams defaults = TerminalProvider::sshDefaults();
         defaults.knownHostsPath = state->dir.filePath(QStringLiteral("known_hosts"));
-        defaults.hostKeyPrompt = std::make_shared<TrustingPrompt>();
+        defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
         TerminalProvider::setSshDefaults(defaults);
         const SshTestServer& server = SshTestServer::shared();
         if (server.isUsable() && server.canInspect()) {
