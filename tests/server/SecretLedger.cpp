@@ -8,6 +8,8 @@
 #include <QMutex>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 QMutex& ledgerLock()
@@ -41,11 +43,32 @@ QStringList SecretLedger::secrets()
 
 namespace {
 
+bool isDigit(const QByteArray& text, qsizetype i)
+{
+    return i >= 0 && i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
+// Whether `content` holds the number `digits` on its own: a verification code inside a longer
+// number (an id, a time in milliseconds) is a coincidence, not the code.
+bool holdsNumber(const QByteArray& content, const QByteArray& digits)
+{
+    for (qsizetype at = content.indexOf(digits); at >= 0; at = content.indexOf(digits, at + 1)) {
+        if (!isDigit(content, at - 1) && !isDigit(content, at + digits.size()))
+            return true;
+    }
+    return false;
+}
+
 void search(const QByteArray& content, const QString& where, const QStringList& all, QStringList& findings)
 {
     for (const QString& secret : all) {
         const QByteArray plain = secret.toUtf8();
-        for (const QByteArray& form : {plain, plain.toHex(), plain.toHex().toUpper(), plain.toBase64()}) {
+        const bool number = std::all_of(plain.begin(), plain.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (number ? holdsNumber(content, plain) : content.contains(plain)) {
+            findings << QStringLiteral("%1 holds %2").arg(where, secret);
+            continue;
+        }
+        for (const QByteArray& form : {plain.toHex(), plain.toHex().toUpper(), plain.toBase64()}) {
             if (content.contains(form)) {
                 findings << QStringLiteral("%1 holds %2").arg(where, secret);
                 break;
