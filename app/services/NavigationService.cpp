@@ -22,6 +22,12 @@ void NavigationService::navigateTo(const QString& route)
         g_navigator->push(route, {});
 }
 
+void NavigationService::leaveTo(const QString& route, const QObject* from)
+{
+    if (g_navigator)
+        g_navigator->leave(route, from);
+}
+
 void NavigationService::replaceTo(const QString& route)
 {
     if (g_navigator)

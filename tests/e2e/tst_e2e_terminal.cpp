@@ -9,6 +9,7 @@
 #include "SshTestServer.h"
 #include "UserSteps.h"
 
+#include "platform/navigator/PageNavigator.h"
 #include "platform/notices/NoticeArea.h"
 #include "platform/notices/NoticeBar.h"
 #include "platform/ssh/SshConnectionParams.h"
@@ -179,6 +180,7 @@ void TestE2eTerminal::terminalTabsFromAddHostToReconnect()
     QVERIFY(dos);
     const QString idDos = dos->host()._id;
     const int mark = program.noticeMark();
+    const QStringList pagesBefore = program.window().navigator()->paths();
 
     // First connection: the question names the server, its key type and its fingerprint.
     const QString question = openAndAcceptKey(QStringLiteral("uno"));
@@ -261,6 +263,8 @@ void TestE2eTerminal::terminalTabsFromAddHostToReconnect()
     QVERIFY(closeUno);
     click(closeUno);
     QVERIFY(waitForPage(QStringLiteral("DashboardView")));
+    // The closed workspace went: visiting hosts does not pile pages up below the hosts page.
+    QTRY_COMPARE(program.window().navigator()->paths(), pagesBefore);
     HostCard* unoAgain = waitForHostCard(QStringLiteral("uno"));
     QVERIFY(unoAgain);
     doubleClick(unoAgain);

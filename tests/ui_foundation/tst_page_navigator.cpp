@@ -4,6 +4,7 @@
 #include "services/NavigationService.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
@@ -130,6 +131,40 @@ private Q_SLOTS:
         QCOMPARE(m_nav->currentPath(), afterPop);
         const QString replacedPath = pushes.isEmpty() ? QStringLiteral("/") : pushes.last();
         QVERIFY(!m_nav->paths().contains(replacedPath));
+    }
+
+    // A finished page leaves in favour of the next route when it is on top (a widget inside it
+    // counts); from a covered page, or from nothing, the next route goes on top as a push does.
+    void finishedPageLeaves_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("the top page") << QStringLiteral("top") << QStringList{"/", "/a", "/dashboard"};
+        QTest::newRow("a widget on the top page") << QStringLiteral("inside")
+                                                  << QStringList{"/", "/a", "/dashboard"};
+        QTest::newRow("a covered page") << QStringLiteral("covered")
+                                        << QStringList{"/", "/a", "/b", "/dashboard"};
+        QTest::newRow("nothing") << QString() << QStringList{"/", "/a", "/b", "/dashboard"};
+    }
+
+    void finishedPageLeaves()
+    {
+        QFETCH(QString, from);
+        QFETCH(QStringList, after);
+        NavigationService::navigateTo(QStringLiteral("/a"));
+        QWidget* covered = m_nav->currentPage();
+        NavigationService::navigateTo(QStringLiteral("/b"));
+        QPointer<QWidget> top = m_nav->currentPage();
+        auto* inside = new QPushButton(top);
+        const QHash<QString, QObject*> sources{{"top", top}, {"inside", inside}, {"covered", covered}};
+
+        NavigationService::leaveTo(QStringLiteral("/dashboard"), sources.value(from));
+        m_nav->finishTransitions();
+        flushDeletes();
+
+        QCOMPARE(m_nav->paths(), after);
+        QCOMPARE(top.isNull(), after.size() == 3);
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("/dashboard"));
     }
 
     void verificationReplaceHandsTheArguments()

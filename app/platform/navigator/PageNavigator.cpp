@@ -77,6 +77,17 @@ void PageNavigator::pop()
     announceTop();
 }
 
+void PageNavigator::leave(const QString& route, const QObject* from)
+{
+    const QWidget* top = currentPage();
+    const auto* widget = qobject_cast<const QWidget*>(from);
+    if (top && widget && (widget == top || top->isAncestorOf(widget))) {
+        replace(route, {});
+    } else {
+        push(route, {});
+    }
+}
+
 QStringList PageNavigator::paths() const
 {
     QStringList list;

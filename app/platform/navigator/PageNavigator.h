@@ -37,6 +37,7 @@ public:
     void replace(const QString& route, const QVariantMap& arguments) override;
     // Does nothing on the last page: the window never shows an empty stack.
     void pop() override;
+    void leave(const QString& route, const QObject* from) override;
 
     int depth() const { return int(m_entries.size()); }
     // Paths from the bottom of the stack to the top.

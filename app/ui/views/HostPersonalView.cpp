@@ -154,7 +154,8 @@ void HostPersonalView::_closeTab(const QString& id)
         m_selected = 0;
         rebuildTabs();
         showSelected();
-        NavigationService::navigateTo(QStringLiteral("/dashboard"));
+        // Nothing brings an empty workspace back: it goes rather than wait below the hosts page.
+        NavigationService::leaveTo(QStringLiteral("/dashboard"), this);
         return;
     }
     // A tab selected by closing gets its page at once rather than an empty area.

@@ -105,11 +105,12 @@ void TerminalViewPage::leaveWithoutSession()
         return;
     m_left = true;
     sshConexionProvider& catalogue = m_catalogue;
+    const QPointer<TerminalViewPage> self(this);
     dropHost();
     // The other tabs still work: the workspace stays with them. Only the last one ending
     // leaves for the hosts page.
     if (catalogue.openHostIds().isEmpty())
-        NavigationService::navigateTo(QStringLiteral("/dashboard"));
+        NavigationService::leaveTo(QStringLiteral("/dashboard"), self.data());
 }
 
 void TerminalViewPage::dropHost()
