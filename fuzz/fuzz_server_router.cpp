@@ -9,6 +9,7 @@
 #include "http/AdminRoutes.h"
 #include "http/ApiError.h"
 #include "http/ApiRouter.h"
+#include "http/HostListCache.h"
 #include "http/HostRoutes.h"
 #include "http/JsonShapes.h"
 #include "http/Refusal.h"
@@ -61,6 +62,7 @@ struct Server {
     std::unique_ptr<PasswordHasher> hasher;
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<HostService> hosts;
+    HostListCache hostLists;
     std::unique_ptr<AdminService> admin;
     RouteTable routes;
     RequestFrame::Limits limits;
@@ -94,7 +96,7 @@ struct Server {
         routes.set_error_handler(fillRefusal);
         ApiRouter router(routes);
         AccountRoutes::install(router, *accounts);
-        HostRoutes::install(router, *accounts, *hosts);
+        HostRoutes::install(router, *accounts, *hosts, hostLists);
         AdminRoutes::install(router, *accounts, *admin);
 
         accounts->registerAccount("Fuzz", kCorreo, kPassword);

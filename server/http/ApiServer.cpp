@@ -3,6 +3,7 @@
 #include "AccountRoutes.h"
 #include "AdminRoutes.h"
 #include "ApiRouter.h"
+#include "HostListCache.h"
 #include "HostRoutes.h"
 #include "JsonShapes.h"
 #include "Log.h"
@@ -16,7 +17,7 @@ namespace server {
 
 ApiServer::ApiServer(AccountService& accounts, HostService& hosts, AdminService& admin, Limits limits,
                      std::shared_ptr<TlsContext> tls)
-    : m_routes(std::make_unique<RouteTable>())
+    : m_hostLists(std::make_unique<HostListCache>()), m_routes(std::make_unique<RouteTable>())
 {
     // The transport already refused larger bodies; this is the same limit, kept where the
     // library reads bodies in case the two ever disagree.
@@ -43,7 +44,7 @@ ApiServer::ApiServer(AccountService& accounts, HostService& hosts, AdminService&
 
     ApiRouter router(*m_routes);
     AccountRoutes::install(router, accounts);
-    HostRoutes::install(router, accounts, hosts);
+    HostRoutes::install(router, accounts, hosts, *m_hostLists);
     AdminRoutes::install(router, accounts, admin);
 
     RouteTable& routes = *m_routes;

@@ -10,6 +10,7 @@ namespace server {
 
 class AccountService;
 class AdminService;
+class HostListCache;
 class HostService;
 class RouteTable;
 class TlsContext;
@@ -37,6 +38,8 @@ public:
     void stop();
 
 private:
+    // Before the routes, which use it: it goes after them.
+    std::unique_ptr<HostListCache> m_hostLists;
     std::unique_ptr<RouteTable> m_routes;
     std::unique_ptr<HttpTransport> m_transport;
 };

@@ -3,6 +3,7 @@
 #include "ApiRouter.h"
 #include "FieldLimits.h"
 #include "FormBody.h"
+#include "HostListCache.h"
 #include "JsonBody.h"
 #include "JsonShapes.h"
 #include "JsonWriter.h"
@@ -30,7 +31,7 @@ template <typename Body> HostInput readHost(const Body& body)
 
 } // namespace
 
-void HostRoutes::install(ApiRouter& router, AccountService& accounts, HostService& hosts)
+void HostRoutes::install(ApiRouter& router, AccountService& accounts, HostService& hosts, HostListCache& lists)
 {
     router.post("/host", [&accounts, &hosts](const httplib::Request& request) {
         const UserRecord user = RequestUser::require(request, accounts);
@@ -40,9 +41,18 @@ void HostRoutes::install(ApiRouter& router, AccountService& accounts, HostServic
         return Reply{201, JsonShapes::conexion(view.record, view.password)};
     });
 
-    router.get("/host/listar/([^/]+)", [&accounts, &hosts](const httplib::Request& request) {
+    router.get("/host/listar/([^/]+)", [&accounts, &hosts, &lists](const httplib::Request& request) {
         const UserRecord user = RequestUser::require(request, accounts);
-        const auto views = hosts.list(user, request.matches[1].str());
+        const std::string owner = request.matches[1].str();
+        // Only the account's own list is ever answered (the service refuses the rest below).
+        if (owner == user.id) {
+            if (const auto kept = lists.find(owner, user.hostsVersion)) {
+                Reply reply;
+                reply.text = *kept;
+                return reply;
+            }
+        }
+        const auto views = hosts.list(user, owner);
         // The busiest route: written straight to text (about 270 bytes per host).
         Reply reply;
         reply.text.reserve(64 + views.size() * 320);
@@ -57,6 +67,7 @@ void HostRoutes::install(ApiRouter& router, AccountService& accounts, HostServic
         }
         json.endArray();
         json.endObject();
+        lists.keep(owner, user.hostsVersion, reply.text);
         return reply;
     });
 

@@ -4,12 +4,14 @@ namespace server {
 
 class AccountService;
 class ApiRouter;
+class HostListCache;
 class HostService;
 
 // "/host" (create), "/host/listar/:uid", "/host/hostpersonal/:id", "/host/:id" (PUT, DELETE).
 class HostRoutes {
 public:
-    static void install(ApiRouter& router, AccountService& accounts, HostService& hosts);
+    // `lists` keeps each account's host list answer until its hosts change.
+    static void install(ApiRouter& router, AccountService& accounts, HostService& hosts, HostListCache& lists);
 };
 
 } // namespace server

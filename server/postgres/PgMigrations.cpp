@@ -88,6 +88,23 @@ CREATE TABLE attempt_counters (
 );
 CREATE INDEX attempt_counters_forget ON attempt_counters (forget_at);
 )sql",
+    // 4: a count of changes to each account's hosts, kept by the database for any writer.
+    R"sql(
+ALTER TABLE users ADD COLUMN hosts_version BIGINT NOT NULL DEFAULT 0;
+CREATE FUNCTION hosts_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP <> 'INSERT' THEN
+        UPDATE users SET hosts_version = hosts_version + 1 WHERE id = OLD.owner;
+    END IF;
+    IF TG_OP = 'INSERT' OR (TG_OP = 'UPDATE' AND NEW.owner IS DISTINCT FROM OLD.owner) THEN
+        UPDATE users SET hosts_version = hosts_version + 1 WHERE id = NEW.owner;
+    END IF;
+    RETURN NULL;
+END
+$$;
+CREATE TRIGGER hosts_changed AFTER INSERT OR UPDATE OR DELETE ON hosts
+    FOR EACH ROW EXECUTE FUNCTION hosts_changed();
+)sql",
 };
 
 // Any fixed number: every instance takes the same lock before looking at the version, so two

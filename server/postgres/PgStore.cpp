@@ -274,11 +274,17 @@ std::optional<UserRecord> PgStore::userForSession(const std::string& tokenHash, 
                                                   const SessionPolicy& policy)
 {
     auto db = m_pool.acquire();
-    return firstUser(db->run(
-        "SELECT u.id, u.nombre, u.correo, u.password_hash, u.rol, u.estado, u.verificado, u.created_at, u.version "
-        "FROM sessions s JOIN users u ON u.id = s.user_id "
+    const PgResult found = db->run(
+        "SELECT u.id, u.nombre, u.correo, u.password_hash, u.rol, u.estado, u.verificado, u.created_at, u.version, "
+        "u.hosts_version FROM sessions s JOIN users u ON u.id = s.user_id "
         "WHERE s.token_hash = $1 AND s.expires_at > $2 AND s.signed_in_at > $3 AND u.estado = 1",
-        PgParams().bytes(tokenHash).integer(nowMs).integer(nowMs - policy.lifetimeMs)));
+        PgParams().bytes(tokenHash).integer(nowMs).integer(nowMs - policy.lifetimeMs));
+    if (found.empty()) {
+        return std::nullopt;
+    }
+    UserRecord user = readUser(found, 0);
+    user.hostsVersion = found.integer(0, 9);
+    return user;
 }
 
 std::optional<std::int64_t> PgStore::issueCode(const std::string& userId, const PendingCode& code,

@@ -84,6 +84,19 @@ CREATE TABLE attempt_counters (
 );
 CREATE INDEX attempt_counters_forget ON attempt_counters (forget_at);
 )sql",
+    // 4: a count of changes to each account's hosts, kept by the database for any writer.
+    R"sql(
+ALTER TABLE users ADD COLUMN hosts_version INTEGER NOT NULL DEFAULT 0;
+CREATE TRIGGER hosts_added AFTER INSERT ON hosts BEGIN
+    UPDATE users SET hosts_version = hosts_version + 1 WHERE id = NEW.owner;
+END;
+CREATE TRIGGER hosts_changed AFTER UPDATE ON hosts BEGIN
+    UPDATE users SET hosts_version = hosts_version + 1 WHERE id IN (OLD.owner, NEW.owner);
+END;
+CREATE TRIGGER hosts_removed AFTER DELETE ON hosts BEGIN
+    UPDATE users SET hosts_version = hosts_version + 1 WHERE id = OLD.owner;
+END;
+)sql",
 };
 
 int currentVersion(SqliteConnection& connection)

@@ -338,7 +338,7 @@ std::optional<UserRecord> SqliteStore::userForSession(const std::string& tokenHa
 {
     auto db = m_pool.acquire();
     auto query = db->query("SELECT u.id, u.nombre, u.correo, u.password_hash, u.rol, u.estado, u.verificado, "
-                           "u.created_at, u.version FROM sessions s JOIN users u ON u.id = s.user_id "
+                           "u.created_at, u.version, u.hosts_version FROM sessions s JOIN users u ON u.id = s.user_id "
                            "WHERE s.token_hash = ?1 AND s.expires_at > ?2 AND s.signed_in_at > ?3 AND u.estado = 1");
     query->bindBlob(1, tokenHash);
     query->bind(2, nowMs);
@@ -346,7 +346,9 @@ std::optional<UserRecord> SqliteStore::userForSession(const std::string& tokenHa
     if (!query->step()) {
         return std::nullopt;
     }
-    return readUser(*query);
+    UserRecord user = readUser(*query);
+    user.hostsVersion = query->integer(9);
+    return user;
 }
 
 std::optional<std::int64_t> SqliteStore::issueCode(const std::string& userId, const PendingCode& code,

@@ -20,6 +20,9 @@ struct UserRecord {
     bool verificado = false;
     std::int64_t createdAtMs = 0;
     std::int64_t version = 0;
+    // Moves on with every change to the account's hosts, whoever makes it: the database counts
+    // them itself (triggers on the hosts table). Read with the session only; 0 elsewhere.
+    std::int64_t hostsVersion = 0;
 };
 
 struct HostFields {

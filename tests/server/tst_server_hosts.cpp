@@ -1,5 +1,6 @@
 // Saved hosts over real HTTP: the whole life of a host, refusals for hosts of other accounts,
-// passwords sealed at rest and bound to their row, SQL-looking text kept literally, and many
+// passwords sealed at rest and bound to their row, a listing that follows every change (also
+// changes written to the database by someone else), SQL-looking text kept literally, and many
 // clients creating at once.
 
 #include "ApiClient.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void otherAccountsAreRefused();
     void passwordsAreSealedAtRest();
     void sealedPasswordsOpenOnlyInTheirRow();
+    void listingFollowsEveryChange();
     void sqlLookingTextIsKeptLiterally();
     void fiftyClientsCreateAtOnce();
 
@@ -305,6 +307,61 @@ void ServerHostsTest::sealedPasswordsOpenOnlyInTheirRow()
     const ApiReply original = m_api->get(QStringLiteral("/host/hostpersonal/") + sourceId);
     QCOMPARE(original.status, 200);
     QCOMPARE(original.json().value(QStringLiteral("password")).toString(), QStringLiteral("Source-Pw-71"));
+}
+
+void ServerHostsTest::listingFollowsEveryChange()
+{
+    const TestAccount owner = account(QStringLiteral("Rosa"));
+    const TestAccount neighbour = account(QStringLiteral("Saul"));
+    QVERIFY(!owner.id.isEmpty() && !neighbour.id.isEmpty());
+    m_api->setToken(neighbour.token);
+    QCOMPARE(m_api->post(QStringLiteral("/host"), hostBody(neighbour.id, QStringLiteral("vecino"), QStringLiteral("n")))
+                 .status,
+             201);
+    const QJsonObject neighbourList = m_api->get(QStringLiteral("/host/listar/") + neighbour.id).json();
+    m_api->setToken(owner.token);
+    const auto names = [&] {
+        const ApiReply listed = m_api->get(QStringLiteral("/host/listar/") + owner.id);
+        QStringList found;
+        for (const QJsonValue& host : listed.json().value(QStringLiteral("conexiones")).toArray()) {
+            const QJsonObject object = host.toObject();
+            found << object.value(QStringLiteral("nombre")).toString() + QLatin1Char('/') +
+                         object.value(QStringLiteral("password")).toString();
+        }
+        return listed.status == 200 ? found : QStringList{QStringLiteral("HTTP %1").arg(listed.status)};
+    };
+
+    QCOMPARE(names(), QStringList());
+    const QString first =
+        m_api->post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("uno"), QStringLiteral("p1")))
+            .json()
+            .value(QStringLiteral("_id"))
+            .toString();
+    QCOMPARE(names(), QStringList{"uno/p1"});
+    QCOMPARE(names(), QStringList{"uno/p1"});
+    const QString second =
+        m_api->post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("dos"), QStringLiteral("p2")))
+            .json()
+            .value(QStringLiteral("_id"))
+            .toString();
+    QCOMPARE(names(), (QStringList{"uno/p1", "dos/p2"}));
+    QCOMPARE(m_api->put(QStringLiteral("/host/") + first, hostForm(QStringLiteral("uno-b"), QStringLiteral("p1b"), "22"))
+                 .status,
+             200);
+    QCOMPARE(names(), (QStringList{"uno-b/p1b", "dos/p2"}));
+
+    // Written beside the server, as another server process on the same database would.
+    ServerDatabase db(m_backend.databasePath(), ServerDatabase::Access::Writable);
+    QVERIFY(db.isOpen());
+    QCOMPARE(db.run("UPDATE hosts SET nombre = ? WHERE id = ?", {QStringLiteral("de-fuera"), second}), 1);
+    QCOMPARE(names(), (QStringList{"uno-b/p1b", "de-fuera/p2"}));
+    QCOMPARE(db.run("DELETE FROM hosts WHERE id = ?", {first}), 1);
+    QCOMPARE(names(), QStringList{"de-fuera/p2"});
+
+    QCOMPARE(m_api->remove(QStringLiteral("/host/") + second).status, 200);
+    QCOMPARE(names(), QStringList());
+    m_api->setToken(neighbour.token);
+    QCOMPARE(m_api->get(QStringLiteral("/host/listar/") + neighbour.id).json(), neighbourList);
 }
 
 void ServerHostsTest::sqlLookingTextIsKeptLiterally()
