@@ -4,8 +4,9 @@
 #   bench/server/server_load.sh [path/to/sshdesk-server]
 #
 # Starts the server on a free port with a throw-away database, registers an account, saves HOSTS
-# hosts, then runs wrk against GET /host/listar/<id> (token check, SQLite read, decryption of
-# every host password, JSON). The same wrk runs against nginx serving that exact answer as a
+# hosts, then runs wrk against GET /host/listar/<id> (the token check, an SQLite read that also
+# gives the account's count of host changes, then the answer kept since that count; only the
+# first listing after a change reads and opens every host password and writes the JSON). The same wrk runs against nginx serving that exact answer as a
 # static file, which is the ceiling for this machine. The two take turns, ROUNDS times each, and
 # the medians are compared with the targets (at least half of nginx's requests/s, a p99 at most
 # five times nginx's). Then sign-in (Argon2id, slow on purpose: one at a time and under load) and
