@@ -942,6 +942,11 @@ void TerminalEmulatorTest::floodShortcutMatchesLibvterm_data()
                                                      << 1;
     QTest::newRow("title string opened after an intermediate") << screen << "\x1b,]0;t" + repeatedLines(line, 300) << 0;
     QTest::newRow("wrapping turned off after an intermediate") << screen << "\x1b,[?7l" + repeatedLines(log, 300) << 0;
+    // libvterm drops a sequence at its first byte past ASCII: the "h" is text, wrapping stays off.
+    QTest::newRow("wrapping back on, broken by a non-ascii byte")
+        << screen << "\x1b[?7l\x1b[?7\xc2\x8eh\r\n" + repeatedLines(log, 300) << 0;
+    QTest::newRow("wrapping back on, broken by an invalid byte")
+        << QSize(7, 4) << "\x1b[?7l\x1b[?7\x8eh\r\n" + repeatedLines("a long line on a narrow screen\r\n", 40) << 0;
     QTest::newRow("left and right margins") << screen << "\x1b[?69h\x1b[5;60s" + repeatedLines(line, 300) << -1;
 }
 

@@ -393,7 +393,7 @@ void TestTerminalViewSsh::pasteOfSeveralLines()
     QVERIFY(QTest::qWaitFor([&] { return !shell.view->pasteQuestion(); }));
     QTest::keyClick(shell.view.get(), Qt::Key_Return);
     QVERIFY(shell.shows(QStringLiteral("\nuno\ndos")));
-    QVERIFY(shell.interrupt()); // ends cat
+    QVERIFY2(shell.interrupt(), qPrintable(shell.screen().right(400))); // ends cat
 
     // A program that asks for bracketed paste gets the lines at once, between the markers.
     QVERIFY2(shell.run(QStringLiteral("printf 'otra\\n\\033[?2004h'; cat -v"), QStringLiteral("\notra")),
@@ -403,7 +403,7 @@ void TestTerminalViewSsh::pasteOfSeveralLines()
     QVERIFY(!shell.view->pasteQuestion());
     QTest::keyClick(shell.view.get(), Qt::Key_Return);
     QVERIFY(shell.shows(QStringLiteral("\n^[[200~uno\ndos^[[201~")));
-    QVERIFY(shell.interrupt());
+    QVERIFY2(shell.interrupt(), qPrintable(shell.screen().right(400)));
 }
 
 QTEST_MAIN(TestTerminalViewSsh)

@@ -144,6 +144,8 @@ void SequenceTracker::scan(const char* bytes, qsizetype length)
         case State::Csi:
             if (c >= 0x40 && c <= 0x7e)
                 csiFinal(c);
+            else if (c >= 0x80)
+                m_state = State::Ground; // libvterm drops the sequence here; what follows is text
             else
                 csiByte(c);
             break;
