@@ -47,15 +47,6 @@ SavedHosts signUpWithHosts(RunningProgram& program, const QString& nombre, const
     return hosts;
 }
 
-std::unique_ptr<DialogAnswerer> acceptingHostKeys()
-{
-    return std::make_unique<DialogAnswerer>(
-        DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
-            if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
-                click(accept);
-        });
-}
-
 QTabBar* tabBar(std::source_location where)
 {
     return qobject_cast<QTabBar*>(waitForNamed(QStringLiteral("hostTabs"), defaultTimeoutMs, where));

@@ -4,16 +4,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <source_location>
 
 class QAbstractButton;
 class QTabBar;
 class RunningProgram;
 class TerminalView;
-namespace Journey {
-class DialogAnswerer;
-}
 
 // What the whole-program benchmarks (bench/app, bench/soak) do alike: read their settings, print
 // memory in MiB, and drive the program as a user would from signing up to a terminal tab per host.
@@ -36,8 +32,6 @@ struct SavedHosts {
 // than asked for when a step failed.
 SavedHosts signUpWithHosts(RunningProgram& program, const QString& nombre, const QString& prefix, int count,
                            std::source_location where = std::source_location::current());
-// Accepts the host key question of a first connection for as long as it lives.
-std::unique_ptr<Journey::DialogAnswerer> acceptingHostKeys();
 
 QTabBar* tabBar(std::source_location where = std::source_location::current());
 // The live terminal of the tab page of `hostId`, once it shows (that tab must be selected).

@@ -15,6 +15,7 @@
 #include "ProcessMemory.h"
 #include "RunningProgram.h"
 #include "SshTestServer.h"
+#include "UserSteps.h"
 
 #include "platform/ssh/SshConnection.h"
 #include "platform/terminalview/TerminalView.h"
@@ -32,6 +33,7 @@
 
 using namespace BenchSteps;
 using namespace Journey;
+using namespace UserSteps;
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "FilePageSteps.h"
 
 #include "JourneyKit.h"
+#include "UserSteps.h"
 
 #include "ui/cards/HostCard.h"
 #include "ui/views/IconsView.h"
 #include "ui/views/SftpView.h"
 #include "ui/views/VisorHostView.h"
 
-#include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -48,10 +48,7 @@ SftpView* openInPane(VisorHostView* pane, const QString& nombre, std::source_loc
     HostCard* card = waitForHostCard(nombre, pane, defaultTimeoutMs, where);
     if (!card)
         return nullptr;
-    const DialogAnswerer keyQuestion(DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
-        if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
-            click(accept);
-    });
+    const auto keyQuestion = UserSteps::acceptingHostKeys();
     doubleClick(card);
     return waitForBrowser(pane, where);
 }

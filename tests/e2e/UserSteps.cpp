@@ -185,12 +185,18 @@ QStringList refusedHostListings(const BackendProcess& backend)
     return lines;
 }
 
+std::unique_ptr<DialogAnswerer> acceptingHostKeys()
+{
+    return std::make_unique<DialogAnswerer>(
+        DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
+            if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
+                click(accept);
+        });
+}
+
 TerminalView* openTerminal(HostCard* card, std::source_location where)
 {
-    const DialogAnswerer keyQuestion(DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
-        if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
-            click(accept);
-    });
+    const auto keyQuestion = acceptingHostKeys();
     doubleClick(card);
     return waitForLiveTerminal(60000, where);
 }

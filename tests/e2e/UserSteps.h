@@ -2,7 +2,13 @@
 
 #include <QString>
 
+#include <memory>
+
 #include <source_location>
+
+namespace Journey {
+class DialogAnswerer;
+}
 
 class BackendProcess;
 class HostCard;
@@ -58,6 +64,8 @@ HostCard* addHost(RunningProgram& program, const HostEntry& host,
 // The backend's log lines of host listings it refused (a request sent with a stale token).
 QStringList refusedHostListings(const BackendProcess& backend);
 
+// Accepts the host key question of a first connection for as long as it lives.
+std::unique_ptr<Journey::DialogAnswerer> acceptingHostKeys();
 // Double-clicks a host card (accepting its key if asked) and waits for the tab's live terminal.
 TerminalView* openTerminal(HostCard* card, std::source_location where = std::source_location::current());
 // Waits for the live terminal of the tab page that shows (the connecting view gone).

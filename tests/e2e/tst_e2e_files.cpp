@@ -296,10 +296,7 @@ void TestE2eFiles::quitDuringUploadLeavesNoPartialFile()
     HostCard* card = waitForHostCard(QStringLiteral("uno"), pane);
     QVERIFY(card);
     // The key question comes unless an earlier journey of this process met the server already.
-    const DialogAnswerer keyQuestion(DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
-        if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
-            click(accept);
-    });
+    const auto keyQuestion = acceptingHostKeys();
     doubleClick(card);
     SftpView* browser = waitForBrowser(pane);
     QVERIFY(browser);
@@ -389,10 +386,7 @@ void TestE2eFiles::filePagePickLeavesTheTerminalAlone()
     QVERIFY(uno);
     QCOMPARE(connections, 1);
     const QString idUno = uno->host()._id;
-    const DialogAnswerer keyQuestion(DialogAnswerer::named(QStringLiteral("hostKeyDialog")), [](QWidget* dialog) {
-        if (auto* accept = dialog->findChild<QAbstractButton*>(QStringLiteral("hostKeyAccept")))
-            click(accept);
-    });
+    const auto keyQuestion = acceptingHostKeys();
 
     // Opening "uno": the picked host has a tab too, and as the first tab it tries to connect.
     // Its failure is told and takes its own tab away, but never the user from the working one.
