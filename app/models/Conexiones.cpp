@@ -3,6 +3,7 @@
 #include "models/RecordReader.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 
 #include <utility>
 
@@ -26,11 +27,13 @@ Conexiones Conexiones::initial()
 Conexiones Conexiones::fromMap(const QJsonObject& map, const QString& path)
 {
     const RecordReader r(map, path);
-    return Conexiones(
+    Conexiones host(
         r.boolean(QStringLiteral("estado"), true), r.text(QStringLiteral("_id")), r.text(QStringLiteral("nombre")),
         r.text(QStringLiteral("owner")), r.text(QStringLiteral("usuario")), r.text(QStringLiteral("direccionip")),
         r.text(QStringLiteral("img")), r.whole(QStringLiteral("port"), 22), r.text(QStringLiteral("password")),
         r.whole(QStringLiteral("__v"), 0), r.text(QStringLiteral("fechaCreacion")));
+    host.metodosAuth = r.textList(QStringLiteral("metodosAuth"));
+    return host;
 }
 
 Conexiones Conexiones::fromMap(const QJsonValue& value, const QString& path)
@@ -40,7 +43,7 @@ Conexiones Conexiones::fromMap(const QJsonValue& value, const QString& path)
 
 OrderedJson Conexiones::toMap() const
 {
-    return OrderedJson::object({
+    std::vector<OrderedJson::Member> members{
         {QStringLiteral("estado"), estado},
         {QStringLiteral("_id"), _id},
         {QStringLiteral("nombre"), nombre},
@@ -52,7 +55,11 @@ OrderedJson Conexiones::toMap() const
         {QStringLiteral("password"), password},
         {QStringLiteral("__v"), __v},
         {QStringLiteral("fechaCreacion"), fechaCreacion},
-    });
+    };
+    // Written only when set, so a host that signs in with its password alone reads as before.
+    if (!metodosAuth.isEmpty())
+        members.emplace_back(QStringLiteral("metodosAuth"), QJsonValue(QJsonArray::fromStringList(metodosAuth)));
+    return OrderedJson::object(std::move(members));
 }
 
 QString Conexiones::toJson() const

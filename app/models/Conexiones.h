@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // One saved SSH host of a user, as the backend keeps it. Fields carry the names of their JSON
 // keys. "fechaCreacion" stays the backend's text: nothing here reads it as a date.
@@ -19,6 +20,10 @@ struct Conexiones {
     QString password;
     qint64 __v = 0;
     QString fechaCreacion;
+    // How the host signs in, by SSH method name ("publickey", "keyboard-interactive",
+    // "password"), as the catalogue keeps it for every machine. Optional: records written before
+    // it lack it, and empty means the password alone, as those hosts always did.
+    QStringList metodosAuth;
 
     // The defaults of a host read without any key.
     Conexiones() = default;

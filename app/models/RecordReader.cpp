@@ -84,6 +84,22 @@ bool RecordReader::boolean(const QString& key, bool fallback) const
     return value.toBool();
 }
 
+QStringList RecordReader::textList(const QString& key) const
+{
+    const QJsonValue value = present(key);
+    if (value.isUndefined())
+        return {};
+    if (!value.isArray())
+        wrongType(key, QStringLiteral("una lista de textos"));
+    QStringList texts;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isString())
+            wrongType(key, QStringLiteral("una lista de textos"));
+        texts.append(item.toString());
+    }
+    return texts;
+}
+
 qint64 RecordReader::whole(const QString& key, qint64 fallback) const
 {
     return present(key).isUndefined() ? fallback : requiredWhole(key);

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // Reads the fields of one record from a decoded JSON object, applying the defaults of keys that
 // may be absent or null and throwing RecordError for a missing required key or a value of the
@@ -22,6 +23,8 @@ public:
     IsoDateTime requiredDateTime(const QString& key) const;
     QJsonObject requiredObject(const QString& key) const;
     QJsonArray requiredArray(const QString& key) const;
+    // An optional array of texts; empty when absent or null.
+    QStringList textList(const QString& key) const;
 
     // The name used in messages for `key` inside this record.
     QString fieldPath(const QString& key) const;

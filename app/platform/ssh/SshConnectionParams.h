@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/ssh/AuthPrompt.h"
 #include "platform/ssh/HostKeyPrompt.h"
+#include "platform/ssh/SshAuthConfig.h"
 
 #include <memory>
 #include <QString>
@@ -16,6 +18,11 @@ struct SshConnectionParams {
     QString knownHostsPath = defaultKnownHostsPath();
     // Asked about keys not seen before; without one, such keys are refused.
     std::shared_ptr<HostKeyPrompt> hostKeyPrompt;
+    // Which methods sign in, and with which key; the default is the password alone.
+    SshAuthConfig auth;
+    // Asks for key passphrases and keyboard-interactive answers; without one, a method that
+    // needs to ask is skipped.
+    std::shared_ptr<AuthPrompt> authPrompt;
     // How often the keep-alive request goes out once authenticated.
     int keepAliveIntervalMs = 10000;
     // Keep-alives in a row that may go by with nothing at all heard from the server; one more
