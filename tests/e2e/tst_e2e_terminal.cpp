@@ -319,6 +319,12 @@ void TestE2eTerminal::changedHostKeyIsRefusedWithoutPassword()
     QAbstractButton* close = closeButtonOfTab(tabs, 0);
     QVERIFY(close);
     click(close);
+    // The tab closes on the next turn of the event loop; the hosts page may already be visible
+    // behind the workspace, so wait for the workspace to go rather than for that page.
+    QVERIFY(waitUntil(QStringLiteral("the workspace leaves"), [] {
+        return visibleWidgets<QWidget>([](QWidget* w) { return w->objectName() == QStringLiteral("HostPersonalView"); })
+            .isEmpty();
+    }));
     QVERIFY(waitForPage(QStringLiteral("DashboardView")));
 
     // The server comes back on the same port with another identity.
