@@ -46,10 +46,12 @@ LoginView::LoginView(AuthProvider& auth, QWidget* parent)
     m_submit->setOnPressed([this] { onFormSubmit(); });
     column->addWidget(m_submit);
 
-    m_registerLink = new AuthLink(QStringLiteral("Registrarse"),
-                                  [] { NavigationService::navigateTo(AppRouter::registerRoute); });
+    m_registerLink =
+        new AuthLink(QStringLiteral("Registrarse"), [] { NavigationService::navigateTo(AppRouter::registerRoute); });
     column->addLayout(AuthPageStyle::linkLine(QStringLiteral("¿No tienes una cuenta?"), m_registerLink, this));
     column->addStretch(1);
+    // Where the window puts the keys when it shows this page: the first field.
+    setFocusProxy(m_email);
 }
 
 void LoginView::onFormSubmit()

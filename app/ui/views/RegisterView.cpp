@@ -59,10 +59,12 @@ RegisterView::RegisterView(AuthProvider& auth, QWidget* parent)
     m_submit->setOnPressed([this] { onFormSubmit(); });
     column->addWidget(m_submit);
 
-    m_loginLink = new AuthLink(QStringLiteral("Iniciar sesión"),
-                               [] { NavigationService::navigateTo(AppRouter::loginRoute); });
+    m_loginLink =
+        new AuthLink(QStringLiteral("Iniciar sesión"), [] { NavigationService::navigateTo(AppRouter::loginRoute); });
     column->addLayout(AuthPageStyle::linkLine(QStringLiteral("¿Ya tienes una cuenta?"), m_loginLink, this));
     column->addStretch(1);
+    // Where the window puts the keys when it shows this page: the first field.
+    setFocusProxy(m_name);
 }
 
 void RegisterView::onFormSubmit()

@@ -42,6 +42,9 @@ VerificationView::VerificationView(AuthProvider& auth, const QString& correoPers
     m_code = new CodeEntry(this);
     m_form->formKey().addField([entry = m_code] { return entry->validate(); });
     connect(m_code, &CodeEntry::codeChanged, m_form, &VerificationFormProvider::setCode);
+    connect(m_code, &CodeEntry::submitted, this, &VerificationView::verify);
+    // Where the window puts the keys when it shows this page: the code.
+    setFocusProxy(m_code);
     column->addWidget(m_code, 0, Qt::AlignHCenter);
 
     m_verify = new CustomFilledButton(QStringLiteral("Verificar"), FaGlyph::userLock, this);
