@@ -15,7 +15,6 @@
 #include "ui/router/RouteResolverBridge.h"
 #include "ui/views/NativeFileChooser.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -67,7 +66,6 @@ MyApp::MyApp(AppState& state, QWidget* parent) : QMainWindow(parent), m_state(st
     // The layout follows the authentication status for as long as the window lives.
     connect(&m_state.authProvider(), &AuthProvider::changed, this, &MyApp::chooseLayout);
     connect(m_navigator, &PageNavigator::currentPageChanged, this, &MyApp::logShownPage);
-    connect(m_navigator, &PageNavigator::currentPageChanged, this, &MyApp::focusShownPage);
     m_navigator->setInitialRoute(initialRoute());
 }
 
@@ -217,23 +215,6 @@ void MyApp::wrapNavigator(const LayoutBuilder& build)
         old->deleteLater();
     }
     m_notices->raise();
-    focusShownPage();
-}
-
-void MyApp::focusShownPage()
-{
-    // Qt picks a focus holder by itself only when a window becomes active. When the holder goes
-    // with the page or the layout it was in (the side menu's "Cerrar sesión" leaves with the
-    // dashboard frame), the keyboard is left nowhere: the e-mail typed next on the sign-in page
-    // is lost, and a Tab puts the password that follows into the e-mail field in clear.
-    QWidget* page = m_navigator->currentPage();
-    if (!page || !page->focusProxy() || m_navigator->parentWidget() == m_parking)
-        return;
-    // An editor standing over the window keeps the keyboard it holds.
-    const QWidget* holder = QApplication::focusWidget();
-    if (holder && holder->window() == this && holder->isVisible() && m_layout && !m_layout->isAncestorOf(holder))
-        return;
-    page->setFocus(Qt::OtherFocusReason);
 }
 
 void MyApp::chooseLayout()

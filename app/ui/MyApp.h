@@ -67,8 +67,6 @@ private:
     void askBeforeQuitting();
     void quitAfterCancellingTransfers();
 
-    // Gives the keyboard to the page on show, through its focus proxy (its first field).
-    void focusShownPage();
     // Picks the layout for the current state of the application and wraps the navigator in it.
     void chooseLayout();
     // The route table the navigator asks for pages.

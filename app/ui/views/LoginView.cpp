@@ -11,6 +11,7 @@
 #include "ui/views/AuthFields.h"
 #include "ui/views/AuthLink.h"
 #include "ui/views/AuthPageStyle.h"
+#include "ui/views/FirstFieldFocus.h"
 #include "ui/views/PasswordField.h"
 
 #include <QLineEdit>
@@ -50,8 +51,7 @@ LoginView::LoginView(AuthProvider& auth, QWidget* parent)
         new AuthLink(QStringLiteral("Registrarse"), [] { NavigationService::navigateTo(AppRouter::registerRoute); });
     column->addLayout(AuthPageStyle::linkLine(QStringLiteral("¿No tienes una cuenta?"), m_registerLink, this));
     column->addStretch(1);
-    // Where the window puts the keys when it shows this page: the first field.
-    setFocusProxy(m_email);
+    FirstFieldFocus::install(this, m_email);
 }
 
 void LoginView::onFormSubmit()

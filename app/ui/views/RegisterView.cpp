@@ -11,6 +11,7 @@
 #include "ui/views/AuthFields.h"
 #include "ui/views/AuthLink.h"
 #include "ui/views/AuthPageStyle.h"
+#include "ui/views/FirstFieldFocus.h"
 #include "ui/views/PasswordField.h"
 
 #include <QLineEdit>
@@ -63,8 +64,7 @@ RegisterView::RegisterView(AuthProvider& auth, QWidget* parent)
         new AuthLink(QStringLiteral("Iniciar sesión"), [] { NavigationService::navigateTo(AppRouter::loginRoute); });
     column->addLayout(AuthPageStyle::linkLine(QStringLiteral("¿Ya tienes una cuenta?"), m_loginLink, this));
     column->addStretch(1);
-    // Where the window puts the keys when it shows this page: the first field.
-    setFocusProxy(m_name);
+    FirstFieldFocus::install(this, m_name);
 }
 
 void RegisterView::onFormSubmit()
