@@ -262,10 +262,21 @@ void TestFocusMarks::focusedControlsLookDifferent()
 
     m_window->findChild<QLineEdit*>(QStringLiteral("behind"))->setFocus();
     QVERIFY(!focusTarget->hasFocus());
-    const QImage without = control->grab().toImage();
+    // A text field is looked at along the inside of its box's bottom edge: the caret of the
+    // focused field is no mark the user can find at a glance.
+    const auto look = [&] {
+        const QImage image = control->grab().toImage();
+        auto* field = qobject_cast<CustomInputField*>(control);
+        if (!field)
+            return image;
+        const QRect box = field->boxRect();
+        const qreal ratio = image.devicePixelRatio();
+        return image.copy(QRect(QPoint(box.left() + 20, box.bottom() - 1) * ratio, QSize(box.width() - 40, 1) * ratio));
+    };
+    const QImage without = look();
     focusTarget->setFocus(Qt::TabFocusReason);
     QVERIFY(focusTarget->hasFocus());
-    const QImage with = control->grab().toImage();
+    const QImage with = look();
     QCOMPARE(with.size(), without.size());
     QVERIFY2(with != without, "the focus leaves no visible mark");
 }
