@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -215,6 +216,9 @@ void TestFocusMarks::focusedControlsLookDifferent_data()
     QTest::newRow("link") << 3;
     QTest::newRow("sign-in page link") << 4;
     QTest::newRow("dialog action") << 5;
+    QTest::newRow("host editor's X") << 6;
+    QTest::newRow("host editor's icon selector") << 7;
+    QTest::newRow("user editor's X") << 8;
 }
 
 void TestFocusMarks::focusedControlsLookDifferent()
@@ -242,6 +246,15 @@ void TestFocusMarks::focusedControlsLookDifferent()
         break;
     case 4:
         control = new AuthLink(QStringLiteral("Registrarse"));
+        break;
+    case 6:
+        control = ConexionModal::open(m_window.get(), *m_catalogue, *m_auth)->closeButton();
+        break;
+    case 7:
+        control = ConexionModal::open(m_window.get(), *m_catalogue, *m_auth)->iconSelector();
+        break;
+    case 8:
+        control = UsuarioModal::open(m_window.get(), *m_usuarios, someUser())->closeButton();
         break;
     default: {
         auto* dialog = new SftpConfirmDialog(QStringLiteral("notas.txt"), m_window.get());
@@ -274,6 +287,8 @@ void TestFocusMarks::focusedControlsLookDifferent()
         return image.copy(QRect(QPoint(box.left() + 20, box.bottom() - 1) * ratio, QSize(box.width() - 40, 1) * ratio));
     };
     const QImage without = look();
+    // As a Tab press brings it: the style draws some marks only for a focus the keyboard moved.
+    focusTarget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     focusTarget->setFocus(Qt::TabFocusReason);
     QVERIFY(focusTarget->hasFocus());
     const QImage with = look();

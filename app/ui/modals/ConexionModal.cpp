@@ -11,6 +11,7 @@
 #include "ui/labels/CustomLabels.h"
 #include "ui/layouts/BoxShadow.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/FocusMark.h"
 #include "ui/theme/IconFont.h"
 #include "ui/views/PasswordToggle.h"
 
@@ -175,6 +176,7 @@ QWidget* ConexionModal::buildHeader()
     m_closeButton->setIcon(IconFont::icon(glyphXmark, QColor(0x42, 0x42, 0x42)));
     m_closeButton->setIconSize(QSize(22, 22));
     m_closeButton->setToolTip(QStringLiteral("Cerrar"));
+    m_closeButton->setStyleSheet(FocusMark::iconButtonRule(AppColors::brandBlue()));
     connect(m_closeButton, &QToolButton::clicked, this, &ConexionModal::dismiss);
 
     row->addWidget(title);

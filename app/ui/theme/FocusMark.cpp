@@ -40,4 +40,11 @@ QString flatButtonRule(int verticalPadding, int horizontalPadding)
         .arg(qMax(0, horizontalPadding - w));
 }
 
+QString iconButtonRule(const QColor& ring)
+{
+    return QStringLiteral("QToolButton:focus { border: %1px solid %2; border-radius: 4px; }")
+        .arg(int(ringWidth))
+        .arg(ring.name());
+}
+
 } // namespace FocusMark

@@ -25,5 +25,7 @@ bool activates(int key);
 // The style-sheet rule that marks a flat text button (the dialogs' actions) while it has the
 // focus; `padding` is the button's own, so the ring takes its room from inside and nothing moves.
 QString flatButtonRule(int verticalPadding, int horizontalPadding);
+// The same for an icon-only tool button (an editor's X), in `ring` (white on a blue panel).
+QString iconButtonRule(const QColor& ring);
 
 } // namespace FocusMark
