@@ -420,6 +420,7 @@ void TestE2eTerminal::droppedConnectionIsTold()
     const QString dropped = program.waitForErrorNotice(mark);
     qInfo("The notice said: %s", qPrintable(dropped));
     QVERIFY2(dropped.startsWith(QStringLiteral("Se perdió la conexión con ")), qPrintable(dropped));
+    QVERIFY2(!dropped.contains(QStringLiteral("Socket error")), qPrintable(dropped)); // libssh's words stay in the log
     NoticeBar* notice = program.window().noticeArea()->currentNotice();
     QVERIFY(notice && notice->text() == dropped);
     QVERIFY(notice->actionButton() && notice->actionButton()->isVisible());
