@@ -1,7 +1,8 @@
 // Terminal journeys through the window against real sshd servers: a new host from the host
 // editor to a live shell (the host-key question, typed commands, the on-screen Ctrl, the size
 // following the window, a second tab, closing tabs, coming back without a question, also after a
-// restart); a server whose key changed; a server that goes away under an open tab.
+// restart, the paste keys); a server whose key changed; a server that goes away under an open tab
+// and refuses the next attempt.
 
 #include "BackendProcess.h"
 #include "JourneyKit.h"
@@ -20,9 +21,11 @@
 #include "ui/views/TerminalViewPage.h"
 #include "ui/views/VirtualKeyboardView.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -196,6 +199,16 @@ void TestE2eTerminal::terminalTabsFromAddHostToReconnect()
     QVERIFY(terminal);
     typeLine(terminal, QStringLiteral("echo hola-$((6*7))"));
     JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("hola-42"))));
+
+    // The paste keys of every Linux terminal: the clipboard's text arrives as typed.
+    QGuiApplication::clipboard()->setText(QStringLiteral("echo pegado-$((5*5))"));
+    QTest::keyClick(terminal, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(terminal, Qt::Key_Return);
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("pegado-25"))));
+    QGuiApplication::clipboard()->setText(QStringLiteral("echo insertado-$((6*6))"));
+    QTest::keyClick(terminal, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClick(terminal, Qt::Key_Return);
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("insertado-36"))));
 
     // The on-screen Ctrl, then "c", interrupts a running sleep.
     const QStringList sleeper{QStringLiteral("sleep"), QString::number(300 + ::getpid() % 600)};
@@ -398,6 +411,8 @@ void TestE2eTerminal::droppedConnectionIsTold()
         program, {QStringLiteral("fragil"), server->host(), server->port(), server->user(), server->password()});
     QVERIFY(card);
     const QString id = card->host()._id;
+    const QString host = server->host();
+    const quint16 port = server->port();
     JOURNEY_STEP(QVERIFY(!openAndAcceptKey(QStringLiteral("fragil")).isEmpty()));
     TerminalView* terminal = liveTerminalOf(id);
     QVERIFY(terminal);
@@ -409,7 +424,9 @@ void TestE2eTerminal::droppedConnectionIsTold()
     int mark = program.noticeMark();
     QVERIFY(endConnections(*server) > 0);
     const QString dropped = program.waitForErrorNotice(mark);
+    qInfo("The notice said: %s", qPrintable(dropped));
     QVERIFY2(dropped.startsWith(QStringLiteral("Se perdió la conexión con ")), qPrintable(dropped));
+    QVERIFY2(!dropped.contains(QStringLiteral("Socket error")), qPrintable(dropped)); // libssh's words stay in the log
     NoticeBar* notice = program.window().noticeArea()->currentNotice();
     QVERIFY(notice && notice->text() == dropped);
     QVERIFY(notice->actionButton() && notice->actionButton()->isVisible());
@@ -437,7 +454,19 @@ void TestE2eTerminal::droppedConnectionIsTold()
     JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
     QVERIFY(waitForNamed(QStringLiteral("sftpViewTitle")));
     JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
-    QVERIFY(waitForHostCard(QStringLiteral("fragil")));
+    HostCard* again = waitForHostCard(QStringLiteral("fragil"));
+    QVERIFY(again);
+
+    // Trying again while nothing listens on the port: the cause is told in Spanish.
+    mark = program.noticeMark();
+    doubleClick(again);
+    const QString refused = program.waitForErrorNotice(mark);
+    qInfo("The notice said: %s", qPrintable(refused));
+    JOURNEY_STEP(QVERIFY2(refused.contains(QStringLiteral("No se pudo conectar con %1:%2: el equipo rechazó la "
+                                                          "conexión; ningún servicio escucha en ese puerto")
+                                               .arg(host, QString::number(port))),
+                          qPrintable(refused)));
+    QVERIFY(waitForPage(QStringLiteral("DashboardView")));
 }
 
 QTEST_MAIN(TestE2eTerminal)
