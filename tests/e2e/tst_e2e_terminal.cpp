@@ -1,7 +1,8 @@
 // Terminal journeys through the window against real sshd servers: a new host from the host
 // editor to a live shell (the host-key question, typed commands, the on-screen Ctrl, the size
 // following the window, a second tab, closing tabs, coming back without a question, also after a
-// restart); a server whose key changed; a server that goes away under an open tab.
+// restart); a server whose key changed; a server that goes away under an open tab; signing out and
+// quitting with live terminals, which ask first.
 
 #include "BackendProcess.h"
 #include "JourneyKit.h"
@@ -156,6 +157,7 @@ private Q_SLOTS:
     void terminalTabsFromAddHostToReconnect();
     void changedHostKeyIsRefusedWithoutPassword();
     void droppedConnectionIsTold();
+    void liveTerminalsAskBeforeSigningOutOrQuitting();
 };
 
 void TestE2eTerminal::initTestCase()
@@ -432,6 +434,108 @@ void TestE2eTerminal::droppedConnectionIsTold()
     QVERIFY(waitForNamed(QStringLiteral("sftpViewTitle")));
     JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
     QVERIFY(waitForHostCard(QStringLiteral("fragil")));
+}
+
+void TestE2eTerminal::liveTerminalsAskBeforeSigningOutOrQuitting()
+{
+    const SshTestServer& sshd = SshTestServer::shared();
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    const Account ana = newAccount(QStringLiteral("Ana"));
+    JOURNEY_STEP(QVERIFY(registerAccount(ana)));
+    HostCard* uno = addHost(program, {QStringLiteral("uno"), sshd.host(), sshd.port(), sshd.user(), sshd.password()});
+    QVERIFY(uno);
+    const QString idUno = uno->host()._id;
+    HostCard* dos = addHost(program, {QStringLiteral("dos"), sshd.host(), sshd.port(), sshd.user2(), sshd.password2()});
+    QVERIFY(dos);
+    const QString idDos = dos->host()._id;
+    const int mark = program.noticeMark();
+
+    // A long command runs in the one tab.
+    JOURNEY_STEP(QVERIFY(!openAndAcceptKey(QStringLiteral("uno")).isEmpty()));
+    TerminalView* terminal = liveTerminalOf(idUno);
+    QVERIFY(terminal);
+    const QStringList sleeper{QStringLiteral("sleep"), QString::number(900 + ::getpid() % 600)};
+    typeLine(terminal, sleeper.join(QLatin1Char(' ')));
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("sleep running on the server"),
+                                   [&] { return !processesRunning(sleeper).isEmpty(); })));
+
+    // "Cerrar sesión" asks first, naming the one session; staying keeps everything as it was.
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Cerrar sesión"))));
+    QWidget* question = waitForNamed(QStringLiteral("signOutWithSessionsDialog"));
+    QVERIFY(question);
+    QVERIFY2(shownText(question).contains(QStringLiteral("Hay 1 sesión de terminal abierta.")),
+             qPrintable(shownText(question)));
+    auto* stay = question->findChild<QAbstractButton*>(QStringLiteral("signOutStay"));
+    QVERIFY(stay);
+    QCOMPARE(stay->text(), QStringLiteral("Seguir aquí"));
+    click(stay);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the question gone"), [&] {
+        return visibleWidgets<QWidget>([](QWidget* w) {
+                   return w->objectName() == QLatin1String("signOutWithSessionsDialog");
+               }).isEmpty();
+    })));
+    QCOMPARE(program.window().currentLayout()->objectName(), QStringLiteral("DashboardLayout"));
+    QVERIFY(!processesRunning(sleeper).isEmpty());
+    QCOMPARE(liveTerminalOf(idUno), terminal);
+
+    // Asked again and confirmed: signed out, the shell's connection closed on the server.
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Cerrar sesión"))));
+    question = waitForNamed(QStringLiteral("signOutWithSessionsDialog"));
+    QVERIFY(question);
+    auto* confirm = question->findChild<QAbstractButton*>(QStringLiteral("signOutConfirm"));
+    QVERIFY(confirm);
+    QCOMPARE(confirm->text(), QStringLiteral("Cerrar sesión"));
+    click(confirm);
+    JOURNEY_STEP(QVERIFY(waitForPage(QStringLiteral("LoginView"))));
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the shell ended on the server"),
+                                   [&] { return processesRunning(sleeper).isEmpty(); })));
+
+    // Signed in again with two live tabs, closing the window names both.
+    JOURNEY_STEP(QVERIFY(signIn(program, backend, ana)));
+    HostCard* unoAgain = waitForHostCard(QStringLiteral("uno"));
+    QVERIFY(unoAgain);
+    doubleClick(unoAgain);
+    QVERIFY(liveTerminalOf(idUno));
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
+    HostCard* dosAgain = waitForHostCard(QStringLiteral("dos"));
+    QVERIFY(dosAgain);
+    doubleClick(dosAgain);
+    QTabBar* tabs = tabBar();
+    QVERIFY(tabs);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("two tabs"), [&] { return tabs->count() == 2; })));
+    click(tabs, tabs->tabRect(1).center());
+    QVERIFY(liveTerminalOf(idDos));
+
+    QVERIFY(!program.window().close());
+    question = waitForNamed(QStringLiteral("quitWithSessionsDialog"));
+    QVERIFY(question);
+    QVERIFY2(shownText(question).contains(QStringLiteral("Hay 2 sesiones de terminal abiertas.")),
+             qPrintable(shownText(question)));
+    stay = question->findChild<QAbstractButton*>(QStringLiteral("quitStay"));
+    QVERIFY(stay);
+    click(stay);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the quit question gone"), [&] {
+        return visibleWidgets<QWidget>([](QWidget* w) {
+                   return w->objectName() == QLatin1String("quitWithSessionsDialog");
+               }).isEmpty();
+    })));
+    QVERIFY(program.window().isVisible());
+    QVERIFY(liveTerminalOf(idDos));
+
+    QVERIFY(!program.window().close());
+    question = waitForNamed(QStringLiteral("quitWithSessionsDialog"));
+    QVERIFY(question);
+    confirm = question->findChild<QAbstractButton*>(QStringLiteral("quitConfirm"));
+    QVERIFY(confirm);
+    QCOMPARE(confirm->text(), QStringLiteral("Salir"));
+    click(confirm);
+    JOURNEY_STEP(
+        QVERIFY(waitUntil(QStringLiteral("the window closed"), [&] { return !program.window().isVisible(); })));
+    QVERIFY2(program.errorsSince(mark).isEmpty(), qPrintable(program.noticesSince(mark)));
+    program.end();
 }
 
 QTEST_MAIN(TestE2eTerminal)
