@@ -127,6 +127,12 @@ std::unique_ptr<DialogAnswerer> refuseAnyHostKeyQuestion()
         });
 }
 
+// No visible widget has this object name (a question answered and gone).
+bool noneShown(const QString& objectName)
+{
+    return visibleWidgets<QWidget>([&](QWidget* widget) { return widget->objectName() == objectName; }).isEmpty();
+}
+
 // Double-clicks a host's card and accepts the key question that the first connection asks;
 // returns the question's text.
 QString openAndAcceptKey(const QString& nombre)
@@ -472,11 +478,8 @@ void TestE2eTerminal::liveTerminalsAskBeforeSigningOutOrQuitting()
     QVERIFY(stay);
     QCOMPARE(stay->text(), QStringLiteral("Seguir aquí"));
     click(stay);
-    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the question gone"), [&] {
-        return visibleWidgets<QWidget>([](QWidget* w) {
-                   return w->objectName() == QLatin1String("signOutWithSessionsDialog");
-               }).isEmpty();
-    })));
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the question gone"),
+                                   [&] { return noneShown(QStringLiteral("signOutWithSessionsDialog")); })));
     QCOMPARE(program.window().currentLayout()->objectName(), QStringLiteral("DashboardLayout"));
     QVERIFY(!processesRunning(sleeper).isEmpty());
     QCOMPARE(liveTerminalOf(idUno), terminal);
@@ -517,11 +520,8 @@ void TestE2eTerminal::liveTerminalsAskBeforeSigningOutOrQuitting()
     stay = question->findChild<QAbstractButton*>(QStringLiteral("quitStay"));
     QVERIFY(stay);
     click(stay);
-    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the quit question gone"), [&] {
-        return visibleWidgets<QWidget>([](QWidget* w) {
-                   return w->objectName() == QLatin1String("quitWithSessionsDialog");
-               }).isEmpty();
-    })));
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the quit question gone"),
+                                   [&] { return noneShown(QStringLiteral("quitWithSessionsDialog")); })));
     QVERIFY(program.window().isVisible());
     QVERIFY(liveTerminalOf(idDos));
 

@@ -1,11 +1,14 @@
 #include "ui/views/SftpProgressPanel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 SftpProgressPanel::SftpProgressPanel(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
@@ -24,9 +27,20 @@ int SftpProgressPanel::start(const QString& what, std::function<void()> cancel)
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     column->addLayout(line);
-    Row row{what, box, new QLabel(box), new QProgressBar(box), nullptr};
-    row.label->setStyleSheet(QStringLiteral("color: #424242; font-size: 12px;"));
+    Row row{what, box, new QLabel(box), new QLabel(box), new QProgressBar(box), nullptr};
+    box->setStyleSheet(QStringLiteral("QLabel { color: #424242; font-size: 12px; }"));
+    // The name takes what room is left and is fitted to it on every resize; the figures keep
+    // their whole width.
+    row.label->setObjectName(QStringLiteral("transferName"));
+    row.label->setTextFormat(Qt::PlainText);
+    row.label->setMinimumWidth(0);
+    row.label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row.label->installEventFilter(this);
+    row.figures->setObjectName(QStringLiteral("transferFigures"));
+    row.figures->setTextFormat(Qt::PlainText);
+    row.figures->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     line->addWidget(row.label, 1);
+    line->addWidget(row.figures);
     if (cancel) {
         row.cancel = new QToolButton(box);
         row.cancel->setObjectName(QStringLiteral("transferCancel"));
@@ -90,8 +104,27 @@ QStringList SftpProgressPanel::lines() const
 {
     QStringList result;
     for (const Row& row : m_rows)
-        result << row.label->text();
+        result << row.what + QStringLiteral(": ") + figuresText(row);
     return result;
+}
+
+QStringList SftpProgressPanel::shownLines() const
+{
+    QStringList result;
+    for (const Row& row : m_rows)
+        result << row.label->text() + QLatin1Char(' ') + row.figures->text();
+    return result;
+}
+
+bool SftpProgressPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        for (const Row& row : std::as_const(m_rows)) {
+            if (row.label == watched)
+                fitName(row);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString SftpProgressPanel::formatBytes(qint64 bytes)
@@ -99,17 +132,36 @@ QString SftpProgressPanel::formatBytes(qint64 bytes)
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
-void SftpProgressPanel::refresh(Row& row)
+QString SftpProgressPanel::figuresText(const Row& row)
 {
-    QString text = row.what + QStringLiteral(": ") + formatBytes(row.done);
-    if (row.total > 0) {
+    QString text = formatBytes(row.done);
+    if (row.total > 0)
         text += QStringLiteral(" de ") + formatBytes(row.total) +
                 QStringLiteral(" (%1 %)").arg(int(row.done * 100 / row.total));
+    return text;
+}
+
+void SftpProgressPanel::fitName(const Row& row)
+{
+    // The style sheet's font is the one drawn: measure with it.
+    row.label->ensurePolished();
+    const QFontMetrics metrics = row.label->fontMetrics();
+    const QString colon = QStringLiteral(":");
+    const int room = std::max(0, row.label->contentsRect().width() - metrics.horizontalAdvance(colon));
+    // In the middle: the start says what kind of transfer it is and the end its phase.
+    row.label->setText(metrics.elidedText(row.what, Qt::ElideMiddle, room) + colon);
+}
+
+void SftpProgressPanel::refresh(Row& row)
+{
+    if (row.total > 0) {
         // The bar counts in KiB so files beyond 2 GB still fit its int range.
         row.bar->setRange(0, int(row.total / 1024) + 1);
         row.bar->setValue(int(row.done / 1024));
     } else {
         row.bar->setRange(0, 0);
     }
-    row.label->setText(text);
+    row.figures->setText(figuresText(row));
+    row.label->setToolTip(row.what);
+    fitName(row);
 }

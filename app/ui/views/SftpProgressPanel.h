@@ -12,7 +12,8 @@ class QVBoxLayout;
 
 // The running uploads, downloads and transfers of one browser, each as a line "what: done of
 // total" with a bar, so a long transfer visibly moves, and a "Cancelar" button when the transfer
-// can be stopped. Hidden while nothing runs.
+// can be stopped. Hidden while nothing runs. In a narrow pane the "what" (the file's name) gives
+// way, ending in "…" in its middle, and the figures are always shown whole.
 class SftpProgressPanel : public QWidget {
     Q_OBJECT
 public:
@@ -28,20 +29,29 @@ public:
     int runningCount() const { return int(m_rows.size()); }
     // The text of every running line, for the tour and the tests.
     QStringList lines() const;
+    // The same lines as they are shown in the room they have now (the name perhaps elided).
+    QStringList shownLines() const;
 
     static QString formatBytes(qint64 bytes);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Row {
         QString what;
         QWidget* box;
+        // The name part, elided to its room, and the figures beside it, never cut.
         QLabel* label;
+        QLabel* figures;
         QProgressBar* bar;
         QToolButton* cancel;
         qint64 done = 0;
         qint64 total = 0;
     };
     void refresh(Row& row);
+    static QString figuresText(const Row& row);
+    static void fitName(const Row& row);
 
     QVBoxLayout* m_layout;
     QMap<int, Row> m_rows;
