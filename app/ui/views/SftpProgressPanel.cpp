@@ -1,14 +1,13 @@
 #include "ui/views/SftpProgressPanel.h"
 
-#include <QEvent>
+#include "ui/views/TransferNameLabel.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 SftpProgressPanel::SftpProgressPanel(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
@@ -27,20 +26,16 @@ int SftpProgressPanel::start(const QString& what, std::function<void()> cancel)
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     column->addLayout(line);
-    Row row{what, box, new QLabel(box), new QLabel(box), new QProgressBar(box), nullptr};
+    Row row{what, box, new TransferNameLabel(box), new QLabel(box), new QProgressBar(box), nullptr};
     box->setStyleSheet(QStringLiteral("QLabel { color: #424242; font-size: 12px; }"));
-    // The name takes what room is left and is fitted to it on every resize; the figures keep
-    // their whole width.
+    // The name gives way when room is short; the figures keep their whole width right after it.
     row.label->setObjectName(QStringLiteral("transferName"));
-    row.label->setTextFormat(Qt::PlainText);
-    row.label->setMinimumWidth(0);
-    row.label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row.label->installEventFilter(this);
     row.figures->setObjectName(QStringLiteral("transferFigures"));
     row.figures->setTextFormat(Qt::PlainText);
     row.figures->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    line->addWidget(row.label, 1);
+    line->addWidget(row.label);
     line->addWidget(row.figures);
+    line->addStretch(1);
     if (cancel) {
         row.cancel = new QToolButton(box);
         row.cancel->setObjectName(QStringLiteral("transferCancel"));
@@ -116,17 +111,6 @@ QStringList SftpProgressPanel::shownLines() const
     return result;
 }
 
-bool SftpProgressPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize) {
-        for (const Row& row : std::as_const(m_rows)) {
-            if (row.label == watched)
-                fitName(row);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 QString SftpProgressPanel::formatBytes(qint64 bytes)
 {
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
@@ -141,17 +125,6 @@ QString SftpProgressPanel::figuresText(const Row& row)
     return text;
 }
 
-void SftpProgressPanel::fitName(const Row& row)
-{
-    // The style sheet's font is the one drawn: measure with it.
-    row.label->ensurePolished();
-    const QFontMetrics metrics = row.label->fontMetrics();
-    const QString colon = QStringLiteral(":");
-    const int room = std::max(0, row.label->contentsRect().width() - metrics.horizontalAdvance(colon));
-    // In the middle: the start says what kind of transfer it is and the end its phase.
-    row.label->setText(metrics.elidedText(row.what, Qt::ElideMiddle, room) + colon);
-}
-
 void SftpProgressPanel::refresh(Row& row)
 {
     if (row.total > 0) {
@@ -162,6 +135,5 @@ void SftpProgressPanel::refresh(Row& row)
         row.bar->setRange(0, 0);
     }
     row.figures->setText(figuresText(row));
-    row.label->setToolTip(row.what);
-    fitName(row);
+    row.label->setWhole(row.what);
 }

@@ -8,6 +8,7 @@
 class QLabel;
 class QProgressBar;
 class QToolButton;
+class TransferNameLabel;
 class QVBoxLayout;
 
 // The running uploads, downloads and transfers of one browser, each as a line "what: done of
@@ -34,15 +35,12 @@ public:
 
     static QString formatBytes(qint64 bytes);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     struct Row {
         QString what;
         QWidget* box;
-        // The name part, elided to its room, and the figures beside it, never cut.
-        QLabel* label;
+        // The name part, shortened to its room, and the figures beside it, never cut.
+        TransferNameLabel* label;
         QLabel* figures;
         QProgressBar* bar;
         QToolButton* cancel;
@@ -51,7 +49,6 @@ private:
     };
     void refresh(Row& row);
     static QString figuresText(const Row& row);
-    static void fitName(const Row& row);
 
     QVBoxLayout* m_layout;
     QMap<int, Row> m_rows;
