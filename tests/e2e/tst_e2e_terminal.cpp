@@ -509,6 +509,8 @@ void TestE2eTerminal::liveTerminalsAskBeforeSigningOutOrQuitting()
     QTabBar* tabs = tabBar();
     QVERIFY(tabs);
     JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("two tabs"), [&] { return tabs->count() == 2; })));
+    // The workspace opens on its first tab whichever host was opened; the second connects behind it.
+    QCOMPARE(tabs->currentIndex(), 0);
     click(tabs, tabs->tabRect(1).center());
     QVERIFY(liveTerminalOf(idDos));
 
