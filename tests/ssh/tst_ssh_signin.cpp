@@ -10,6 +10,7 @@
 #include "TestAuthPrompt.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void keyboardInteractiveRounds();
     void partialSuccessGetsTheNextMethod_data();
     void partialSuccessGetsTheNextMethod();
+    void logsCarryNoSecret();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -253,18 +255,14 @@ void TestSshSignin::keyFileSignsIn_data()
     QTest::addColumn<bool>("publicHalfBeside"); // with "<key>.pub" the server is asked before the key opens
     QTest::addColumn<QString>("acceptedAs");    // sshd's log names the signature algorithm
 
-    QTest::newRow("ed25519 OpenSSH") << "ed25519"
-                                     << "" << true << "ssh-ed25519";
-    QTest::newRow("ecdsa OpenSSH") << "ecdsa"
-                                   << "" << true << "ecdsa-sha2-nistp256";
-    QTest::newRow("rsa OpenSSH") << "rsa"
-                                 << "" << true << "rsa-sha2-512";
-    QTest::newRow("ecdsa PEM alone") << "ecdsa"
-                                     << "PEM" << false << "ecdsa-sha2-nistp256";
-    QTest::newRow("rsa PEM alone") << "rsa"
-                                   << "PEM" << false << "rsa-sha2-512";
-    QTest::newRow("rsa PEM") << "rsa"
-                             << "PEM" << true << "rsa-sha2-512";
+    const QString openSsh;
+    const QString pem = QStringLiteral("PEM");
+    QTest::newRow("ed25519 OpenSSH") << "ed25519" << openSsh << true << "ssh-ed25519";
+    QTest::newRow("ecdsa OpenSSH") << "ecdsa" << openSsh << true << "ecdsa-sha2-nistp256";
+    QTest::newRow("rsa OpenSSH") << "rsa" << openSsh << true << "rsa-sha2-512";
+    QTest::newRow("ecdsa PEM alone") << "ecdsa" << pem << false << "ecdsa-sha2-nistp256";
+    QTest::newRow("rsa PEM alone") << "rsa" << pem << false << "rsa-sha2-512";
+    QTest::newRow("rsa PEM") << "rsa" << pem << true << "rsa-sha2-512";
 }
 
 void TestSshSignin::keyFileSignsIn()
@@ -595,6 +593,49 @@ void TestSshSignin::partialSuccessGetsTheNextMethod()
     }
     QVERIFY2(server->logSince(0).contains("Partial publickey for " + server->user().toUtf8()),
              server->logSince(0).right(3000).constData());
+}
+
+namespace {
+QStringList g_messages;
+void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    g_messages.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category), message));
+}
+} // namespace
+
+void TestSshSignin::logsCarryNoSecret()
+{
+    const QString passphrase = QStringLiteral("Phrase-Secret-91");
+    const QString key = makeKey(QStringLiteral("id_secret"), QStringLiteral("ed25519"), {}, passphrase);
+    authorize({key});
+    const auto server = keyServer(QStringLiteral("secret"),
+                                  {QStringLiteral("UsePAM yes"), QStringLiteral("KbdInteractiveAuthentication yes"),
+                                   QStringLiteral("PasswordAuthentication yes"),
+                                   QStringLiteral("AuthenticationMethods "
+                                                  "publickey,keyboard-interactive")});
+    QVERIFY(server);
+    auto prompt = std::make_shared<TestAuthPrompt>();
+    prompt->passphrases = {QStringLiteral("Wrong-Phrase-55"), passphrase};
+    prompt->rounds = {{server->password()}};
+    SshAuthConfig auth = keyFileOnly(key);
+    auth.keyboardInteractive = true;
+
+    // libssh at its most talkative, and every category of ours on.
+    qputenv("SSHDESK_LIBSSH_VERBOSITY", "4");
+    QLoggingCategory::setFilterRules(QStringLiteral("sshdesk.*=true"));
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const QString failure = signIn(*server, auth, prompt);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    qunsetenv("SSHDESK_LIBSSH_VERBOSITY");
+
+    QCOMPARE(failure, QString());
+    QCOMPARE(prompt->keyboardRequests.size(), 1);
+    const QString all = g_messages.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("keyboard-interactive")), "expected a verbose log to search");
+    for (const QString& secret : {passphrase, QStringLiteral("Wrong-Phrase-55"), server->password()})
+        QVERIFY2(!all.contains(secret), qPrintable(secret));
 }
 
 QTEST_GUILESS_MAIN(TestSshSignin)
