@@ -634,6 +634,9 @@ void TestSshSignin::logsCarryNoSecret()
     QCOMPARE(prompt->keyboardRequests.size(), 1);
     const QString all = g_messages.join(QLatin1Char('\n'));
     QVERIFY2(all.contains(QStringLiteral("keyboard-interactive")), "expected a verbose log to search");
+    // PAM's closing round asks nothing; it was answered without a question to the user (one
+    // request above).
+    QVERIFY(all.contains(QStringLiteral("keyboard-interactive round with 0 prompts")));
     for (const QString& secret : {passphrase, QStringLiteral("Wrong-Phrase-55"), server->password()})
         QVERIFY2(!all.contains(secret), qPrintable(secret));
 }
