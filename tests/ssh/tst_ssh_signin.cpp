@@ -89,6 +89,7 @@ private Q_SLOTS:
     void keyFileSignsIn();
     void encryptedKeyAsksForItsPassphrase_data();
     void encryptedKeyAsksForItsPassphrase();
+    void abortEndsAnUnansweredQuestion();
     void keyReadableByOthersIsRefused();
     void agentKeysAreEachOfferedOnce_data();
     void agentKeysAreEachOfferedOnce();
@@ -356,6 +357,29 @@ void TestSshSignin::encryptedKeyAsksForItsPassphrase()
     const QString unasked = signIn(*server, auth);
     QVERIFY2(unasked.contains(QStringLiteral("está cifrada y no hay a quién pedir su frase de paso")),
              qPrintable(unasked));
+}
+
+void TestSshSignin::abortEndsAnUnansweredQuestion()
+{
+    const QString key =
+        makeKey(QStringLiteral("id_unanswered"), QStringLiteral("ed25519"), {}, QStringLiteral("never typed"));
+    authorize({key});
+    const auto server = keyServer(QStringLiteral("unanswered"));
+    QVERIFY(server);
+    auto prompt = std::make_shared<TestAuthPrompt>();
+    prompt->neverAnswer = true;
+    SshConnectionParams params = paramsFor(*server, path(QStringLiteral("known_hosts_unanswered")), acceptingPrompt());
+    params.auth = keyFileOnly(key);
+    params.authPrompt = prompt;
+    auto ssh = std::make_unique<SshConnection>(params);
+    const QFuture<void> connected = ssh->connectToHost();
+    QTRY_COMPARE_WITH_TIMEOUT(prompt->passphraseRequests.size(), 1, 30000);
+    QVERIFY(!connected.isFinished());
+    // The worker waits on the question; closing the connection's handle must not leave it there.
+    ssh.reset();
+    QVERIFY(finishes(connected, 20000));
+    QCOMPARE(failureText(connected), SshTexts::cancelled());
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 15000);
 }
 
 void TestSshSignin::keyReadableByOthersIsRefused()
