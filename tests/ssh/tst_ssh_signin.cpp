@@ -93,6 +93,7 @@ private Q_SLOTS:
     void keyReadableByOthersIsRefused();
     void agentKeysAreEachOfferedOnce_data();
     void agentKeysAreEachOfferedOnce();
+    void keyFileTheAgentHoldsNeedsNoPassphrase();
     void passwordOnlyHostOffersNoAgentKey();
     void certificateSignsIn();
     void keyboardInteractiveRounds_data();
@@ -472,6 +473,36 @@ void TestSshSignin::agentKeysAreEachOfferedOnce()
         QVERIFY2(offersOf(*server, fingerprintOf(keys[name] + QStringLiteral(".pub"))) == 1,
                  qPrintable(name + QLatin1Char('\n') + QString::fromUtf8(server->logSince(0).right(4000))));
     }
+}
+
+void TestSshSignin::keyFileTheAgentHoldsNeedsNoPassphrase()
+{
+    // The encrypted key file alone (no ".pub"), and the same key unlocked in the agent.
+    const QString key = makeKey(QStringLiteral("id_held"), QStringLiteral("ed25519"), {}, QStringLiteral("held"));
+    QVERIFY(QFile::remove(key + QStringLiteral(".pub")));
+    const QString unlocked = path(QStringLiteral("id_held_unlocked"));
+    QFile::remove(unlocked);
+    QVERIFY(QFile::copy(key, unlocked));
+    QCOMPARE(run(QStringLiteral("ssh-keygen"),
+                 {QStringLiteral("-q"), QStringLiteral("-p"), QStringLiteral("-P"), QStringLiteral("held"),
+                  QStringLiteral("-N"), QString(), QStringLiteral("-f"), unlocked}),
+             QString());
+    authorize({makeKey(QStringLiteral("id_held_other"), QStringLiteral("ed25519"))});
+    const QString socket = startAgent({unlocked});
+    QVERIFY(!socket.isEmpty());
+    const auto server = keyServer(QStringLiteral("held"));
+    QVERIFY(server);
+    auto prompt = std::make_shared<TestAuthPrompt>();
+    SshAuthConfig auth = keyFileOnly(key);
+    auth.useAgent = true;
+    auth.agentSocket = socket;
+    const QString failure = signIn(*server, auth, prompt);
+    QVERIFY2(failure.contains(QStringLiteral("se probó: clave del agente (1)")) &&
+                 !failure.contains(SshTexts::triedKeyFile()),
+             qPrintable(failure));
+    // The agent had offered it: no passphrase asked, and the server heard of the key once.
+    QVERIFY(prompt->passphraseRequests.isEmpty());
+    QCOMPARE(offersOf(*server, fingerprintOf(unlocked)), 1);
 }
 
 void TestSshSignin::passwordOnlyHostOffersNoAgentKey()
