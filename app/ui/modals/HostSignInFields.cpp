@@ -68,7 +68,9 @@ HostSignInFields::HostSignInFields(const std::optional<Conexiones>& host, QWidge
     column->addWidget(m_keyFile);
 
     m_agentSocket = new CustomInputField(CustomInputs::loginInputDecoration(
-        QStringLiteral("$SSH_AUTH_SOCK por defecto"), glyphLink, QStringLiteral("Socket del agente (opcional)")));
+        QStringLiteral("Por defecto $SSH_AUTH_SOCK"), glyphLink, QStringLiteral("Socket del agente")));
+    // A program started from the desktop may not get the variable: then the socket is set here.
+    m_agentSocket->setToolTip(QStringLiteral("Vacío: el agente de $SSH_AUTH_SOCK"));
     m_agentSocket->setObjectName(QStringLiteral("agentSocketField"));
     m_agentSocket->setText(local.agentSocket);
     column->addWidget(m_agentSocket);
