@@ -28,6 +28,8 @@ HostSignInFields::HostSignInFields(const std::optional<Conexiones>& host, QWidge
 {
     setObjectName(QStringLiteral("hostSignInFields"));
     const bool saved = host && !host->_id.isEmpty();
+    if (saved)
+        m_savedMethods = host->metodosAuth;
     // A record that names no method is a host of the password alone.
     const QStringList methods =
         saved && !host->metodosAuth.isEmpty() ? host->metodosAuth : QStringList{HostSignIn::kPassword};
@@ -127,6 +129,14 @@ QStringList HostSignInFields::metodosAuth() const
         methods << HostSignIn::kPassword;
     if (methods == QStringList{HostSignIn::kPassword})
         return {};
+    return methods;
+}
+
+std::optional<QStringList> HostSignInFields::metodosAuthChange() const
+{
+    const QStringList methods = metodosAuth();
+    if (methods.isEmpty() && m_savedMethods.isEmpty())
+        return std::nullopt;
     return methods;
 }
 
