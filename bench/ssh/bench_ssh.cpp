@@ -35,6 +35,8 @@ struct Setup {
     QString textFile;    // on the server
     int rounds = 3;
     QString knownHosts;
+    QString keyFile;     // an unencrypted key the server accepts (set-up with a key)
+    QString agentSocket; // an agent holding that key (set-up through the agent)
 };
 
 class AcceptAll : public HostKeyPrompt {
@@ -93,6 +95,37 @@ double runOpenSsh(const Setup& s, const QString& tool, QStringList args, const Q
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (process.exitCode() != 0) {
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(tool), process.readAllStandardError().constData());
+        return -1;
+    }
+    return seconds;
+}
+
+// `ssh` signing in without a password (BatchMode: no question may be asked), with no
+// configuration of the user's and with `agentSocket` as its agent (none when empty).
+double runSshBatch(const Setup& s, const QStringList& args, const QString& agentSocket)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("SSH_AUTH_SOCK"));
+    if (!agentSocket.isEmpty()) {
+        env.insert(QStringLiteral("SSH_AUTH_SOCK"), agentSocket);
+    }
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    const QStringList common{QStringLiteral("-F"), QStringLiteral("/dev/null"),
+                             QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
+                             QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"),
+                             QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=/dev/null"),
+                             QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR"),
+                             QStringLiteral("-p"), QString::number(s.port)};
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral("ssh"),
+                  common + args + QStringList{QStringLiteral("%1@%2").arg(s.user, s.host), QStringLiteral("true")});
+    process.waitForFinished(-1);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (process.exitCode() != 0) {
+        std::fprintf(stderr, "ssh failed: %s\n", process.readAllStandardError().constData());
         return -1;
     }
     return seconds;
@@ -208,11 +241,13 @@ double oursUpload(const Setup& s)
     return seconds;
 }
 
-double oursSetup(const Setup& s)
+double oursSetup(const Setup& s, const SshAuthConfig& auth = {})
 {
     QElapsedTimer clock;
     clock.start();
-    SshConnection ssh(paramsFor(s));
+    SshConnectionParams params = paramsFor(s);
+    params.auth = auth;
+    SshConnection ssh(params);
     if (!wait(ssh.openSftp())) {
         return -1;
     }
@@ -274,8 +309,10 @@ int main(int argc, char** argv)
          {QStringLiteral("local-binary"), QStringLiteral("local copy of it"), QStringLiteral("path")},
          {QStringLiteral("text"), QStringLiteral("remote text file"), QStringLiteral("path")},
          {QStringLiteral("rounds"), QStringLiteral("rounds"), QStringLiteral("n"), QStringLiteral("3")},
+         {QStringLiteral("key"), QStringLiteral("private key the server accepts"), QStringLiteral("path")},
+         {QStringLiteral("agent-socket"), QStringLiteral("agent holding that key"), QStringLiteral("path")},
          {QStringLiteral("only"),
-          QStringLiteral("one benchmark: memory, setup, download, upload, "
+          QStringLiteral("one benchmark: memory, setup, keys, download, upload, "
                          "terminal"),
           QStringLiteral("name")}});
     parser.process(app);
@@ -290,6 +327,8 @@ int main(int argc, char** argv)
     s.textFile = parser.value(QStringLiteral("text"));
     s.rounds = parser.value(QStringLiteral("rounds")).toInt();
     s.knownHosts = dir.filePath(QStringLiteral("known_hosts"));
+    s.keyFile = parser.value(QStringLiteral("key"));
+    s.agentSocket = parser.value(QStringLiteral("agent-socket"));
     const QString only = parser.value(QStringLiteral("only"));
     auto wanted = [&](const char* name) { return only.isEmpty() || only == QLatin1String(name); };
     const double binaryMb = QFileInfo(s.localBinary).size() / 1e6;
@@ -322,6 +361,33 @@ int main(int argc, char** argv)
                                   {QStringLiteral("-p"), port, target, QStringLiteral("true")});
             },
             "<= 0.80", false);
+    }
+    if (wanted("keys") && !s.keyFile.isEmpty()) {
+        SshAuthConfig withKey;
+        withKey.publicKey = true;
+        withKey.password = false;
+        withKey.useAgent = false;
+        withKey.keyFile = s.keyFile;
+        compare(
+            "Connection set-up with a key file (OpenSSH: ssh -o BatchMode=yes -i key host true)", s, s.rounds * 5,
+            [&] { return oursSetup(s, withKey); },
+            [&] {
+                return runSshBatch(
+                    s, {QStringLiteral("-o"), QStringLiteral("IdentitiesOnly=yes"), QStringLiteral("-i"), s.keyFile},
+                    QString());
+            },
+            "none set", false);
+    }
+    if (wanted("keys") && !s.agentSocket.isEmpty()) {
+        SshAuthConfig throughAgent;
+        throughAgent.publicKey = true;
+        throughAgent.password = false;
+        throughAgent.useAgent = true;
+        throughAgent.agentSocket = s.agentSocket;
+        compare(
+            "Connection set-up through the agent (OpenSSH: ssh -o BatchMode=yes host true, SSH_AUTH_SOCK set)", s,
+            s.rounds * 5, [&] { return oursSetup(s, throughAgent); }, [&] { return runSshBatch(s, {}, s.agentSocket); },
+            "none set", false);
     }
     if (wanted("download")) {
         double transfer = 0;
@@ -362,15 +428,16 @@ int main(int argc, char** argv)
         std::printf("  ours without the emulator (SSH side alone): best %.0f ms (%.1f MB/s)\n", best(transport) * 1000,
                     fed / 1e6 / best(transport));
         // The same work on OpenSSH's side: a pseudo-terminal (the server then reads the output
-        // through the tty layer in small pieces) and the cipher and MAC we negotiate first.
+        // through the tty layer in small pieces) and the cipher we negotiate first with today's
+        // OpenSSH (an AEAD one, so no separate MAC).
         QList<double> likeOurs;
         for (int i = 0; i < s.rounds; ++i) {
             likeOurs.append(runOpenSsh(s, QStringLiteral("ssh"),
-                                       {QStringLiteral("-tt"), QStringLiteral("-c"), QStringLiteral("aes128-ctr"),
-                                        QStringLiteral("-m"), QStringLiteral("hmac-sha1"), QStringLiteral("-p"), port,
+                                       {QStringLiteral("-tt"), QStringLiteral("-c"),
+                                        QStringLiteral("chacha20-poly1305@openssh.com"), QStringLiteral("-p"), port,
                                         target, QStringLiteral("cat"), s.textFile}));
         }
-        std::printf("  OpenSSH with a pty and aes128-ctr/hmac-sha1 (ssh -tt): best %.0f ms (%.1f MB/s); "
+        std::printf("  OpenSSH with a pty and chacha20-poly1305 (ssh -tt): best %.0f ms (%.1f MB/s); "
                     "ours without the emulator is %.2fx its speed\n",
                     best(likeOurs) * 1000, mb / best(likeOurs), best(likeOurs) / best(transport));
     }
