@@ -6,8 +6,11 @@
 # The suite runs once, in its own build folder, with AddressSanitizer and
 # UndefinedBehaviorSanitizer: a use after free, an overflow or undefined behaviour anywhere fails
 # the test that hit it. Leak reports are off (the toolkit and system libraries keep process-long
-# allocations that are not ours to free). Then the fuzz targets run briefly (see fuzz/run.sh for
-# longer runs). Extra arguments go to both ctest runs, e.g. `-L e2e` or `-L fuzz`.
+# allocations that are not ours to free). Among the tests, `runcommand_smoke` (label `smoke`)
+# proves the run command: `scripts/run.sh --smoke` from a fresh clone of the last commit, in a
+# plain build folder of its own (ccache keeps that rebuild cheap). Then the fuzz targets run
+# briefly (see fuzz/run.sh for longer runs). Extra arguments go to both ctest runs, e.g. `-L e2e`
+# or `-L fuzz`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh

@@ -28,6 +28,11 @@ SftpBrowser::SftpBrowser(const QString& direccionip, qint64 port, const QString&
 
 SftpBrowser::~SftpBrowser() = default;
 
+bool SftpBrowser::listsHost(const QString& host, qint64 port, const QString& user) const
+{
+    return m_loaded && m_direccionip == host && m_port == port && m_usuario == user;
+}
+
 QString SftpBrowser::parentPath(const QString& path)
 {
     QStringList pieces = path.split(QLatin1Char('/'));

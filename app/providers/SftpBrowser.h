@@ -35,6 +35,8 @@ public:
 
     const QList<SftpFileDetails>& files() const { return m_files; }
     const std::optional<QString>& currentPath() const { return m_currentPath; }
+    // Whether this browser shows a listing of `host`:`port` as `user`.
+    bool listsHost(const QString& host, qint64 port, const QString& user) const;
     // The folder operations apply to: the one shown, "./" before the first listing.
     QString folder() const { return m_currentPath.value_or(QStringLiteral("./")); }
     bool loaded() const { return m_loaded; }

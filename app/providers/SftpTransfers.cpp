@@ -11,6 +11,7 @@
 #include "services/FileChooser.h"
 #include "services/LocalFileMove.h"
 #include "services/NotificationsService.h"
+#include "services/TransferRegistry.h"
 
 #include <QDebug>
 #include <QDir>
@@ -244,6 +245,9 @@ void SftpTransfers::writeTransferredFile(const QByteArray& bytes, const QString&
                                                       [=, this] {
                                                           m_browser->closeConnections(destination);
                                                           m_browser->refresh();
+                                                          // Another pane may list the destination.
+                                                          TransferRegistry::instance().announceDelivery(
+                                                              direccionip, port, usuario, m_browser);
                                                           NotificationsService::showSnackbar(
                                                               QStringLiteral("Archivo transferido con éxito"));
                                                           qInfo().noquote()

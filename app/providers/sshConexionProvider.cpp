@@ -173,6 +173,13 @@ bool sshConexionProvider::isOnlyOpenHost(const QString& id) const
     return std::all_of(m_openHostIds.cbegin(), m_openHostIds.cend(), [&id](const QString& open) { return open == id; });
 }
 
+int sshConexionProvider::liveSessionCount() const
+{
+    return int(std::count_if(m_terminalProviders.cbegin(), m_terminalProviders.cend(), [](const TerminalProviderRef& s) {
+        return s->isConnected() || s->isConnecting();
+    }));
+}
+
 void sshConexionProvider::closeQuietly(const TerminalProviderRef& session)
 {
     // A tab page still showing the session would read the end of the connection as "the shell

@@ -80,6 +80,9 @@ public:
     TerminalProviderRef getTerminalProviderForHostId(const QString& id);
     // No host other than `id` has a tab open.
     bool isOnlyOpenHost(const QString& id) const;
+    // Sessions that quitting or signing out would cut off: connected, or still connecting. One
+    // whose shell has ended, or that never connected, is not counted.
+    int liveSessionCount() const;
     // Forgets the host's session and always announces. A session still running is closed here,
     // quietly: whoever watched it is no longer told about it, so a tab being closed cannot send
     // the user anywhere, and no connection outlives its tab.

@@ -34,6 +34,11 @@ QStringList TransferRegistry::descriptions() const
     return result;
 }
 
+void TransferRegistry::announceDelivery(const QString& host, qint64 port, const QString& user, const QObject* origin)
+{
+    Q_EMIT delivered(host, port, user, origin);
+}
+
 QFuture<void> TransferRegistry::cancelAll()
 {
     auto waiter = std::make_shared<QPromise<void>>();

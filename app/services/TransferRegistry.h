@@ -32,12 +32,18 @@ public:
     bool isIdle() const { return m_running.isEmpty(); }
     QStringList descriptions() const;
 
+    // A transfer has put a file on `host`:`port` for `user`; whatever lists that host's files shows
+    // a listing that is now out of date. `origin` is whoever ran the transfer (it has refreshed
+    // its own listing already).
+    void announceDelivery(const QString& host, qint64 port, const QString& user, const QObject* origin);
+
     // Asks every running transfer to stop. The future completes when none is left running (at
     // once when none runs); the caller bounds how long it waits.
     QFuture<void> cancelAll();
 
 Q_SIGNALS:
     void changed();
+    void delivered(const QString& host, qint64 port, const QString& user, const QObject* origin);
 
 private:
     explicit TransferRegistry(QObject* parent = nullptr);

@@ -5,6 +5,7 @@
 #include "router/AppRouter.h"
 #include "services/Startup.h"
 #include "ui/AppComposition.h"
+#include "ui/FirstFrameQuit.h"
 #include "ui/MyApp.h"
 #include "ui/router/RouteHandlerGroups.h"
 #include "ui/StartupErrorWindow.h"
@@ -48,6 +49,8 @@ int AppLauncher::run(const Steps& steps)
         // Any other failure of the early steps ends the same way instead of crashing.
         return stop(QString::fromLocal8Bit(error.what()));
     }
+    if (FirstFrameQuit::requested())
+        FirstFrameQuit::install(app->window());
     return QApplication::exec();
 }
 

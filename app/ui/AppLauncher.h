@@ -29,7 +29,8 @@ public:
     // Runs the sequence up to a shown window and returns what it built; the caller runs the
     // event loop. Throws StartupError (or what `prepare` throws) when start-up stops early.
     static std::unique_ptr<AppComposition> start(const Steps& steps);
-    // Runs the sequence, then the event loop. Returns the process's exit code.
+    // Runs the sequence, then the event loop. Returns the process's exit code. With
+    // SSHDESK_QUIT_AFTER_FIRST_FRAME=1 the loop ends after the first painted frame (FirstFrameQuit).
     static int run(const Steps& steps);
     // What main() does: takes the backend address from the configuration files and the command
     // line (EnviromentOverrides), then runs the default steps. --help and --version print and

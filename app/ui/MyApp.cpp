@@ -12,6 +12,7 @@
 #include "ui/layouts/auth/AuthLayout.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/splash/SplashLayout.h"
+#include "ui/modals/LeaveQuestion.h"
 #include "ui/router/RouteResolverBridge.h"
 #include "ui/views/NativeFileChooser.h"
 
@@ -22,7 +23,6 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -80,15 +80,17 @@ MyApp::~MyApp()
 
 void MyApp::closeEvent(QCloseEvent* event)
 {
-    if (m_mayClose || TransferRegistry::instance().isIdle()) {
+    const LeaveQuestion::Cut cut = LeaveQuestion::current(LeaveQuestion::Leaving::quit, &m_state.conexionProvider());
+    if (m_mayClose || !LeaveQuestion::needsAsking(cut)) {
         saveWindowGeometry();
         QMainWindow::closeEvent(event);
         return;
     }
-    // Quitting now would cut a transfer off and leave a partial file: ask, without blocking here.
+    // Quitting now would cut a transfer off (leaving a partial file) or end a shell the user is
+    // working in: ask, without blocking here.
     event->ignore();
     if (!m_quitting)
-        askBeforeQuitting();
+        askBeforeQuitting(cut);
 }
 
 void MyApp::showEvent(QShowEvent* event)
@@ -151,32 +153,17 @@ QString MyApp::windowSettingsPath()
     return QFileInfo(LocalStorage::prefs().filePath()).dir().filePath(QStringLiteral("window.ini"));
 }
 
-void MyApp::askBeforeQuitting()
+void MyApp::askBeforeQuitting(const LeaveQuestion::Cut& cut)
 {
-    if (m_quitQuestion) {
+    // A question answered a moment ago may linger, hidden, until it is deleted.
+    if (m_quitQuestion && m_quitQuestion->isVisible()) {
         m_quitQuestion->raise();
         m_quitQuestion->activateWindow();
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Salir"),
-                                QStringLiteral("Hay transferencias en curso. Si sale ahora se cancelarán. "
-                                               "¿Desea salir?"),
-                                QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("quitWhileTransferringDialog"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* quit = box->addButton(QStringLiteral("Salir"), QMessageBox::AcceptRole);
-    quit->setObjectName(QStringLiteral("quitConfirm"));
-    QPushButton* stay = box->addButton(QStringLiteral("Seguir aquí"), QMessageBox::RejectRole);
-    stay->setObjectName(QStringLiteral("quitStay"));
-    box->setDefaultButton(stay);
-    box->setEscapeButton(stay);
-    connect(box, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* clicked) {
-        if (clicked == quit)
-            quitAfterCancellingTransfers();
-    });
-    m_quitQuestion = box;
-    box->open();
+    // The sessions need nothing done before the window goes: the end of the program closes them.
+    m_quitQuestion =
+        LeaveQuestion::open(this, LeaveQuestion::Leaving::quit, cut, [this] { quitAfterCancellingTransfers(); });
 }
 
 void MyApp::quitAfterCancellingTransfers()

@@ -2,6 +2,7 @@
 
 #include "platform/navigator/RouteResult.h"
 #include "ui/layouts/dashboard/FrameKey.h"
+#include "ui/modals/LeaveQuestion.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -42,8 +43,9 @@ public:
 
     static QString windowTitleText() { return QStringLiteral("Admin dashboard"); }
     static QString initialRoute() { return QStringLiteral("/"); }
-    // Closing while file transfers run asks first; on "Salir" the transfers are cancelled and
-    // their partial files removed before the window closes, waiting at most this long.
+    // Closing while file transfers or terminal sessions run asks first; on "Salir" the transfers
+    // are cancelled and their partial files removed before the window closes, waiting at most
+    // this long.
     static constexpr int quitCleanupTimeoutMs = 5000;
     // The window's size and position (QWidget::saveGeometry) are kept under this key in
     // windowSettingsPath(), an INI file next to the preferences (needs the store open).
@@ -64,7 +66,7 @@ private:
     void saveWindowGeometry();
     // One line on the "sshdesk.window" log (off by default) naming the page on screen.
     void logShownPage();
-    void askBeforeQuitting();
+    void askBeforeQuitting(const LeaveQuestion::Cut& cut);
     void quitAfterCancellingTransfers();
 
     // Picks the layout for the current state of the application and wraps the navigator in it.

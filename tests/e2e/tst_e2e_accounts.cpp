@@ -268,7 +268,7 @@ void TestE2eAccounts::editorsKeepTheKeyboardAndLongNamesGiveWay()
         QVERIFY2(stop && hostPanel->isAncestorOf(stop), qPrintable(describeHolders(hostStops)));
     CustomInputField* nombre = waitForField(QStringLiteral("Nombre"), hostPanel);
     QVERIFY(nombre);
-    for (int press = 0; press < 8 && QApplication::focusWidget() != nombre->lineEdit(); ++press)
+    for (int press = 0; press < 16 && QApplication::focusWidget() != nombre->lineEdit(); ++press)
         tabWalk(1, false);
     QCOMPARE(QApplication::focusWidget(), nombre->lineEdit());
     // Field after field with Tab (a field reached with Tab has its text selected: "22" goes).

@@ -1,7 +1,7 @@
 // File page journeys through the window against the test sshd: two panes on two hosts, the
-// operations of the browser with their real choosers and dialogs, a host-to-host transfer,
-// quitting while an upload runs, and a failed pick on the file page that must not reach into a
-// terminal opened afterwards.
+// operations of the browser with their real choosers and dialogs, a host-to-host transfer (which
+// the pane showing the destination lists at once), quitting while an upload runs, and a failed
+// pick on the file page that must not reach into a terminal opened afterwards.
 
 #include "BackendProcess.h"
 #include "FilePageSteps.h"
@@ -126,13 +126,20 @@ void TestE2eFiles::filePageFromFreshStart()
     const QString folder = QStringLiteral("carpeta-") + tag;
     const QString emptyFile = QStringLiteral("nota-") + tag + QStringLiteral(".txt");
     const QString uploadName = QStringLiteral("subida-") + tag + QStringLiteral(".bin");
-    const QString transferred = homeDos + QStringLiteral("/quelvarDownload/") + uploadName;
+    const QString arrivals = homeDos + QStringLiteral("/quelvarDownload");
+    const QString transferred = arrivals + QLatin1Char('/') + uploadName;
+    // The right pane waits in the folder the transfer writes into.
+    const bool madeArrivals = !QFileInfo::exists(arrivals);
     const auto cleanUp = qScopeGuard([&] {
         QFile::remove(homeUno + QLatin1Char('/') + markUno);
         QFile::remove(homeDos + QLatin1Char('/') + markDos);
         QDir(homeUno + QLatin1Char('/') + folder).removeRecursively();
         QFile::remove(transferred);
+        if (madeArrivals)
+            QDir().rmdir(arrivals);
     });
+    QVERIFY(QDir().mkpath(arrivals));
+    QVERIFY(SshTestServer::giveTo(arrivals, sshd.user2()));
     // Each account's home holds a mark of its own, so a pane shows whose files it lists.
     QVERIFY(writeFile(homeUno + QLatin1Char('/') + markUno, "uno"));
     QVERIFY(writeFile(homeDos + QLatin1Char('/') + markDos, "dos"));
@@ -189,6 +196,11 @@ void TestE2eFiles::filePageFromFreshStart()
     JOURNEY_STEP(QVERIFY(waitForListed(other, markDos)));
     QVERIFY(!listed(other).contains(markUno));
     QVERIFY(listed(browser).contains(markUno));
+    JOURNEY_STEP(QVERIFY(tapRow(other, QStringLiteral("quelvarDownload"))));
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the right pane in the transfers' folder"), [&] {
+        return other->currentPath() == QStringLiteral(".//quelvarDownload") && !listed(other).contains(markDos);
+    })));
+    QVERIFY(!listed(other).contains(uploadName));
 
     // A new folder, and into it.
     int step = program.noticeMark();
@@ -246,6 +258,8 @@ void TestE2eFiles::filePageFromFreshStart()
         QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Archivo transferido con éxito"), step)));
     QCOMPARE(readAll(transferred), content);
     QCOMPARE(readAll(remoteFolder + QLatin1Char('/') + uploadName), content);
+    // The right pane, which shows the destination's folder, lists the new file without a tap.
+    JOURNEY_STEP(QVERIFY(waitForListed(other, uploadName)));
 
     // Deleting the empty file, after the confirmation.
     step = program.noticeMark();
@@ -259,7 +273,10 @@ void TestE2eFiles::filePageFromFreshStart()
     QVERIFY(listed(browser).contains(uploadName));
 
     // The other pane kept its own host all along.
-    QVERIFY(listed(other).contains(markDos));
+    QAbstractButton* back = waitForToolTip(QStringLiteral("Atrás"), other);
+    QVERIFY(back);
+    click(back);
+    JOURNEY_STEP(QVERIFY(waitForListed(other, markDos)));
     QVERIFY2(program.errorsSince(mark).isEmpty(), qPrintable(program.noticesSince(mark)));
 }
 

@@ -1,7 +1,8 @@
 // Terminal journeys through the window against real sshd servers: a new host from the host
 // editor to a live shell (the host-key question, typed commands, the on-screen Ctrl, the size
 // following the window, a second tab, closing tabs, coming back without a question, also after a
-// restart); a server whose key changed; a server that goes away under an open tab.
+// restart, the paste keys); a server whose key changed; a server that goes away under an open tab
+// and refuses the next attempt; signing out and quitting with live terminals, which ask first.
 
 #include "BackendProcess.h"
 #include "JourneyKit.h"
@@ -20,9 +21,11 @@
 #include "ui/views/TerminalViewPage.h"
 #include "ui/views/VirtualKeyboardView.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -126,6 +129,12 @@ std::unique_ptr<DialogAnswerer> refuseAnyHostKeyQuestion()
         });
 }
 
+// No visible widget has this object name (a question answered and gone).
+bool noneShown(const QString& objectName)
+{
+    return visibleWidgets<QWidget>([&](QWidget* widget) { return widget->objectName() == objectName; }).isEmpty();
+}
+
 // Double-clicks a host's card and accepts the key question that the first connection asks;
 // returns the question's text.
 QString openAndAcceptKey(const QString& nombre)
@@ -156,6 +165,7 @@ private Q_SLOTS:
     void terminalTabsFromAddHostToReconnect();
     void changedHostKeyIsRefusedWithoutPassword();
     void droppedConnectionIsTold();
+    void liveTerminalsAskBeforeSigningOutOrQuitting();
 };
 
 void TestE2eTerminal::initTestCase()
@@ -196,6 +206,16 @@ void TestE2eTerminal::terminalTabsFromAddHostToReconnect()
     QVERIFY(terminal);
     typeLine(terminal, QStringLiteral("echo hola-$((6*7))"));
     JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("hola-42"))));
+
+    // The paste keys of every Linux terminal: the clipboard's text arrives as typed.
+    QGuiApplication::clipboard()->setText(QStringLiteral("echo pegado-$((5*5))"));
+    QTest::keyClick(terminal, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(terminal, Qt::Key_Return);
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("pegado-25"))));
+    QGuiApplication::clipboard()->setText(QStringLiteral("echo insertado-$((6*6))"));
+    QTest::keyClick(terminal, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClick(terminal, Qt::Key_Return);
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("insertado-36"))));
 
     // The on-screen Ctrl, then "c", interrupts a running sleep.
     const QStringList sleeper{QStringLiteral("sleep"), QString::number(300 + ::getpid() % 600)};
@@ -319,6 +339,12 @@ void TestE2eTerminal::changedHostKeyIsRefusedWithoutPassword()
     QAbstractButton* close = closeButtonOfTab(tabs, 0);
     QVERIFY(close);
     click(close);
+    // The tab closes on the next turn of the event loop; the hosts page may already be visible
+    // behind the workspace, so wait for the workspace to go rather than for that page.
+    QVERIFY(waitUntil(QStringLiteral("the workspace leaves"), [] {
+        return visibleWidgets<QWidget>([](QWidget* w) { return w->objectName() == QStringLiteral("HostPersonalView"); })
+            .isEmpty();
+    }));
     QVERIFY(waitForPage(QStringLiteral("DashboardView")));
 
     // The server comes back on the same port with another identity.
@@ -392,6 +418,8 @@ void TestE2eTerminal::droppedConnectionIsTold()
         program, {QStringLiteral("fragil"), server->host(), server->port(), server->user(), server->password()});
     QVERIFY(card);
     const QString id = card->host()._id;
+    const QString host = server->host();
+    const quint16 port = server->port();
     JOURNEY_STEP(QVERIFY(!openAndAcceptKey(QStringLiteral("fragil")).isEmpty()));
     TerminalView* terminal = liveTerminalOf(id);
     QVERIFY(terminal);
@@ -403,7 +431,9 @@ void TestE2eTerminal::droppedConnectionIsTold()
     int mark = program.noticeMark();
     QVERIFY(endConnections(*server) > 0);
     const QString dropped = program.waitForErrorNotice(mark);
+    qInfo("The notice said: %s", qPrintable(dropped));
     QVERIFY2(dropped.startsWith(QStringLiteral("Se perdió la conexión con ")), qPrintable(dropped));
+    QVERIFY2(!dropped.contains(QStringLiteral("Socket error")), qPrintable(dropped)); // libssh's words stay in the log
     NoticeBar* notice = program.window().noticeArea()->currentNotice();
     QVERIFY(notice && notice->text() == dropped);
     QVERIFY(notice->actionButton() && notice->actionButton()->isVisible());
@@ -431,7 +461,117 @@ void TestE2eTerminal::droppedConnectionIsTold()
     JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
     QVERIFY(waitForNamed(QStringLiteral("sftpViewTitle")));
     JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
-    QVERIFY(waitForHostCard(QStringLiteral("fragil")));
+    HostCard* again = waitForHostCard(QStringLiteral("fragil"));
+    QVERIFY(again);
+
+    // Trying again while nothing listens on the port: the cause is told in Spanish.
+    mark = program.noticeMark();
+    doubleClick(again);
+    const QString refused = program.waitForErrorNotice(mark);
+    qInfo("The notice said: %s", qPrintable(refused));
+    JOURNEY_STEP(QVERIFY2(refused.contains(QStringLiteral("No se pudo conectar con %1:%2: el equipo rechazó la "
+                                                          "conexión; ningún servicio escucha en ese puerto")
+                                               .arg(host, QString::number(port))),
+                          qPrintable(refused)));
+    QVERIFY(waitForPage(QStringLiteral("DashboardView")));
+}
+
+void TestE2eTerminal::liveTerminalsAskBeforeSigningOutOrQuitting()
+{
+    const SshTestServer& sshd = SshTestServer::shared();
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    const Account ana = newAccount(QStringLiteral("Ana"));
+    JOURNEY_STEP(QVERIFY(registerAccount(ana)));
+    HostCard* uno = addHost(program, {QStringLiteral("uno"), sshd.host(), sshd.port(), sshd.user(), sshd.password()});
+    QVERIFY(uno);
+    const QString idUno = uno->host()._id;
+    HostCard* dos = addHost(program, {QStringLiteral("dos"), sshd.host(), sshd.port(), sshd.user2(), sshd.password2()});
+    QVERIFY(dos);
+    const QString idDos = dos->host()._id;
+    const int mark = program.noticeMark();
+
+    // A long command runs in the one tab.
+    JOURNEY_STEP(QVERIFY(!openAndAcceptKey(QStringLiteral("uno")).isEmpty()));
+    TerminalView* terminal = liveTerminalOf(idUno);
+    QVERIFY(terminal);
+    const QStringList sleeper{QStringLiteral("sleep"), QString::number(900 + ::getpid() % 600)};
+    typeLine(terminal, sleeper.join(QLatin1Char(' ')));
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("sleep running on the server"),
+                                   [&] { return !processesRunning(sleeper).isEmpty(); })));
+
+    // "Cerrar sesión" asks first, naming the one session; staying keeps everything as it was.
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Cerrar sesión"))));
+    QWidget* question = waitForNamed(QStringLiteral("signOutWithSessionsDialog"));
+    QVERIFY(question);
+    QVERIFY2(shownText(question).contains(QStringLiteral("Hay 1 sesión de terminal abierta.")),
+             qPrintable(shownText(question)));
+    auto* stay = question->findChild<QAbstractButton*>(QStringLiteral("signOutStay"));
+    QVERIFY(stay);
+    QCOMPARE(stay->text(), QStringLiteral("Seguir aquí"));
+    click(stay);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the question gone"),
+                                   [&] { return noneShown(QStringLiteral("signOutWithSessionsDialog")); })));
+    QCOMPARE(program.window().currentLayout()->objectName(), QStringLiteral("DashboardLayout"));
+    QVERIFY(!processesRunning(sleeper).isEmpty());
+    QCOMPARE(liveTerminalOf(idUno), terminal);
+
+    // Asked again and confirmed: signed out, the shell's connection closed on the server.
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Cerrar sesión"))));
+    question = waitForNamed(QStringLiteral("signOutWithSessionsDialog"));
+    QVERIFY(question);
+    auto* confirm = question->findChild<QAbstractButton*>(QStringLiteral("signOutConfirm"));
+    QVERIFY(confirm);
+    QCOMPARE(confirm->text(), QStringLiteral("Cerrar sesión"));
+    click(confirm);
+    JOURNEY_STEP(QVERIFY(waitForPage(QStringLiteral("LoginView"))));
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the shell ended on the server"),
+                                   [&] { return processesRunning(sleeper).isEmpty(); })));
+
+    // Signed in again with two live tabs, closing the window names both.
+    JOURNEY_STEP(QVERIFY(signIn(program, backend, ana)));
+    HostCard* unoAgain = waitForHostCard(QStringLiteral("uno"));
+    QVERIFY(unoAgain);
+    doubleClick(unoAgain);
+    QVERIFY(liveTerminalOf(idUno));
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
+    HostCard* dosAgain = waitForHostCard(QStringLiteral("dos"));
+    QVERIFY(dosAgain);
+    doubleClick(dosAgain);
+    QTabBar* tabs = tabBar();
+    QVERIFY(tabs);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("two tabs"), [&] { return tabs->count() == 2; })));
+    // The workspace opens on its first tab whichever host was opened; the second connects behind it.
+    QCOMPARE(tabs->currentIndex(), 0);
+    click(tabs, tabs->tabRect(1).center());
+    QVERIFY(liveTerminalOf(idDos));
+
+    QVERIFY(!program.window().close());
+    question = waitForNamed(QStringLiteral("quitWithSessionsDialog"));
+    QVERIFY(question);
+    QVERIFY2(shownText(question).contains(QStringLiteral("Hay 2 sesiones de terminal abiertas.")),
+             qPrintable(shownText(question)));
+    stay = question->findChild<QAbstractButton*>(QStringLiteral("quitStay"));
+    QVERIFY(stay);
+    click(stay);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the quit question gone"),
+                                   [&] { return noneShown(QStringLiteral("quitWithSessionsDialog")); })));
+    QVERIFY(program.window().isVisible());
+    QVERIFY(liveTerminalOf(idDos));
+
+    QVERIFY(!program.window().close());
+    question = waitForNamed(QStringLiteral("quitWithSessionsDialog"));
+    QVERIFY(question);
+    confirm = question->findChild<QAbstractButton*>(QStringLiteral("quitConfirm"));
+    QVERIFY(confirm);
+    QCOMPARE(confirm->text(), QStringLiteral("Salir"));
+    click(confirm);
+    JOURNEY_STEP(
+        QVERIFY(waitUntil(QStringLiteral("the window closed"), [&] { return !program.window().isVisible(); })));
+    QVERIFY2(program.errorsSince(mark).isEmpty(), qPrintable(program.noticesSince(mark)));
+    program.end();
 }
 
 QTEST_MAIN(TestE2eTerminal)

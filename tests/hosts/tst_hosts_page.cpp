@@ -114,13 +114,13 @@ private Q_SLOTS:
     void editorPanelFollowsTheWindow_data();
     void editorPanelFollowsTheWindow();
     void editorCreatesThenEdits();
-    void portMustBeANumber_data();
-    void portMustBeANumber();
+    void refusedPortKeepsTheForm_data();
+    void refusedPortKeepsTheForm();
     void closingTheEditorSendsNothing_data();
     void closingTheEditorSendsNothing();
     void editorKeepsTheKeyboardInside_data();
     void editorKeepsTheKeyboardInside();
-    void failedSaveClosesAndShowsTheTextTwice();
+    void failedSaveKeepsTheForm();
     void editorKeepsSignInWhereItBelongs();
 
 private:
@@ -577,35 +577,73 @@ void TestHostsPage::editorCreatesThenEdits()
     QVERIFY(m_notices->errors.isEmpty());
 }
 
-void TestHostsPage::portMustBeANumber_data()
+void TestHostsPage::refusedPortKeepsTheForm_data()
 {
     QTest::addColumn<QString>("port");
-    QTest::newRow("letters") << QStringLiteral("abc");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("digits then letters") << QStringLiteral("22a");
+    QTest::addColumn<QString>("message");
+    const QString notANumber = QStringLiteral("El puerto debe ser un número");
+    const QString outOfRange = QStringLiteral("El puerto debe estar entre 1 y 65535");
+    QTest::newRow("letters") << QStringLiteral("abc") << notANumber;
+    QTest::newRow("empty") << QString() << notANumber;
+    QTest::newRow("digits then letters") << QStringLiteral("22a") << notANumber;
+    QTest::newRow("above the range") << QStringLiteral("70000") << outOfRange;
+    QTest::newRow("just above the range") << QStringLiteral("65536") << outOfRange;
+    QTest::newRow("zero") << QStringLiteral("0") << outOfRange;
+    QTest::newRow("negative") << QStringLiteral("-22") << outOfRange;
 }
 
-void TestHostsPage::portMustBeANumber()
+void TestHostsPage::refusedPortKeepsTheForm()
 {
     QFETCH(QString, port);
+    QFETCH(QString, message);
     DashboardView* page = showPage(1000);
     QVERIFY(page);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QTest::mouseClick(page->newHostButton(), Qt::LeftButton);
     QPointer<ConexionModal> modal = openedEditor();
     QVERIFY(modal);
-    QTest::keyClicks(modal->field(Field::Nombre)->lineEdit(), QStringLiteral("Sin puerto"));
-    modal->field(Field::Port)->lineEdit()->clear();
-    QTest::keyClicks(modal->field(Field::Port)->lineEdit(), port);
+    const QList<QPair<Field, QString>> typed{
+        {Field::Nombre, QStringLiteral("Completo")},
+        {Field::Direccionip, QStringLiteral("10.1.2.3")},
+        {Field::Port, port},
+        {Field::Usuario, QStringLiteral("ops")},
+        {Field::Password, QStringLiteral("pw-completa")},
+    };
+    for (const auto& [field, text] : typed) {
+        QLineEdit* edit = modal->field(field)->lineEdit();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
 
+    // Refused: nothing is sent, the panel stays with everything typed, the message stands beside
+    // the port (and in the notice), and the keys go to the port.
     QSignalSpy announced(m_catalogue.get(), &sshConexionProvider::changed);
     QTest::mouseClick(modal->saveButton(), Qt::LeftButton);
     QTest::qWait(300);
-    QCOMPARE(m_notices->errors, QStringList{QStringLiteral("El puerto debe ser un número")});
     QVERIFY(modal);
     QVERIFY(modal->isVisible());
-    QCOMPARE(modal->value(Field::Nombre), QStringLiteral("Sin puerto"));
+    for (const auto& [field, text] : typed)
+        QCOMPARE(modal->field(field)->text(), text);
+    QCOMPARE(modal->field(Field::Port)->errorText(), message);
+    QVERIFY(modal->field(Field::Port)->findChild<QLabel*>(QStringLiteral("fieldError"))->isVisible());
+    QCOMPARE(QApplication::focusWidget(), modal->field(Field::Port)->lineEdit());
+    QCOMPARE(m_notices->errors, QStringList{message});
     QCOMPARE(announced.count(), 0);
     QVERIFY(m_backend.hostsOnServer().isEmpty());
+
+    // Fixed where the focus is, the message goes as the text is typed, and Enter saves.
+    QLineEdit* portEdit = modal->field(Field::Port)->lineEdit();
+    QTest::keyClick(portEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(portEdit, QStringLiteral("2200"));
+    QVERIFY(!modal->field(Field::Port)->hasError());
+    QTest::keyClick(portEdit, Qt::Key_Return);
+    QVERIFY(HostsBackend::waitUntil([&] { return modal.isNull(); }));
+    QCOMPARE(m_notices->successes, QStringList{QStringLiteral("Creado Exitosamente!")});
+    const QJsonArray created = m_backend.hostsOnServer();
+    QCOMPARE(created.size(), 1);
+    QCOMPARE(created.first()[QStringLiteral("port")].toInt(), 2200);
+    QCOMPARE(created.first()[QStringLiteral("nombre")].toString(), QStringLiteral("Completo"));
 }
 
 void TestHostsPage::closingTheEditorSendsNothing_data()
@@ -674,22 +712,23 @@ void TestHostsPage::editorKeepsTheKeyboardInside()
         QTest::mouseClick(page->newHostButton(), Qt::LeftButton);
     QPointer<ConexionModal> modal = openedEditor();
     QVERIFY(modal);
-    QCOMPARE(QApplication::focusWidget(), modal.data());
+    // It opens with the keys on its first field.
+    QCOMPARE(QApplication::focusWidget(), modal->field(Field::Nombre)->lineEdit());
 
-    // Tab goes down the panel as it reads (the icon selector, the X, the five fields, the three
-    // sign-in methods, "Guardar"; the key's fields hide while the key is not ticked) and round
-    // again; Shift+Tab goes up. "Nuevo Host" and the cards behind are never reached.
-    const QList<QWidget*> ring{modal->iconSelector(),
-                               modal->closeButton(),
-                               modal->field(Field::Nombre)->lineEdit(),
-                               modal->field(Field::Direccionip)->lineEdit(),
+    // Tab goes down the panel as it reads (the five fields, the three sign-in methods, "Guardar";
+    // the key's fields hide while the key is not ticked; then round to the icon selector and the
+    // X) and round again; Shift+Tab goes up. "Nuevo Host" and the cards behind are never reached.
+    const QList<QWidget*> ring{modal->field(Field::Direccionip)->lineEdit(),
                                modal->field(Field::Port)->lineEdit(),
                                modal->field(Field::Usuario)->lineEdit(),
                                modal->field(Field::Password)->lineEdit(),
                                modal->signInFields()->methodBox(Method::Password),
                                modal->signInFields()->methodBox(Method::PublicKey),
                                modal->signInFields()->methodBox(Method::KeyboardInteractive),
-                               modal->saveButton()};
+                               modal->saveButton(),
+                               modal->iconSelector(),
+                               modal->closeButton(),
+                               modal->field(Field::Nombre)->lineEdit()};
     const int presses = 2 * int(ring.size()) + 1;
     const QList<QWidget*> forward = tabWalk(presses);
     QVERIFY2(forward == expectedRing(ring, presses), qPrintable(describeHolders(forward)));
@@ -697,9 +736,9 @@ void TestHostsPage::editorKeepsTheKeyboardInside()
     const QList<QWidget*> backward = tabWalk(presses, false);
     QVERIFY2(backward == expectedRing(upward, presses), qPrintable(describeHolders(backward)));
 
-    // Typing goes where the keys put the focus: five presses on from "Guardar" is the port.
-    QCOMPARE(QApplication::focusWidget(), modal->saveButton());
-    tabWalk(5);
+    // Typing goes where the keys put the focus: two presses on from the name is the port.
+    QCOMPARE(QApplication::focusWidget(), modal->field(Field::Nombre)->lineEdit());
+    tabWalk(2);
     QLineEdit* port = modal->field(Field::Port)->lineEdit();
     QCOMPARE(QApplication::focusWidget(), port);
     QTest::keyClick(port, Qt::Key_A, Qt::ControlModifier);
@@ -710,7 +749,7 @@ void TestHostsPage::editorKeepsTheKeyboardInside()
     QVERIFY(m_notices->errors.isEmpty() && m_notices->successes.isEmpty());
 }
 
-void TestHostsPage::failedSaveClosesAndShowsTheTextTwice()
+void TestHostsPage::failedSaveKeepsTheForm()
 {
     const QString id = m_backend.createHost(QStringLiteral("Borrado"), QStringLiteral("10.0.0.8"));
     DashboardView* page = showPage(1000);
@@ -719,13 +758,21 @@ void TestHostsPage::failedSaveClosesAndShowsTheTextTwice()
     QTest::mouseClick(page->cards().first()->editButton(), Qt::LeftButton);
     QPointer<ConexionModal> modal = openedEditor();
     QVERIFY(modal);
+    QLineEdit* nombre = modal->field(Field::Nombre)->lineEdit();
+    nombre->selectAll();
+    QTest::keyClicks(nombre, QStringLiteral("Sin perder"));
 
+    // The host is gone from the server, so the backend refuses the change.
     QVERIFY(HostsBackend::waitFor(restApi::httpDelete(QStringLiteral("/host/") + id)));
     QTest::mouseClick(modal->saveButton(), Qt::LeftButton);
-    QVERIFY(HostsBackend::waitUntil([&] { return modal.isNull(); }));
-    QVERIFY(HostsBackend::waitUntil([&] { return m_notices->errors.size() == 2; }));
-    QCOMPARE(m_notices->errors.at(0), m_notices->errors.at(1));
-    QVERIFY(m_notices->errors.first() != QLatin1String("Error desconocido"));
+    QVERIFY(HostsBackend::waitUntil([&] { return modal && modal->saveError()->isVisible(); }));
+    QVERIFY(modal->isVisible());
+    QCOMPARE(modal->value(Field::Nombre), QStringLiteral("Sin perder"));
+    QCOMPARE(modal->field(Field::Direccionip)->text(), QStringLiteral("10.0.0.8"));
+    // The catalogue's notice and the panel tell the same text.
+    QVERIFY(HostsBackend::waitUntil([&] { return !m_notices->errors.isEmpty(); }));
+    QCOMPARE(m_notices->errors, QStringList{modal->saveError()->text()});
+    QVERIFY(modal->saveError()->text() != QLatin1String("Error desconocido"));
     QVERIFY(m_notices->successes.isEmpty());
 }
 

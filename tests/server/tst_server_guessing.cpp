@@ -252,7 +252,9 @@ void ServerGuessingTest::registrationPasswordRules()
 
 void ServerGuessingTest::saturatedHasherAnswersBusy()
 {
-    BackendProcess backend;
+    // Two workers let one hash run at a time, whatever the machine's core count: with the
+    // default, a machine with many cores hashes forty sign-ins before any wait runs out.
+    BackendProcess backend({.extraArguments = {QStringLiteral("--threads"), QStringLiteral("2")}});
     QVERIFY2(backend.start(), qPrintable(backend.errorString()));
     ApiClient api(backend.baseUrl());
     QString problem;

@@ -1,6 +1,7 @@
 // Closing the window while file transfers run: the window asks first; "Seguir aquí" keeps
 // everything going, "Salir" cancels the transfers, waits until their partial files are gone and
-// only then closes. Real transfers of a file browser against the real sshd.
+// only then closes; with terminal sessions open too, the one question names both. Real transfers
+// of a file browser and real shells against the real sshd.
 
 #include "platform/ssh/SshConnection.h"
 #include "providers/AppState.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace SftpTestSupport;
@@ -80,6 +82,7 @@ private Q_SLOTS:
     void closingWithoutTransfersAsksNothing();
     void quittingDuringATransfer_data();
     void quittingDuringATransfer();
+    void oneQuestionForTransfersAndSessions();
 
 private:
     const SshTestServer& server() const { return SshTestServer::shared(); }
@@ -233,6 +236,67 @@ void TestSftpQuit::quittingDuringATransfer()
     QCOMPARE(m_chooser->folderQuestions, 0);
 
     delete view;
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 20000);
+}
+
+void TestSftpQuit::oneQuestionForTransfersAndSessions()
+{
+    const QString destinationFolder = m_home + QStringLiteral("/quelvarDownload");
+    QDir(destinationFolder).removeRecursively();
+    AppState state;
+    MyApp window(state);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Three terminal sessions, of which one has already ended: two are live.
+    sshConexionProvider& catalogue = state.conexionProvider();
+    const QStringList ids{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("ended")};
+    for (const QString& id : ids) {
+        catalogue.newConexion(id);
+        catalogue.getTerminalProviderForHostId(id)->initTerminal(server().host(), server().password(), server().port(),
+                                                                 server().user());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(ids.cbegin(), ids.cend(),
+                    [&](const QString& id) { return catalogue.terminalProviders().value(id)->isConnected(); }),
+        30000);
+    catalogue.terminalProviders().value(QStringLiteral("ended"))->closeConnection();
+    QTRY_VERIFY(catalogue.terminalProviders().value(QStringLiteral("ended"))->isClosed());
+
+    auto* view = new SftpView(server().host(), server().port(), server().user(), server().password(), [] {});
+    QVERIFY(QTest::qWaitFor([&] { return view->loaded(); }, 30000));
+    view->session()->transfers()->transferFileBetweenServers(
+        QStringLiteral(".//") + m_folder + QStringLiteral("/big.bin"), server().host(), server().user(),
+        server().password(), server().port());
+    QVERIFY(QTest::qWaitFor([&] { return somethingIsBeingWritten(destinationFolder); }, 60000));
+
+    // One question names both; confirming it is the last word: the window closes once the
+    // transfer is cleaned up, and nothing asks about the sessions afterwards.
+    QVERIFY(!window.close());
+    const auto shownQuestions = [&] {
+        QList<QMessageBox*> shown;
+        for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+            if (box->isVisible())
+                shown << box;
+        }
+        return shown;
+    };
+    QCOMPARE(shownQuestions().size(), 1);
+    QMessageBox* box = shownQuestions().first();
+    QCOMPARE(box->objectName(), QStringLiteral("quitWhileTransferringDialog"));
+    QCOMPARE(box->text(), QStringLiteral("Hay transferencias en curso y 2 sesiones de terminal abiertas. Si sale ahora "
+                                         "se cancelarán las transferencias y se cerrarán las sesiones. ¿Desea salir?"));
+    auto* confirm = box->findChild<QPushButton*>(QStringLiteral("quitConfirm"));
+    QVERIFY(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible() || !shownQuestions().isEmpty(), MyApp::quitCleanupTimeoutMs + 5000);
+    QVERIFY(shownQuestions().isEmpty());
+    QVERIFY(!window.isVisible());
+    QVERIFY(TransferRegistry::instance().isIdle());
+    QCOMPARE(filesBelow(destinationFolder), QStringList());
+
+    delete view;
+    catalogue.resetConexiones();
     QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 20000);
 }
 

@@ -12,10 +12,12 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 using namespace SshTestSupport;
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void connectionFailures_data();
     void connectionFailures();
     void failedConnectHoldsNoConnection();
+    void serverHangingUpIsToldInOurWords();
     void unknownHostKeyIsAskedThenRemembered();
     void refusedHostKeyEndsTheAttempt_data();
     void refusedHostKeyEndsTheAttempt();
@@ -240,10 +243,14 @@ void TestSshConnection::connectionFailures_data()
                                     << QStringLiteral("Autenticación fallida para %1@%2").arg(s.user(), s.host())
                                     << SshError::Kind::Authentication;
     QTest::newRow("port closed") << QStringLiteral("127.0.0.1") << closedPort << s.password()
-                                 << QStringLiteral("No se pudo conectar con 127.0.0.1:%1").arg(closedPort)
+                                 << QStringLiteral(
+                                        "No se pudo conectar con 127.0.0.1:%1: el equipo rechazó la conexión; "
+                                        "ningún servicio escucha en ese puerto")
+                                        .arg(closedPort)
                                  << SshError::Kind::Network;
     QTest::newRow("name not found") << QStringLiteral("no-such-host.invalid") << 22 << s.password()
-                                    << QStringLiteral("No se encontró el servidor no-such-host.invalid")
+                                    << QStringLiteral("No se encontró el servidor no-such-host.invalid: ningún equipo "
+                                                      "tiene ese nombre")
                                     << SshError::Kind::Network;
 }
 
@@ -285,6 +292,32 @@ void TestSshConnection::failedConnectHoldsNoConnection()
     // Not closed yet, and still nothing open on the server's side.
     QTRY_VERIFY_WITH_TIMEOUT(server().connectionProcessCount() <= before, 20000);
     QVERIFY(finishes(ssh.close()));
+}
+
+void TestSshConnection::serverHangingUpIsToldInOurWords()
+{
+    // A server that greets, then closes its side in the middle of the handshake (reading all the
+    // client sends, so the close is a clean end of stream, not a reset): libssh says "Socket
+    // error: disconnected", the user reads why in Spanish.
+    QTcpServer hangingUp;
+    QVERIFY(hangingUp.listen(QHostAddress::LocalHost));
+    QObject::connect(&hangingUp, &QTcpServer::newConnection, &hangingUp, [&hangingUp] {
+        QTcpSocket* client = hangingUp.nextPendingConnection();
+        QObject::connect(client, &QTcpSocket::readyRead, client, [client] { client->readAll(); });
+        client->write("SSH-2.0-HangsUp\r\n");
+        client->flush();
+        ::shutdown(int(client->socketDescriptor()), SHUT_WR);
+    });
+    SshConnectionParams p = params();
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = hangingUp.serverPort();
+    SshConnection ssh(p);
+    const QFuture<void> connected = ssh.connectToHost();
+    QVERIFY(finishes(connected));
+    QCOMPARE(failureText(connected), QStringLiteral("Falló la negociación SSH con 127.0.0.1:%1: el servidor cerró la "
+                                                    "conexión")
+                                         .arg(p.port));
+    QCOMPARE(failureOf(connected)->kind(), SshError::Kind::Handshake);
 }
 
 void TestSshConnection::unknownHostKeyIsAskedThenRemembered()

@@ -1,5 +1,5 @@
-#include "platform/terminalview/TerminalView.h"
 #include "platform/terminal/TerminalEmulator.h"
+#include "platform/terminalview/TerminalView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -104,8 +104,10 @@ private slots:
     void emulatorFollowsTheViewSize();
     void hiddenViewLeavesTheInitialSize();
     void ctrlShiftCCopiesTheSelection();
-    void ctrlVPastes_data();
-    void ctrlVPastes();
+    void pasteKeysPaste_data();
+    void pasteKeysPaste();
+    void clipboardKeys_data();
+    void clipboardKeys();
     void pasteQuestionOutlivedByNothing();
     void ctrlASelectsAll();
     void keysGoThroughTheTranslatorThenTypedText_data();
@@ -178,8 +180,11 @@ void TerminalViewTest::ctrlShiftCCopiesTheSelection()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("world\nsecond"));
 }
 
-void TerminalViewTest::ctrlVPastes_data()
+void TerminalViewTest::pasteKeysPaste_data()
 {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("keyText"); // what the keyboard would type with it
     QTest::addColumn<QByteArray>("hostModes");
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("answer"); // the button pressed in "Pegar varias líneas"; empty: not asked
@@ -187,20 +192,38 @@ void TerminalViewTest::ctrlVPastes_data()
     QTest::addColumn<QByteArray>("sent");
 
     const QString two = QStringLiteral("Va a pegar 2 líneas en el terminal. ¿Continuar?");
-    QTest::newRow("one line") << QByteArray() << QStringLiteral("echo a") << QString() << QString()
-                              << QByteArray("echo a");
-    QTest::newRow("one line and its break")
-        << QByteArray() << QStringLiteral("echo a\n") << QString() << QString() << QByteArray("echo a\r");
-    QTest::newRow("lines, confirmed") << QByteArray() << QStringLiteral("echo a\necho b") << QStringLiteral("Pegar")
-                                      << two << QByteArray("echo a\recho b");
-    QTest::newRow("lines, cancelled") << QByteArray() << QStringLiteral("echo a\r\necho b\r\n")
-                                      << QStringLiteral("Cancelar") << two << QByteArray();
-    QTest::newRow("lines, bracketed") << QByteArray("\x1b[?2004h") << QStringLiteral("echo a\necho b") << QString()
-                                      << QString() << QByteArray("\x1b[200~echo a\recho b\x1b[201~");
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    } pasteKeys[] = {
+        {"ctrl+v", Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")},
+        {"ctrl+shift+v", Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x16")},
+        {"shift+insert", Qt::Key_Insert, Qt::ShiftModifier, QString()},
+    };
+    for (const auto& k : pasteKeys) {
+        const auto row = [&](const char* what) -> QTestData& {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(k.name), QLatin1String(what))))
+                   << k.key << k.modifiers << k.text;
+        };
+        row("one line") << QByteArray() << QStringLiteral("echo a") << QString() << QString() << QByteArray("echo a");
+        row("one line and its break") << QByteArray() << QStringLiteral("echo a\n") << QString() << QString()
+                                      << QByteArray("echo a\r");
+        row("lines, confirmed") << QByteArray() << QStringLiteral("echo a\necho b") << QStringLiteral("Pegar") << two
+                                << QByteArray("echo a\recho b");
+        row("lines, cancelled") << QByteArray() << QStringLiteral("echo a\r\necho b\r\n") << QStringLiteral("Cancelar")
+                                << two << QByteArray();
+        row("lines, bracketed") << QByteArray("\x1b[?2004h") << QStringLiteral("echo a\necho b") << QString()
+                                << QString() << QByteArray("\x1b[200~echo a\recho b\x1b[201~");
+    }
 }
 
-void TerminalViewTest::ctrlVPastes()
+void TerminalViewTest::pasteKeysPaste()
 {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, keyText);
     QFETCH(QByteArray, hostModes);
     QFETCH(QString, clipboard);
     QFETCH(QString, answer);
@@ -218,7 +241,7 @@ void TerminalViewTest::ctrlVPastes()
     QVERIFY(rig.view->hasSelection());
     QGuiApplication::clipboard()->setText(clipboard);
 
-    rig.key(Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    rig.key(key, modifiers, keyText);
     QVERIFY(!rig.view->hasSelection());
     QCOMPARE(translated, 0); // never seen by the key translation
     QMessageBox* box = rig.view->pasteQuestion();
@@ -240,6 +263,55 @@ void TerminalViewTest::ctrlVPastes()
         QVERIFY(QTest::qWaitFor([&] { return !rig.view->pasteQuestion(); }));
     }
     QCOMPARE(rig.sent, sent);
+}
+
+void TerminalViewTest::clipboardKeys_data()
+{
+    // Each press meets "hello" selected on the screen and "from the clipboard" on the clipboard.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("clipboardAfter");
+    QTest::addColumn<QByteArray>("sent");
+
+    const QString kept = QStringLiteral("from the clipboard");
+    const QByteArray pasted("from the clipboard");
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("ctrl+shift+c copies") << int(Qt::Key_C) << ctrlShift << "\x03"
+                                         << "hello" << QByteArray();
+    QTest::newRow("ctrl+v pastes") << int(Qt::Key_V) << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x16" << kept
+                                   << pasted;
+    QTest::newRow("ctrl+shift+v pastes") << int(Qt::Key_V) << ctrlShift << "\x16" << kept << pasted;
+    QTest::newRow("shift+insert pastes") << int(Qt::Key_Insert) << Qt::KeyboardModifiers(Qt::ShiftModifier) << ""
+                                         << kept << pasted;
+    QTest::newRow("ctrl+c is the shell's")
+        << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x03" << kept << QByteArray("\x03");
+    QTest::newRow("insert is the shell's")
+        << int(Qt::Key_Insert) << Qt::KeyboardModifiers(Qt::NoModifier) << "" << kept << QByteArray("\x1b[2~");
+    QTest::newRow("alt+insert is the shell's")
+        << int(Qt::Key_Insert) << Qt::KeyboardModifiers(Qt::AltModifier) << "" << kept << QByteArray("\x1b[2;3~");
+    QTest::newRow("shift+v is a letter") << int(Qt::Key_V) << Qt::KeyboardModifiers(Qt::ShiftModifier) << "V" << kept
+                                         << QByteArray("V");
+}
+
+void TerminalViewTest::clipboardKeys()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, clipboardAfter);
+    QFETCH(QByteArray, sent);
+
+    Rig rig; // the view's own translation, the emulator's key table
+    rig.emulator.feed("hello world");
+    rig.drag(rig.boundary(0, 0), rig.boundary(5, 0));
+    QCOMPARE(rig.view->selectedText(), QStringLiteral("hello"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("from the clipboard"));
+
+    rig.key(key, modifiers, text);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
+    QCOMPARE(rig.sent, sent);
+    QVERIFY(!rig.view->pasteQuestion());
 }
 
 void TerminalViewTest::pasteQuestionOutlivedByNothing()

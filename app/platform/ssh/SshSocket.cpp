@@ -1,10 +1,10 @@
 #include "platform/ssh/SshSocket.h"
 
 #include "platform/ssh/SshError.h"
+#include "platform/ssh/SshReason.h"
 #include "platform/ssh/SshTexts.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -18,11 +18,6 @@ namespace {
 
 // How long a connect waits between looks at the abort flag.
 constexpr int kAbortCheckMs = 50;
-
-QString systemError(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
 
 } // namespace
 
@@ -41,7 +36,7 @@ void SshSocket::connectTo(const QString& host, quint16 port)
     const QByteArray service = QByteArray::number(port);
     const int rc = getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
     if (rc != 0) {
-        throw SshError(SshTexts::hostNotFound(host, QString::fromLocal8Bit(gai_strerror(rc))), SshError::Kind::Network);
+        throw SshError(SshTexts::hostNotFound(host, SshReason::fromResolver(rc)), SshError::Kind::Network);
     }
     QString lastError;
     int fd = -1;
@@ -72,7 +67,7 @@ int SshSocket::connectOne(const void* address, unsigned addressLength, int famil
 {
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        *error = systemError(errno);
+        *error = SshReason::fromErrno(errno);
         return -1;
     }
     // Without TCP_NODELAY, SFTP writes crawl at about 1 MB/s on loopback: each request waits on
@@ -105,7 +100,7 @@ int SshSocket::connectOne(const void* address, unsigned addressLength, int famil
         }
     }
     if (err != 0) {
-        *error = systemError(err);
+        *error = SshReason::fromErrno(err);
         ::close(fd);
         return -1;
     }

@@ -1,5 +1,7 @@
 #include "platform/ssh/SshTexts.h"
 
+#include "platform/ssh/SshReason.h"
+
 #include <libssh/sftp.h>
 
 QString SshTexts::cancelled()
@@ -24,7 +26,10 @@ QString SshTexts::tcpFailed(const QString& host, quint16 port, const QString& re
 
 QString SshTexts::handshakeFailed(const QString& host, quint16 port, const QString& reason)
 {
-    return QStringLiteral("Falló la negociación SSH con %1:%2: %3").arg(host).arg(port).arg(reason);
+    return QStringLiteral("Falló la negociación SSH con %1:%2: %3")
+        .arg(host)
+        .arg(port)
+        .arg(SshReason::fromLibssh(reason));
 }
 
 namespace {
@@ -82,7 +87,7 @@ QString SshTexts::authenticationFailed(const QString& user, const QString& host)
 
 QString SshTexts::connectionLost(const QString& reason)
 {
-    return QStringLiteral("Se perdió la conexión: %1").arg(reason);
+    return QStringLiteral("Se perdió la conexión: %1").arg(SshReason::fromLibssh(reason));
 }
 
 QString SshTexts::serverNotResponding(int keepAlives)
@@ -92,12 +97,12 @@ QString SshTexts::serverNotResponding(int keepAlives)
 
 QString SshTexts::shellFailed(const QString& reason)
 {
-    return QStringLiteral("No se pudo abrir la terminal remota: %1").arg(reason);
+    return QStringLiteral("No se pudo abrir la terminal remota: %1").arg(SshReason::fromLibssh(reason));
 }
 
 QString SshTexts::sftpFailed(const QString& reason)
 {
-    return QStringLiteral("No se pudo abrir el canal SFTP: %1").arg(reason);
+    return QStringLiteral("No se pudo abrir el canal SFTP: %1").arg(SshReason::fromLibssh(reason));
 }
 
 QString SshTexts::localFileUnreadable(const QString& path, const QString& reason)

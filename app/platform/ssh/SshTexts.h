@@ -6,7 +6,8 @@
 #include <QStringList>
 
 // The failure texts of the SSH layer, in one place so the wording stays consistent. They reach
-// the user inside the notices of the screens ("Error al ...: " + text), hence Spanish.
+// the user inside the notices of the screens ("Error al ...: " + text), hence Spanish. A reason
+// taken from libssh or the system is put in the user's words by SshReason on the way in.
 class SshTexts {
 public:
     static QString cancelled();

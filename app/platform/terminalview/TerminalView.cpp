@@ -458,7 +458,10 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
         copySelection();
         return;
     }
-    if (held == Qt::ControlModifier && key == Qt::Key_V) {
+    // Ctrl+V, and the two paste keys every other Linux terminal knows: Ctrl+Shift+V, which
+    // would send ^V, and Shift+Insert, which would send Insert's "\e[2~".
+    if ((key == Qt::Key_V && (held == Qt::ControlModifier || held == (Qt::ControlModifier | Qt::ShiftModifier))) ||
+        (key == Qt::Key_Insert && held == Qt::ShiftModifier)) {
         pasteClipboard();
         return;
     }

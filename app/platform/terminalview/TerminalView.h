@@ -14,9 +14,10 @@
 
 // Shows a TerminalEmulator and types into it. The emulator's columns and rows follow the view's
 // size; older lines are reached with the scroll bar or the wheel. The view owns the user's
-// shortcuts (Ctrl+Shift+C copy, Ctrl+V paste, Ctrl+A select all, Ctrl+Shift+F search), which never
-// reach the key translation; every other key goes through the key translator (by default the emulator's own
-// key table), and when that has nothing for it, the key's typed text is sent.
+// shortcuts (Ctrl+Shift+C copy; Ctrl+V, Ctrl+Shift+V and Shift+Insert paste; Ctrl+A select all;
+// Ctrl+Shift+F search), which never reach the key translation; every other key goes through the
+// key translator (by default the emulator's own key table), and when that has nothing for it, the
+// key's typed text is sent.
 //
 // Host output can arrive much faster than a screen can be drawn, so repaints are batched: the
 // first change after a quiet spell is drawn at once, later ones at most every RepaintIntervalMs.

@@ -67,6 +67,7 @@ void CustomFilledButton::paintEvent(QPaintEvent*)
         p.setBrush(QColor(255, 255, 255, wash));
         p.drawRoundedRect(body, r, r);
     }
+    paintFocusMark(p, body, r);
     const int pad = horizontalPadding();
     content().paint(p, body.adjusted(pad, verticalPadding, -pad, -verticalPadding), Qt::white);
 }

@@ -50,5 +50,6 @@ void CustomIconButton::paintEvent(QPaintEvent*)
         p.setBrush(QColor(255, 255, 255, 20));
         p.drawRoundedRect(body, r, r);
     }
+    paintFocusMark(p, body, r);
     content().paint(p, body.adjusted(padding, padding, -padding, -padding), Qt::white);
 }

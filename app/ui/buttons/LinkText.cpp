@@ -1,8 +1,11 @@
 #include "ui/buttons/LinkText.h"
 
 #include "ui/theme/AppColors.h"
+#include "ui/theme/FocusMark.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 LinkText::LinkText(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
@@ -16,6 +19,8 @@ LinkText::LinkText(const QString& text, QWidget* parent) : QLabel(text, parent)
     setContentsMargins(10, 5, 10, 5);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Reached with Tab only: a click runs the link without moving the keyboard away.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 LinkText::LinkText(const QString& text, std::function<void()> onPressed, QWidget* parent) : LinkText(text, parent)
@@ -52,8 +57,31 @@ void LinkText::mouseReleaseEvent(QMouseEvent* event)
     const bool fire = m_armed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_armed = false;
     event->accept();
-    if (!fire)
+    if (fire)
+        activate();
+}
+
+void LinkText::keyPressEvent(QKeyEvent* event)
+{
+    if (FocusMark::activates(event->key()) && !event->isAutoRepeat()) {
+        event->accept();
+        activate();
         return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void LinkText::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        FocusMark::paintLinkRing(painter, rect());
+    }
+}
+
+void LinkText::activate()
+{
     Q_EMIT pressed();
     if (m_onPressed)
         m_onPressed();

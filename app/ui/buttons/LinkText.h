@@ -5,7 +5,7 @@
 #include <functional>
 
 // A piece of grey text that acts as a link: underlined with a hand cursor while the pointer is
-// over it, and a click runs its action.
+// over it, and a click runs its action. Tab reaches it; Enter or Space then runs the action.
 class LinkText : public QLabel {
     Q_OBJECT
 public:
@@ -23,9 +23,12 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setUnderlined(bool on);
+    void activate();
 
     std::function<void()> m_onPressed;
     bool m_armed = false;

@@ -1,6 +1,10 @@
 #include "ui/buttons/RaisedButton.h"
 
+#include "ui/theme/FocusMark.h"
+
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QPainter>
 
 RaisedButton::RaisedButton(const QString& text, char32_t iconGlyph, QWidget* parent)
     : QAbstractButton(parent), m_glyph(iconGlyph)
@@ -56,4 +60,19 @@ QRectF RaisedButton::contentRect() const
 {
     const QSizeF size = content().size();
     return QRectF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0, size.width(), size.height());
+}
+
+void RaisedButton::paintFocusMark(QPainter& painter, const QRectF& body, qreal radius) const
+{
+    if (hasFocus())
+        FocusMark::paintRing(painter, body, radius, Qt::white);
+}
+
+void RaisedButton::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

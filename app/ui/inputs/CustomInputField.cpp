@@ -1,6 +1,7 @@
 #include "ui/inputs/CustomInputField.h"
 
 #include "ui/inputs/CustomInputs.h"
+#include "ui/theme/FocusMark.h"
 #include "ui/theme/IconFont.h"
 
 #include <QEvent>
@@ -133,6 +134,11 @@ QColor CustomInputField::outlineColor() const
     return CustomInputs::outlineColor(isEnabled(), m_edit->hasFocus(), hasError());
 }
 
+int CustomInputField::outlineWidth() const
+{
+    return m_edit->hasFocus() ? FocusMark::fieldOutlineWidth : CustomInputs::outlineWidth;
+}
+
 QRect CustomInputField::boxRect() const
 {
     return m_box->geometry();
@@ -147,7 +153,8 @@ void CustomInputField::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(boxRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal halfPen = outlineWidth() / 2.0;
+    const QRectF box = QRectF(boxRect()).adjusted(halfPen, halfPen, -halfPen, -halfPen);
 
     const QFont labelFont = CustomInputs::labelFont();
     const QFontMetricsF metrics(labelFont);
@@ -169,7 +176,7 @@ void CustomInputField::paintEvent(QPaintEvent*)
         notch.addRect(label.adjusted(-notchGap, 0, notchGap, 0));
         p.setClipPath(clip.subtracted(notch));
     }
-    p.setPen(QPen(outlineColor(), CustomInputs::outlineWidth));
+    p.setPen(QPen(outlineColor(), outlineWidth()));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box, CustomInputs::outlineRadius, CustomInputs::outlineRadius);
     p.restore();

@@ -46,6 +46,8 @@ public:
 
     // The outline colour for the current state (enabled, focus, error).
     QColor outlineColor() const;
+    // The outline's width: thicker while the field holds the keyboard focus.
+    int outlineWidth() const;
     // The box the outline is drawn around, in this widget's coordinates.
     QRect boxRect() const;
 

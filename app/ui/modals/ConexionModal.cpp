@@ -12,6 +12,7 @@
 #include "ui/layouts/BoxShadow.h"
 #include "ui/modals/HostSignInFields.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/FocusMark.h"
 #include "ui/theme/IconFont.h"
 #include "ui/views/PasswordToggle.h"
 
@@ -86,6 +87,8 @@ ConexionModal::ConexionModal(sshConexionProvider& catalogue, const AuthProvider&
              edit ? host->password : QString());
     for (CustomInputField* input : m_fields)
         column->addWidget(input);
+    m_fields[index(Field::Port)]->setValidator(&ConexionModal::portProblem);
+    m_checks.add(m_fields[index(Field::Port)]);
 
     m_eye = new PasswordToggle;
     m_fields[index(Field::Password)]->setTrailingWidget(m_eye);
@@ -99,6 +102,16 @@ ConexionModal::ConexionModal(sshConexionProvider& catalogue, const AuthProvider&
     m_save->setOnPressed([this] { save(); });
     column->addSpacing(8);
     column->addWidget(m_save);
+    m_saveError = new QLabel;
+    m_saveError->setObjectName(QStringLiteral("saveError"));
+    m_saveError->setTextFormat(Qt::PlainText);
+    m_saveError->setWordWrap(true);
+    m_saveError->setFont(CustomInputs::errorFont());
+    QPalette errorPal = m_saveError->palette();
+    errorPal.setColor(QPalette::WindowText, CustomInputs::errorColor());
+    m_saveError->setPalette(errorPal);
+    m_saveError->hide();
+    column->addWidget(m_saveError);
     column->addStretch();
 
     auto* scroll = new QScrollArea(box);
@@ -124,7 +137,7 @@ ConexionModal* ConexionModal::open(QWidget* window, sshConexionProvider& catalog
     auto* modal = new ConexionModal(catalogue, auth, host, window->window());
     modal->show();
     modal->raise();
-    modal->setFocus();
+    modal->field(Field::Nombre)->setFocus(Qt::OtherFocusReason);
     return modal;
 }
 
@@ -167,6 +180,7 @@ QWidget* ConexionModal::buildHeader()
     m_closeButton->setIcon(IconFont::icon(glyphXmark, QColor(0x42, 0x42, 0x42)));
     m_closeButton->setIconSize(QSize(22, 22));
     m_closeButton->setToolTip(QStringLiteral("Cerrar"));
+    m_closeButton->setStyleSheet(FocusMark::iconButtonRule(AppColors::brandBlue()));
     connect(m_closeButton, &QToolButton::clicked, this, &ConexionModal::dismiss);
 
     row->addWidget(title);
@@ -184,6 +198,7 @@ CustomInputField* ConexionModal::addField(Field which, const QString& label, con
     m_values[index(which)] = initial;
     connect(input, &CustomInputField::textChanged, this,
             [this, which](const QString& text) { m_values[index(which)] = text; });
+    connect(input, &CustomInputField::returnPressed, this, &ConexionModal::save);
     m_fields[index(which)] = input;
     return input;
 }
@@ -205,18 +220,31 @@ void ConexionModal::setPasswordVisible(bool visible)
     m_eye->showState(visible);
 }
 
-void ConexionModal::save()
+QString ConexionModal::portProblem(const QString& text)
 {
     bool isNumber = false;
-    const qint64 port = value(Field::Port).toLongLong(&isNumber);
-    if (!isNumber) {
-        NotificationsService::showSnackbarError(QStringLiteral("El puerto debe ser un número"));
+    const qint64 port = text.toLongLong(&isNumber);
+    if (!isNumber)
+        return QStringLiteral("El puerto debe ser un número");
+    // The backend refuses any other port with this same text; checked here, the refusal can
+    // stand beside the field instead of arriving as a failed request.
+    if (port < 1 || port > 65535)
+        return QStringLiteral("El puerto debe estar entre 1 y 65535");
+    return {};
+}
+
+void ConexionModal::save()
+{
+    if (!m_checks.check()) {
+        NotificationsService::showSnackbarError(m_checks.firstRefused()->errorText());
         return;
     }
     if (const QString problem = m_signIn->problem(); !problem.isEmpty()) {
         NotificationsService::showSnackbarError(problem);
         return;
     }
+    m_saveError->hide();
+    const qint64 port = value(Field::Port).toLongLong();
 
     const QString nombre = value(Field::Nombre);
     const QString direccionip = value(Field::Direccionip);
@@ -246,9 +274,13 @@ void ConexionModal::save()
                       self->dismiss();
               })
         .onFailed(&m_catalogue, [self](const AppError& error) {
-            if (self)
-                self->dismiss();
-            NotificationsService::showSnackbarError(error.text());
+            // The catalogue has told the failure in a notice; the panel keeps what was typed and
+            // says it again where the user is looking, so a fix and another "Guardar" is all
+            // it takes.
+            if (!self)
+                return;
+            self->m_saveError->setText(error.text());
+            self->m_saveError->show();
         });
 }
 

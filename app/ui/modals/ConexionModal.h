@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Conexiones.h"
+#include "ui/inputs/FieldChecks.h"
 #include "ui/modals/ModalBarrier.h"
 
 #include <QStringList>
@@ -13,15 +14,19 @@ class CustomInputField;
 class HostSignInFields;
 class PasswordToggle;
 class QComboBox;
+class QLabel;
 class QToolButton;
 class sshConexionProvider;
 
 // The host editor: a white panel standing at the right edge of the window, over a dimmed
 // barrier that covers the rest. Given no host it creates one; given a host (with an "_id") it
 // changes that host. Values live only while the panel is open: the X button, Escape or a click
-// on the barrier close it without saving anything. "Guardar" checks that the port is a whole
-// number (nothing else is checked: empty texts are sent as they are) and saves through the
-// catalogue; the panel closes on success and also on a failure, whose text is then shown.
+// on the barrier close it without saving anything. It opens with the keyboard on the first
+// field. "Guardar" (or Enter in a field) checks the fields (the port must be a whole number of
+// the TCP range; empty texts are sent as they are) and saves through the catalogue; the panel
+// closes on success. Nothing typed is ever thrown away by a refusal: a refused field keeps the
+// panel open with its message beside it and the focus on it, and a save the backend refuses
+// keeps the panel open with the backend's text under "Guardar".
 class ConexionModal : public ModalBarrier {
     Q_OBJECT
 public:
@@ -54,6 +59,10 @@ public:
     PasswordToggle* eyeButton() const { return m_eye; }
     CustomFilledButton* saveButton() const { return m_save; }
     HostSignInFields* signInFields() const { return m_signIn; }
+    // The backend's text when it refused the last save (hidden otherwise).
+    QLabel* saveError() const { return m_saveError; }
+    // What a port text is refused for (empty when it is a port).
+    static QString portProblem(const QString& text);
 
     void save();
     QRect panelRect() const override;
@@ -79,4 +88,6 @@ private:
     PasswordToggle* m_eye = nullptr;
     CustomFilledButton* m_save = nullptr;
     HostSignInFields* m_signIn = nullptr;
+    QLabel* m_saveError = nullptr;
+    FieldChecks m_checks;
 };

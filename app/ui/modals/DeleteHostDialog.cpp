@@ -4,6 +4,7 @@
 #include "providers/sshConexionProvider.h"
 #include "services/NotificationsService.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/FocusMark.h"
 #include "ui/theme/Fonts.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,8 @@ QPushButton* textButton(const QString& text, const QColor& color, QWidget* paren
     button->setFont(Fonts::poppins(14, QFont::Medium));
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 12px; }"
                                          "QPushButton:hover { background: rgba(0, 0, 0, 10); border-radius: 4px; }")
-                              .arg(color.name()));
+                              .arg(color.name()) +
+                          FocusMark::flatButtonRule(8, 12));
     return button;
 }
 
@@ -60,7 +62,7 @@ DeleteHostDialog::DeleteHostDialog(sshConexionProvider& catalogue, QString hostI
 }
 
 DeleteHostDialog* DeleteHostDialog::confirm(QWidget* parent, sshConexionProvider& catalogue, const QString& hostId,
-                                         const QString& owner)
+                                            const QString& owner)
 {
     auto* dialog = new DeleteHostDialog(catalogue, hostId, owner, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

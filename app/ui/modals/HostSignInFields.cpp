@@ -5,6 +5,8 @@
 #include "services/LocalStorage.h"
 #include "ui/inputs/CustomInputField.h"
 #include "ui/inputs/CustomInputs.h"
+#include "ui/theme/AppColors.h"
+#include "ui/theme/FocusMark.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -64,6 +66,7 @@ HostSignInFields::HostSignInFields(const std::optional<Conexiones>& host, QWidge
     m_chooseKey->setAutoRaise(true);
     m_chooseKey->setCursor(Qt::PointingHandCursor);
     m_chooseKey->setToolTip(QStringLiteral("Elegir el archivo de la clave privada"));
+    m_chooseKey->setStyleSheet(FocusMark::iconButtonRule(AppColors::brandBlue()));
     m_keyFile->setTrailingWidget(m_chooseKey);
     connect(m_chooseKey, &QToolButton::clicked, this, &HostSignInFields::chooseKeyFile);
     column->addSpacing(8);

@@ -6,6 +6,7 @@
 #include "ui/inputs/CustomInputField.h"
 #include "ui/inputs/CustomInputs.h"
 #include "ui/labels/CustomLabels.h"
+#include "ui/theme/FocusMark.h"
 #include "ui/theme/IconFont.h"
 
 #include <QEvent>
@@ -60,8 +61,8 @@ protected:
 } // namespace
 
 UsuarioModal::UsuarioModal(UsuariosSistemaProvider& usuarios, const UsuarioT& usuario, QWidget* window)
-    : ModalBarrier(window, BoxShadow(QColor(0, 0, 0, 0x33), QPointF(0, -2), 16, 0, topRadius)),
-      m_usuarios(usuarios), m_id(usuario._id), m_nombre(usuario.nombre)
+    : ModalBarrier(window, BoxShadow(QColor(0, 0, 0, 0x33), QPointF(0, -2), 16, 0, topRadius)), m_usuarios(usuarios),
+      m_id(usuario._id), m_nombre(usuario.nombre)
 {
     setObjectName(QStringLiteral("UsuarioModal"));
 
@@ -76,6 +77,7 @@ UsuarioModal::UsuarioModal(UsuariosSistemaProvider& usuarios, const UsuarioT& us
     m_close->setIcon(IconFont::icon(glyphXmark, Qt::white));
     m_close->setIconSize(QSize(24, 24));
     m_close->setAutoRaise(true);
+    m_close->setStyleSheet(FocusMark::iconButtonRule(Qt::white));
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setToolTip(QStringLiteral("Cerrar"));
     connect(m_close, &QToolButton::clicked, this, &UsuarioModal::dismiss);
@@ -83,8 +85,8 @@ UsuarioModal::UsuarioModal(UsuariosSistemaProvider& usuarios, const UsuarioT& us
     headerRow->addWidget(m_header, 1);
     headerRow->addWidget(m_close);
 
-    InputDecoration decoration =
-        CustomInputs::loginInputDecoration(QStringLiteral("Nombre de la usuario"), glyphIdBadge, QStringLiteral("nombre"));
+    InputDecoration decoration = CustomInputs::loginInputDecoration(QStringLiteral("Nombre de la usuario"),
+                                                                    glyphIdBadge, QStringLiteral("nombre"));
     decoration.fillColor = white(0.24);
     decoration.hintColor = white(0.6);
     decoration.labelColor = white(0.7);
@@ -165,4 +167,3 @@ void UsuarioModal::placePanel()
     else
         panel()->move(target.topLeft());
 }
-

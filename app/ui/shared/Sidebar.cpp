@@ -1,11 +1,13 @@
 #include "ui/shared/Sidebar.h"
 
+#include "providers/AppState.h"
 #include "providers/AuthProvider.h"
 #include "providers/SideMenuProvider.h"
 #include "router/AppRouter.h"
 #include "services/NavigationService.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/dashboard/FrameKey.h"
+#include "ui/modals/LeaveQuestion.h"
 #include "ui/shared/Logo.h"
 #include "ui/shared/MenuItem.h"
 #include "ui/shared/TextSeparator.h"
@@ -17,6 +19,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -151,13 +154,36 @@ void Sidebar::buildMenuItems()
     column->addWidget(new TextSeparator(QStringLiteral("Exit"), box));
     column->addSpacing(10);
     column->addWidget(new MenuItem(
-        QStringLiteral("Cerrar sesión"), FaGlyph::rightFromBracket, false, [this] { m_auth.logout(); }, box));
+        QStringLiteral("Cerrar sesión"), FaGlyph::rightFromBracket, false, [this] { signOut(); }, box));
 
     m_entries->addWidget(box);
     // At once, not from the layout's queued show: the old entries are already hidden, and the
     // menu must not be drawn empty in between.
     box->show();
     m_entriesBox = box;
+}
+
+void Sidebar::signOut()
+{
+    const AppState* state = AppState::current();
+    const LeaveQuestion::Cut cut =
+        LeaveQuestion::current(LeaveQuestion::Leaving::signOut, state ? &state->conexionProvider() : nullptr);
+    if (!LeaveQuestion::needsAsking(cut)) {
+        m_auth.logout();
+        return;
+    }
+    // A question answered a moment ago may linger, hidden, until it is deleted.
+    if (m_signOutQuestion && m_signOutQuestion->isVisible()) {
+        m_signOutQuestion->raise();
+        return;
+    }
+    // On the window, not on the menu: a narrow window's drawer may close, or the menu be rebuilt,
+    // while the question is open. The sign-out itself swaps this menu's layout away.
+    m_signOutQuestion =
+        LeaveQuestion::open(window(), LeaveQuestion::Leaving::signOut, cut, [auth = QPointer<AuthProvider>(&m_auth)] {
+            if (auth)
+                auth->logout();
+        });
 }
 
 QWidget* Sidebar::userRow(QWidget* parent) const

@@ -9,8 +9,9 @@ class QVBoxLayout;
 class SideMenuProvider;
 
 // The side menu of a signed-in user: the logo, the pages the user's role may open (the open one
-// highlighted), who is signed in, and the sign-out entry. It watches the authentication state and
-// the recorded page, and rebuilds its entries when either announces.
+// highlighted), who is signed in, and the sign-out entry (which asks first while terminal sessions
+// are live). It watches the authentication state and the recorded page, and rebuilds its entries
+// when either announces.
 class Sidebar : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // "Cerrar sesión": signs out at once, or first asks when terminal sessions would be closed.
+    void signOut();
     // Rebuilds the entries below the logo.
     void buildMenuItems();
     QWidget* userRow(QWidget* parent) const;
@@ -38,4 +41,5 @@ private:
     SideMenuProvider& m_sideMenu;
     QVBoxLayout* m_entries;
     QPointer<QWidget> m_entriesBox;
+    QPointer<QWidget> m_signOutQuestion;
 };

@@ -7,7 +7,7 @@
 // The link of the sign-in pages ("Registrarse", "Iniciar sesión", "Reenviar"): brand blue and
 // underlined when it acts, and a muted grey without underline while it is waiting (the resend
 // link during its countdown). The hand cursor shows in both looks; a click runs the action only
-// while it is active.
+// while it is active. Tab reaches it while it is active; Enter or Space then runs the action.
 class AuthLink : public QLabel {
     Q_OBJECT
 public:
@@ -21,6 +21,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyLook();

@@ -32,9 +32,15 @@ CodeEntry::CodeEntry(QWidget* parent) : QWidget(parent)
         Q_EMIT codeChanged(text);
         if (text.size() == AuthValidators::codeLength) {
             validate();
-            m_boxes->clearFocus();
+            // Letting go without a new holder would leave the keys nowhere; the next stop of the
+            // window's Tab order takes them.
+            if (m_boxes->hasFocus())
+                focusNextChild();
+            else
+                m_boxes->clearFocus();
         }
     });
+    connect(m_boxes, &QLineEdit::returnPressed, this, &CodeEntry::submitted);
 }
 
 QString CodeEntry::code() const

@@ -6,8 +6,9 @@ class CodeBoxes;
 class QLabel;
 
 // The verification code field: the six boxes and the message below them. It checks itself when
-// the sixth digit arrives and then lets go of the keyboard focus; otherwise its message changes
-// only when the form validates it.
+// the sixth digit arrives and then lets go of the keyboard focus, handing it on to what follows
+// (the page's "Verificar", which Enter presses); otherwise its message changes only when the
+// form validates it. Enter in the boxes asks for the code to be sent.
 class CodeEntry : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ public:
 
 Q_SIGNALS:
     void codeChanged(const QString& code);
+    // Enter was pressed in the boxes.
+    void submitted();
 
 private:
     CodeBoxes* m_boxes;

@@ -11,6 +11,7 @@
 #include "ui/views/AuthFields.h"
 #include "ui/views/AuthLink.h"
 #include "ui/views/AuthPageStyle.h"
+#include "ui/views/FirstFieldFocus.h"
 #include "ui/views/PasswordField.h"
 
 #include <QLineEdit>
@@ -46,10 +47,11 @@ LoginView::LoginView(AuthProvider& auth, QWidget* parent)
     m_submit->setOnPressed([this] { onFormSubmit(); });
     column->addWidget(m_submit);
 
-    m_registerLink = new AuthLink(QStringLiteral("Registrarse"),
-                                  [] { NavigationService::navigateTo(AppRouter::registerRoute); });
+    m_registerLink =
+        new AuthLink(QStringLiteral("Registrarse"), [] { NavigationService::navigateTo(AppRouter::registerRoute); });
     column->addLayout(AuthPageStyle::linkLine(QStringLiteral("¿No tienes una cuenta?"), m_registerLink, this));
     column->addStretch(1);
+    FirstFieldFocus::install(this, m_email);
 }
 
 void LoginView::onFormSubmit()

@@ -11,6 +11,7 @@
 #include "ui/views/AuthFields.h"
 #include "ui/views/AuthLink.h"
 #include "ui/views/AuthPageStyle.h"
+#include "ui/views/FirstFieldFocus.h"
 #include "ui/views/PasswordField.h"
 
 #include <QLineEdit>
@@ -59,10 +60,11 @@ RegisterView::RegisterView(AuthProvider& auth, QWidget* parent)
     m_submit->setOnPressed([this] { onFormSubmit(); });
     column->addWidget(m_submit);
 
-    m_loginLink = new AuthLink(QStringLiteral("Iniciar sesión"),
-                               [] { NavigationService::navigateTo(AppRouter::loginRoute); });
+    m_loginLink =
+        new AuthLink(QStringLiteral("Iniciar sesión"), [] { NavigationService::navigateTo(AppRouter::loginRoute); });
     column->addLayout(AuthPageStyle::linkLine(QStringLiteral("¿Ya tienes una cuenta?"), m_loginLink, this));
     column->addStretch(1);
+    FirstFieldFocus::install(this, m_name);
 }
 
 void RegisterView::onFormSubmit()

@@ -1,5 +1,6 @@
 #include "ui/views/RoundedDialog.h"
 
+#include "ui/theme/FocusMark.h"
 #include "ui/theme/Fonts.h"
 
 #include <QHBoxLayout>
@@ -51,8 +52,11 @@ QPushButton* RoundedDialog::addAction(const QString& text, const QColor& color, 
     button->setFont(Fonts::poppins(15, bold ? QFont::Bold : QFont::Medium));
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 12px; }"
                                          "QPushButton:hover { background: rgba(0, 0, 0, 12); border-radius: 4px; }")
-                              .arg(color.name()));
+                              .arg(color.name()) +
+                          FocusMark::flatButtonRule(8, 12));
     m_actions->addWidget(button);
+    if (!m_firstAction)
+        m_firstAction = button;
     return button;
 }
 
@@ -74,6 +78,11 @@ void RoundedDialog::paintEvent(QPaintEvent*)
 void RoundedDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // A dialog whose content asks for nothing opens on its first action, the one that leaves
+    // things as they are; one with a field has put the focus there already.
+    QWidget* holder = focusWidget();
+    if (m_firstAction && (!holder || holder == this))
+        m_firstAction->setFocus(Qt::OtherFocusReason);
     adjustSize();
     if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
         const QPoint centre = owner->mapToGlobal(owner->rect().center());

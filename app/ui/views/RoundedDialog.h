@@ -9,7 +9,8 @@ class QVBoxLayout;
 
 // A small modal dialog drawn as a white panel with rounded corners (no window frame), centred
 // over the window it belongs to: a title, the content, and a row of text actions at the end.
-// Shown window-modal and non-blocking with open().
+// Shown window-modal and non-blocking with open(). It opens with the keyboard on the field its
+// content gave the focus, or else on its first action.
 class RoundedDialog : public QDialog {
     Q_OBJECT
 public:
@@ -32,4 +33,5 @@ private:
     QLabel* m_title;
     QVBoxLayout* m_content;
     QHBoxLayout* m_actions;
+    QPushButton* m_firstAction = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "ui/views/SftpProgressPanel.h"
 
+#include "ui/views/TransferNameLabel.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -24,9 +26,16 @@ int SftpProgressPanel::start(const QString& what, std::function<void()> cancel)
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     column->addLayout(line);
-    Row row{what, box, new QLabel(box), new QProgressBar(box), nullptr};
-    row.label->setStyleSheet(QStringLiteral("color: #424242; font-size: 12px;"));
-    line->addWidget(row.label, 1);
+    Row row{what, box, new TransferNameLabel(box), new QLabel(box), new QProgressBar(box), nullptr};
+    box->setStyleSheet(QStringLiteral("QLabel { color: #424242; font-size: 12px; }"));
+    // The name gives way when room is short; the figures keep their whole width right after it.
+    row.label->setObjectName(QStringLiteral("transferName"));
+    row.figures->setObjectName(QStringLiteral("transferFigures"));
+    row.figures->setTextFormat(Qt::PlainText);
+    row.figures->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    line->addWidget(row.label);
+    line->addWidget(row.figures);
+    line->addStretch(1);
     if (cancel) {
         row.cancel = new QToolButton(box);
         row.cancel->setObjectName(QStringLiteral("transferCancel"));
@@ -90,7 +99,15 @@ QStringList SftpProgressPanel::lines() const
 {
     QStringList result;
     for (const Row& row : m_rows)
-        result << row.label->text();
+        result << row.what + QStringLiteral(": ") + figuresText(row);
+    return result;
+}
+
+QStringList SftpProgressPanel::shownLines() const
+{
+    QStringList result;
+    for (const Row& row : m_rows)
+        result << row.label->text() + QLatin1Char(' ') + row.figures->text();
     return result;
 }
 
@@ -99,17 +116,24 @@ QString SftpProgressPanel::formatBytes(qint64 bytes)
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
-void SftpProgressPanel::refresh(Row& row)
+QString SftpProgressPanel::figuresText(const Row& row)
 {
-    QString text = row.what + QStringLiteral(": ") + formatBytes(row.done);
-    if (row.total > 0) {
+    QString text = formatBytes(row.done);
+    if (row.total > 0)
         text += QStringLiteral(" de ") + formatBytes(row.total) +
                 QStringLiteral(" (%1 %)").arg(int(row.done * 100 / row.total));
+    return text;
+}
+
+void SftpProgressPanel::refresh(Row& row)
+{
+    if (row.total > 0) {
         // The bar counts in KiB so files beyond 2 GB still fit its int range.
         row.bar->setRange(0, int(row.total / 1024) + 1);
         row.bar->setValue(int(row.done / 1024));
     } else {
         row.bar->setRange(0, 0);
     }
-    row.label->setText(text);
+    row.figures->setText(figuresText(row));
+    row.label->setWhole(row.what);
 }

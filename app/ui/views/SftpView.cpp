@@ -5,6 +5,7 @@
 #include "providers/HostSignIn.h"
 #include "providers/SftpTransfers.h"
 #include "providers/sshConexionProvider.h"
+#include "services/TransferRegistry.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
 #include "ui/views/SftpConfirmDialog.h"
@@ -62,6 +63,7 @@ SftpView::SftpView(const QString& direccionip, qint64 port, const QString& usuar
     connect(m_browser, &SftpBrowser::changed, this, &SftpView::changed);
     connect(m_browser, &SftpBrowser::exitRequested, this, &SftpView::leave);
     followTransfers();
+    followDeliveries();
     m_browser->initSFTP(QStringLiteral("./"));
     // The transfer dialog lists the hosts as freshly loaded.
     if (m_catalogue && m_auth && m_auth->user())
@@ -93,6 +95,19 @@ void SftpView::followTransfers()
             m_progress->finish(*row);
         m_transferRows.remove(id);
     });
+}
+
+void SftpView::followDeliveries()
+{
+    // A copy from another pane (or another browser) into this one's host: the file belongs in
+    // what the user sees here. The copy's folder is relative to the user's home, which the
+    // listing may reach by another spelling, so any listing of that host is read again. A
+    // retired page lists nothing any more.
+    connect(&TransferRegistry::instance(), &TransferRegistry::delivered, this,
+            [this](const QString& host, qint64 port, const QString& user, const QObject* origin) {
+                if (!m_retired && origin != m_browser && m_browser->listsHost(host, port, user))
+                    m_browser->refresh();
+            });
 }
 
 void SftpView::buildUi()
@@ -209,6 +224,7 @@ void SftpView::redraw()
 
 void SftpView::retire()
 {
+    m_retired = true;
     m_onExit = nullptr;
     hide();
     setParent(nullptr);

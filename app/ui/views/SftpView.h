@@ -75,6 +75,8 @@ private:
     void buildUi();
     void redraw();
     void followTransfers();
+    // Lists the folder again when a transfer has put a file on this page's host.
+    void followDeliveries();
     void leave();
 
     SftpBrowser* m_browser;
@@ -94,4 +96,5 @@ private:
     QTimer* m_longPress = nullptr;
     int m_pressedRow = -1;
     bool m_longPressFired = false;
+    bool m_retired = false;
 };

@@ -53,10 +53,10 @@ UsuarioRolDialog::UsuarioRolDialog(UsuariosSistemaProvider& usuarios, UsuarioRef
     m_okay = addAction(QStringLiteral("Okay"), AppColors::brandBlue(), true);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_okay, &QPushButton::clicked, this, &UsuarioRolDialog::assign);
+    m_selector->setFocus(Qt::OtherFocusReason);
 }
 
-UsuarioRolDialog* UsuarioRolDialog::open(QWidget* parent, UsuariosSistemaProvider& usuarios,
-                                         const UsuarioRef& usuario)
+UsuarioRolDialog* UsuarioRolDialog::open(QWidget* parent, UsuariosSistemaProvider& usuarios, const UsuarioRef& usuario)
 {
     auto* dialog = new UsuarioRolDialog(usuarios, usuario, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,7 @@
 #include "ui/views/AuthLink.h"
 #include "ui/views/AuthPageStyle.h"
 #include "ui/views/CodeEntry.h"
+#include "ui/views/FirstFieldFocus.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -42,6 +43,8 @@ VerificationView::VerificationView(AuthProvider& auth, const QString& correoPers
     m_code = new CodeEntry(this);
     m_form->formKey().addField([entry = m_code] { return entry->validate(); });
     connect(m_code, &CodeEntry::codeChanged, m_form, &VerificationFormProvider::setCode);
+    connect(m_code, &CodeEntry::submitted, this, &VerificationView::verify);
+    FirstFieldFocus::install(this, m_code);
     column->addWidget(m_code, 0, Qt::AlignHCenter);
 
     m_verify = new CustomFilledButton(QStringLiteral("Verificar"), FaGlyph::userLock, this);
