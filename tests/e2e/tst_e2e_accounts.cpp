@@ -268,7 +268,7 @@ void TestE2eAccounts::editorsKeepTheKeyboardAndLongNamesGiveWay()
         QVERIFY2(stop && hostPanel->isAncestorOf(stop), qPrintable(describeHolders(hostStops)));
     CustomInputField* nombre = waitForField(QStringLiteral("Nombre"), hostPanel);
     QVERIFY(nombre);
-    for (int press = 0; press < 8 && QApplication::focusWidget() != nombre->lineEdit(); ++press)
+    for (int press = 0; press < 16 && QApplication::focusWidget() != nombre->lineEdit(); ++press)
         tabWalk(1, false);
     QCOMPARE(QApplication::focusWidget(), nombre->lineEdit());
     // Field after field with Tab (a field reached with Tab has its text selected: "22" goes).
@@ -278,6 +278,8 @@ void TestE2eAccounts::editorsKeepTheKeyboardAndLongNamesGiveWay()
         QTest::keyClicks(QApplication::focusWidget(), text);
         tabWalk(1);
     }
+    // Past the three sign-in methods, left as they start (the password alone).
+    tabWalk(3);
     QAbstractButton* save = waitForButton(QStringLiteral("Guardar"), hostPanel);
     QCOMPARE(QApplication::focusWidget(), save);
     int mark = program.noticeMark();

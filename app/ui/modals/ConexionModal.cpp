@@ -10,6 +10,7 @@
 #include "ui/inputs/CustomInputs.h"
 #include "ui/labels/CustomLabels.h"
 #include "ui/layouts/BoxShadow.h"
+#include "ui/modals/HostSignInFields.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/FocusMark.h"
 #include "ui/theme/IconFont.h"
@@ -93,6 +94,9 @@ ConexionModal::ConexionModal(sshConexionProvider& catalogue, const AuthProvider&
     m_fields[index(Field::Password)]->setTrailingWidget(m_eye);
     connect(m_eye, &QToolButton::clicked, this, [this] { setPasswordVisible(!m_passwordVisible); });
     setPasswordVisible(false);
+
+    m_signIn = new HostSignInFields(edit ? host : std::nullopt);
+    column->addWidget(m_signIn);
 
     m_save = new CustomFilledButton(QStringLiteral("Guardar"));
     m_save->setOnPressed([this] { save(); });
@@ -235,6 +239,10 @@ void ConexionModal::save()
         NotificationsService::showSnackbarError(m_checks.firstRefused()->errorText());
         return;
     }
+    if (const QString problem = m_signIn->problem(); !problem.isEmpty()) {
+        NotificationsService::showSnackbarError(problem);
+        return;
+    }
     m_saveError->hide();
     const qint64 port = value(Field::Port).toLongLong();
 
@@ -246,10 +254,12 @@ void ConexionModal::save()
     QString done;
     if (!m_id) {
         m_owner = m_auth.user() ? m_auth.user()->_id : QString();
-        saving = m_catalogue.postConexion(nombre, usuario, m_owner, direccionip, port, password, m_img);
+        saving = m_catalogue.postConexion(nombre, usuario, m_owner, direccionip, port, password, m_img,
+                                          m_signIn->metodosAuth(), m_signIn->localSettings());
         done = QStringLiteral("Creado Exitosamente!");
     } else {
-        saving = m_catalogue.actualizarConexion(nombre, usuario, *m_id, direccionip, password, port, m_owner, m_img);
+        saving = m_catalogue.actualizarConexion(nombre, usuario, *m_id, direccionip, password, port, m_owner, m_img,
+                                                m_signIn->metodosAuthChange(), m_signIn->localSettings());
         done = QStringLiteral("Actualizado Exitosamente!");
     }
 

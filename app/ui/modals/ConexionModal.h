@@ -11,6 +11,7 @@
 class AuthProvider;
 class CustomFilledButton;
 class CustomInputField;
+class HostSignInFields;
 class PasswordToggle;
 class QComboBox;
 class QLabel;
@@ -57,6 +58,7 @@ public:
     QToolButton* closeButton() const { return m_closeButton; }
     PasswordToggle* eyeButton() const { return m_eye; }
     CustomFilledButton* saveButton() const { return m_save; }
+    HostSignInFields* signInFields() const { return m_signIn; }
     // The backend's text when it refused the last save (hidden otherwise).
     QLabel* saveError() const { return m_saveError; }
     // What a port text is refused for (empty when it is a port).
@@ -85,6 +87,7 @@ private:
     QToolButton* m_closeButton = nullptr;
     PasswordToggle* m_eye = nullptr;
     CustomFilledButton* m_save = nullptr;
+    HostSignInFields* m_signIn = nullptr;
     QLabel* m_saveError = nullptr;
     FieldChecks m_checks;
 };
