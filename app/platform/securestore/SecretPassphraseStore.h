@@ -16,7 +16,8 @@
 // future always finishes, also when the store is destroyed first.
 class SecretPassphraseStore {
 public:
-    explicit SecretPassphraseStore(QString service = QStringLiteral("sshdesk"));
+    // `service` names the program's entries in the secret store (LocalStorage::kSecretService).
+    explicit SecretPassphraseStore(QString service);
 
     static QString keyOf(const QString& hostId, const QString& keyFile);
 

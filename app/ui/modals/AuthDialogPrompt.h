@@ -25,7 +25,7 @@
 // the dialogs and secret-store answers hold only a weak reference back.
 class AuthDialogPrompt : public AuthPrompt, public std::enable_shared_from_this<AuthDialogPrompt> {
 public:
-    explicit AuthDialogPrompt(SecretPassphraseStore store = SecretPassphraseStore());
+    explicit AuthDialogPrompt(SecretPassphraseStore store);
     ~AuthDialogPrompt() override;
 
     // The window the dialogs stand over; without one, the active window.
