@@ -265,13 +265,23 @@ void TestAuthDialogs::keptPassphraseIsNotAskedAgainUntilItFails()
     click(shownDialog(), "passphraseCancel");
     QVERIFY(!resultOf(otherHost).given);
 
-    // The kept passphrase stopped opening the key: forgotten, so the next sign-in asks.
+    // The answer did not open the key (its passphrase was changed): asked again, saying why, and
+    // what was kept is forgotten, so the next sign-in asks too.
     prompt->passphraseFailed(request);
+    PassphraseRequest retry = request;
+    retry.attempt = 1;
+    QFuture<PassphraseAnswer> third = prompt->askPassphrase(retry);
+    QDialog* again = shownDialog();
+    QVERIFY(again);
+    const QString why = m_secretService ? PassphraseDialog::keptFailedText() : PassphraseDialog::wrongText();
+    QVERIFY2(allText(again).contains(why), qPrintable(allText(again)));
+    click(again, "passphraseCancel");
+    QVERIFY(!resultOf(third).given);
     QTRY_COMPARE(keptNow(), std::optional<QString>());
-    QFuture<PassphraseAnswer> third = prompt->askPassphrase(request);
+    QFuture<PassphraseAnswer> fourth = prompt->askPassphrase(request);
     QVERIFY(shownDialog());
     click(shownDialog(), "passphraseCancel");
-    QVERIFY(!resultOf(third).given);
+    QVERIFY(!resultOf(fourth).given);
 }
 
 void TestAuthDialogs::roundShowsEveryPromptInOneDialog_data()

@@ -43,6 +43,8 @@ QFuture<PassphraseAnswer> AuthDialogPrompt::askPassphrase(const PassphraseReques
 {
     auto promise = startedPromise<PassphraseAnswer>();
     QFuture<PassphraseAnswer> future = promise->future();
+    if (request.attempt == 0)
+        m_answeredFromStore.remove(SecretPassphraseStore::keyOf(request.hostId, request.keyFile));
     if (request.attempt > 0 || request.hostId.isEmpty() || !m_store.isAvailable()) {
         queuePassphrase(request, std::move(promise));
         return future;
@@ -51,14 +53,16 @@ QFuture<PassphraseAnswer> AuthDialogPrompt::askPassphrase(const PassphraseReques
     std::weak_ptr<AuthDialogPrompt> self = weak_from_this();
     m_store.find(request.hostId, request.keyFile)
         .then(QtFuture::Launch::Sync, [self, request, promise](const std::optional<QString>& kept) {
+            auto prompt = self.lock();
             if (kept) {
+                if (prompt)
+                    prompt->m_answeredFromStore.insert(SecretPassphraseStore::keyOf(request.hostId, request.keyFile));
                 settle(promise, PassphraseAnswer{true, *kept, false});
-                return;
-            }
-            if (auto prompt = self.lock())
+            } else if (prompt) {
                 prompt->queuePassphrase(request, promise);
-            else
+            } else {
                 settle(promise, PassphraseAnswer{});
+            }
         });
     return future;
 }
@@ -71,8 +75,12 @@ void AuthDialogPrompt::passphraseWorked(const PassphraseRequest& request, const 
 
 void AuthDialogPrompt::passphraseFailed(const PassphraseRequest& request)
 {
-    if (!request.hostId.isEmpty())
-        m_store.forget(request.hostId, request.keyFile);
+    if (request.hostId.isEmpty())
+        return;
+    m_store.forget(request.hostId, request.keyFile);
+    const QString entry = SecretPassphraseStore::keyOf(request.hostId, request.keyFile);
+    if (m_answeredFromStore.remove(entry))
+        m_keptFailed.insert(entry);
 }
 
 QFuture<KeyboardInteractiveAnswer> AuthDialogPrompt::askKeyboardInteractive(const KeyboardInteractiveRequest& request)
@@ -132,7 +140,9 @@ void AuthDialogPrompt::showNext()
             keeping = PassphraseDialog::Keeping::none;
         else if (!m_store.isAvailable())
             keeping = PassphraseDialog::Keeping::unavailable;
-        auto* question = new PassphraseDialog(front.passphrase, keeping, owner);
+        const QString entry = SecretPassphraseStore::keyOf(front.passphrase.hostId, front.passphrase.keyFile);
+        const bool keptOneFailed = front.passphrase.attempt > 0 && m_keptFailed.remove(entry);
+        auto* question = new PassphraseDialog(front.passphrase, keeping, keptOneFailed, owner);
         QObject::connect(question, &QDialog::finished, question, [self, question](int result) {
             const Reply reply{result == QDialog::Accepted, question->passphrase(), question->keep(), {}};
             question->deleteLater();

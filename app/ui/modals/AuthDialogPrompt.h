@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QPromise>
+#include <QSet>
 #include <QWidget>
 
 #include <deque>
@@ -57,6 +58,10 @@ private:
     static void answer(Pending& pending, const Reply& reply);
 
     SecretPassphraseStore m_store;
+    // Entries (SecretPassphraseStore::keyOf) whose last answer came from the store, and those whose
+    // kept passphrase then failed: the next question says why it is asked.
+    QSet<QString> m_answeredFromStore;
+    QSet<QString> m_keptFailed;
     std::deque<Pending> m_queue; // the front is on screen while m_dialog is set
     QPointer<QWidget> m_dialog;
     QPointer<QWidget> m_window;

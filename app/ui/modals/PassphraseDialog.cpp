@@ -13,7 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PassphraseDialog::PassphraseDialog(const PassphraseRequest& request, Keeping keeping, QWidget* parent)
+PassphraseDialog::PassphraseDialog(const PassphraseRequest& request, Keeping keeping, bool keptOneFailed,
+                                   QWidget* parent)
     : RoundedDialog(titleText(), Fonts::poppins(20, QFont::Medium), QColor(0x21, 0x21, 0x21), parent),
       m_field(new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Ingrese la frase de contraseña"),
                                                                       FaGlyph::lock, titleText()),
@@ -29,7 +30,7 @@ PassphraseDialog::PassphraseDialog(const PassphraseRequest& request, Keeping kee
             .arg(request.port),
         this));
     if (request.attempt > 0) {
-        QLabel* wrong = HostKeyText::paragraph(wrongText(), this);
+        QLabel* wrong = HostKeyText::paragraph(keptOneFailed ? keptFailedText() : wrongText(), this);
         wrong->setObjectName(QStringLiteral("passphraseWrong"));
         QPalette palette = wrong->palette();
         palette.setColor(QPalette::WindowText, AppColors::errorText());

@@ -8,7 +8,8 @@ class QCheckBox;
 
 // Asks for the passphrase of an encrypted private key: names the key file and the server, takes
 // the passphrase in a hidden field and may offer to keep it in the secret store. After a
-// passphrase that did not open the key (attempt > 0) it says so. "Aceptar" and Enter answer,
+// passphrase that did not open the key (attempt > 0) it says so, or, when that one came from the
+// secret store, that the kept one no longer opens it and was forgotten. "Aceptar" and Enter answer,
 // "Cancelar" and Esc give up; an empty field answers nothing.
 class PassphraseDialog : public RoundedDialog {
     Q_OBJECT
@@ -20,7 +21,7 @@ public:
         none,        // nothing (a connection not made from a saved host)
     };
 
-    PassphraseDialog(const PassphraseRequest& request, Keeping keeping, QWidget* parent);
+    PassphraseDialog(const PassphraseRequest& request, Keeping keeping, bool keptOneFailed, QWidget* parent);
 
     QString passphrase() const;
     bool keep() const;
@@ -32,6 +33,11 @@ public:
         return QStringLiteral("No hay un depósito de secretos disponible: la frase de contraseña no se podrá guardar.");
     }
     static QString wrongText() { return QStringLiteral("La frase de contraseña no es correcta. Vuelva a intentarlo."); }
+    static QString keptFailedText()
+    {
+        return QStringLiteral(
+            "La frase de contraseña guardada ya no abre la clave y se ha olvidado. Escriba la actual.");
+    }
 
 private:
     void submit();

@@ -21,7 +21,7 @@ PassphraseRequest sampleKey(int attempt)
 TourSceneRegistrar passphraseFirst({
     .name = QStringLiteral("signin-passphrase"),
     .build = [](QSize) -> QWidget* {
-        return new PassphraseDialog(sampleKey(0), PassphraseDialog::Keeping::offered, nullptr);
+        return new PassphraseDialog(sampleKey(0), PassphraseDialog::Keeping::offered, false, nullptr);
     },
     .widths = {600},
     .height = 400,
@@ -30,7 +30,7 @@ TourSceneRegistrar passphraseFirst({
 TourSceneRegistrar passphraseAgain({
     .name = QStringLiteral("signin-passphrase-wrong"),
     .build = [](QSize) -> QWidget* {
-        return new PassphraseDialog(sampleKey(1), PassphraseDialog::Keeping::unavailable, nullptr);
+        return new PassphraseDialog(sampleKey(1), PassphraseDialog::Keeping::unavailable, false, nullptr);
     },
     .widths = {600},
     .height = 440,
