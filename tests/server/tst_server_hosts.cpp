@@ -89,6 +89,7 @@ private Q_SLOTS:
     void signInMethodsOnCreate();
     void signInMethodsOnChange_data();
     void signInMethodsOnChange();
+    void hostsFromBeforeMethodsAnswerAsBefore();
 
 private:
     TestAccount account(const QString& nombre);
@@ -530,10 +531,10 @@ void ServerHostsTest::signInMethodsOnChange_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("kept");
 
-    // Every host starts with ["keyboard-interactive"]. A change carries the whole host, so a form
-    // without the field is a host back to its password alone.
+    // Every host starts with ["keyboard-interactive"]. A form without the field comes from a client
+    // that knows nothing of methods: the host keeps its own. An empty one takes them away.
     const QStringList before{QStringLiteral("keyboard-interactive")};
-    QTest::newRow("left out, as older clients do") << false << QString() << 200 << QStringList();
+    QTest::newRow("left out, as older clients do") << false << QString() << 200 << before;
     QTest::newRow("empty text") << true << QString() << 200 << QStringList();
     QTest::newRow("empty list") << true << QStringLiteral("[]") << 200 << QStringList();
     QTest::newRow("key, then password") << true << QStringLiteral(R"(["publickey","password"])") << 200
@@ -582,6 +583,50 @@ void ServerHostsTest::signInMethodsOnChange()
         m_api->get(QStringLiteral("/host/listar/") + owner.id).json().value(QStringLiteral("conexiones")).toArray();
     QCOMPARE(hosts.size(), 1);
     QCOMPARE(hosts.first().toObject(), one);
+}
+
+void ServerHostsTest::hostsFromBeforeMethodsAnswerAsBefore()
+{
+    // A database of the server before hosts had sign-in methods: the same rows, without the column.
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    ApiClient api(backend.baseUrl());
+    QString problem;
+    const TestAccount owner =
+        TestAccount::create(api, backend, QStringLiteral("Rut"), QStringLiteral("rut@example.com"), true, &problem);
+    QVERIFY2(!owner.id.isEmpty(), qPrintable(problem));
+    api.setToken(owner.token);
+    const ApiReply created =
+        api.post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("viejo"), QStringLiteral("pw-viejo")));
+    QCOMPARE(created.status, 201);
+    QCOMPARE(backend.stop(), 0);
+    {
+        ServerDatabase db(backend.databasePath(), ServerDatabase::Access::Writable);
+        QVERIFY(db.isOpen());
+        QVERIFY(db.run("ALTER TABLE hosts DROP COLUMN metodos_auth") >= 0);
+        if (backend.databasePath().startsWith(QStringLiteral("postgresql://")))
+            QCOMPARE(db.run("UPDATE schema_version SET version = 4"), 1);
+        else
+            QVERIFY(db.run("PRAGMA user_version = 4") >= 0);
+    }
+
+    // The server brings the database up to date on start; the old host answers as it did.
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    ApiClient upgraded(backend.baseUrl());
+    upgraded.setToken(owner.token);
+    const QString id = created.json().value(QStringLiteral("_id")).toString();
+    const QJsonObject old = upgraded.get(QStringLiteral("/host/hostpersonal/") + id).json();
+    QCOMPARE(old, created.json());
+    QVERIFY(!old.contains(QStringLiteral("metodosAuth")));
+
+    // And it can take methods from now on.
+    ApiClient::Fields form = hostForm(QStringLiteral("viejo"), QStringLiteral("pw-viejo"), QStringLiteral("22"));
+    form.append({QStringLiteral("metodosAuth"), QStringLiteral(R"(["publickey"])")});
+    QCOMPARE(upgraded.put(QStringLiteral("/host/") + id, form).status, 200);
+    const QJsonArray hosts =
+        upgraded.get(QStringLiteral("/host/listar/") + owner.id).json().value(QStringLiteral("conexiones")).toArray();
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(methodsOf(hosts.first().toObject()), QJsonValue(QJsonArray{QStringLiteral("publickey")}));
 }
 
 QTEST_GUILESS_MAIN(ServerHostsTest)
