@@ -3,9 +3,10 @@
 // the user ticks it, and not asked again in the next run), a mistyped passphrase and then the
 // right one, and a server that asks through keyboard-interactive for the password and then a
 // one-time code, each round answered in the dialog. Nothing typed in a dialog reaches a log or a
-// file.
+// file. The file page's connections use the kept passphrase as the terminal's do.
 
 #include "BackendProcess.h"
+#include "FilePageSteps.h"
 #include "JourneyKit.h"
 #include "RunningProgram.h"
 #include "SignInServers.h"
@@ -17,6 +18,8 @@
 #include "ui/inputs/CustomInputField.h"
 #include "ui/modals/HostSignInFields.h"
 #include "ui/modals/PassphraseDialog.h"
+#include "ui/views/SftpView.h"
+#include "ui/views/VisorHostView.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -282,6 +285,15 @@ void TestE2eSignIn::encryptedKeyAskedOnceThenKept()
         QVERIFY2(terminal && !passphraseQuestions->answered(), qPrintable(passphraseQuestions->seenText()));
         typeLine(terminal, QStringLiteral("echo otra-vez-$((6*7))"));
         JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("otra-vez-42"))));
+
+        // The file page's own connections open the key with the kept passphrase too.
+        JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
+        VisorHostView* pane = FilePageSteps::paneAt(0);
+        QVERIFY(pane);
+        SftpView* browser = FilePageSteps::openInPane(pane, QStringLiteral("cifrada"));
+        JOURNEY_STEP(QVERIFY(browser));
+        QVERIFY(browser->loaded());
+        QVERIFY2(!passphraseQuestions->answered(), qPrintable(passphraseQuestions->seenText()));
     }
     program.end();
     QCOMPARE(placesHolding(passphrase, machineRoots(program)), QStringList());
