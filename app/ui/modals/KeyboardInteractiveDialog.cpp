@@ -67,7 +67,7 @@ KeyboardInteractiveDialog::KeyboardInteractiveDialog(const KeyboardInteractiveRe
         field->setObjectName(QStringLiteral("interactiveAnswer%1").arg(m_fields.size()));
         field->lineEdit()->setEchoMode(prompt.echo ? QLineEdit::Normal : QLineEdit::Password);
         field->lineEdit()->setFont(Fonts::poppins(16));
-        field->setMinimumWidth(300);
+        field->setMinimumWidth(400);
         connect(field, &CustomInputField::returnPressed, this, &QDialog::accept);
         contentLayout()->addWidget(field);
         m_fields << field;

@@ -41,7 +41,7 @@ PassphraseDialog::PassphraseDialog(const PassphraseRequest& request, Keeping kee
     m_field->setObjectName(QStringLiteral("passphraseField"));
     m_field->lineEdit()->setEchoMode(QLineEdit::Password);
     m_field->lineEdit()->setFont(Fonts::poppins(16));
-    m_field->setMinimumWidth(300);
+    m_field->setMinimumWidth(400); // room for a key path on a line or two
     contentLayout()->addWidget(m_field);
 
     if (keeping == Keeping::offered) {
