@@ -18,6 +18,8 @@ private Q_SLOTS:
     void eachAlgorithmIsNegotiated_data();
     void eachAlgorithmIsNegotiated();
     void offerIsInOurOrder();
+    void serverSettlesOnTheBestItHas_data();
+    void serverSettlesOnTheBestItHas();
 
 private:
     // Connects to server, lists the home folder (so the session is fully in use) and closes.
@@ -54,7 +56,8 @@ void TestSshAlgorithms::eachAlgorithmIsNegotiated_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("logLine"); // sshd logs the outcome of the negotiation at DEBUG1
 
-    const char* kex[] = {"curve25519-sha256@libssh.org",
+    const char* kex[] = {"curve25519-sha256",
+                         "curve25519-sha256@libssh.org",
                          "ecdh-sha2-nistp521",
                          "ecdh-sha2-nistp384",
                          "ecdh-sha2-nistp256",
@@ -83,14 +86,23 @@ void TestSshAlgorithms::eachAlgorithmIsNegotiated_data()
             << QStringLiteral("HostKeyAlgorithms %1").arg(QLatin1String(h.name)) << QString::fromLatin1(h.key)
             << QStringLiteral("kex: host key algorithm: %1").arg(QLatin1String(h.name));
     }
-    const char* ciphers[] = {"aes128-ctr", "aes128-cbc", "aes256-ctr", "aes256-cbc"};
+    const char* ciphers[] = {"chacha20-poly1305@openssh.com",
+                             "aes256-gcm@openssh.com",
+                             "aes128-gcm@openssh.com",
+                             "aes128-ctr",
+                             "aes128-cbc",
+                             "aes256-ctr",
+                             "aes256-cbc"};
     for (const char* c : ciphers) {
         QTest::addRow("cipher %s", c) << QStringLiteral("Ciphers %1").arg(QLatin1String(c)) << QStringLiteral("ed25519")
                                       << QStringLiteral("kex: client->server cipher: %1 MAC:").arg(QLatin1String(c));
     }
-    const char* macs[] = {"hmac-sha1", "hmac-sha2-256", "hmac-sha2-512"};
+    // A MAC is only negotiated beside a cipher without one of its own (not an AEAD one).
+    const char* macs[] = {"hmac-sha2-256-etm@openssh.com", "hmac-sha2-512-etm@openssh.com", "hmac-sha1",
+                          "hmac-sha2-256", "hmac-sha2-512"};
     for (const char* m : macs) {
-        QTest::addRow("mac %s", m) << QStringLiteral("MACs %1").arg(QLatin1String(m)) << QStringLiteral("ed25519")
+        QTest::addRow("mac %s", m) << QStringLiteral("MACs %1\nCiphers aes128-ctr").arg(QLatin1String(m))
+                                   << QStringLiteral("ed25519")
                                    << QStringLiteral("MAC: %1 compression: none").arg(QLatin1String(m));
     }
 }
@@ -102,7 +114,7 @@ void TestSshAlgorithms::eachAlgorithmIsNegotiated()
     QFETCH(QString, logLine);
 
     SshTestServer::Options options;
-    options.configLines = {serverConfig};
+    options.configLines = serverConfig.split(QLatin1Char('\n'));
     options.keyTypes = keys;
     QString error;
     const auto server = SshTestServer::startPrivate(QStringLiteral("algorithms"), options, &error);
@@ -144,15 +156,19 @@ void TestSshAlgorithms::offerIsInOurOrder()
         const char* offer;
     } expected[] = {
         {"debug2: KEX algorithms: ",
-         "curve25519-sha256@libssh.org,ecdh-sha2-nistp521,ecdh-sha2-nistp384,ecdh-sha2-nistp256,"
+         "curve25519-sha256,curve25519-sha256@libssh.org,ecdh-sha2-nistp521,ecdh-sha2-nistp384,ecdh-sha2-nistp256,"
          "diffie-hellman-group-exchange-sha256,diffie-hellman-group14-sha256,diffie-hellman-group14-sha1,"
          "diffie-hellman-group-exchange-sha1,diffie-hellman-group1-sha1,ext-info-c,kex-strict-c-v00@openssh.com"},
         {"debug2: host key algorithms: ", "ssh-ed25519,rsa-sha2-512,rsa-sha2-256,ssh-rsa,ecdsa-sha2-nistp521,"
                                           "ecdsa-sha2-nistp384,ecdsa-sha2-nistp256"},
-        {"debug2: ciphers ctos: ", "aes128-ctr,aes128-cbc,aes256-ctr,aes256-cbc"},
-        {"debug2: ciphers stoc: ", "aes128-ctr,aes128-cbc,aes256-ctr,aes256-cbc"},
-        {"debug2: MACs ctos: ", "hmac-sha1,hmac-sha2-256,hmac-sha2-512"},
-        {"debug2: MACs stoc: ", "hmac-sha1,hmac-sha2-256,hmac-sha2-512"},
+        {"debug2: ciphers ctos: ", "chacha20-poly1305@openssh.com,aes256-gcm@openssh.com,aes128-gcm@openssh.com,"
+                                   "aes128-ctr,aes128-cbc,aes256-ctr,aes256-cbc"},
+        {"debug2: ciphers stoc: ", "chacha20-poly1305@openssh.com,aes256-gcm@openssh.com,aes128-gcm@openssh.com,"
+                                   "aes128-ctr,aes128-cbc,aes256-ctr,aes256-cbc"},
+        {"debug2: MACs ctos: ", "hmac-sha2-256-etm@openssh.com,hmac-sha2-512-etm@openssh.com,"
+                                "hmac-sha1,hmac-sha2-256,hmac-sha2-512"},
+        {"debug2: MACs stoc: ", "hmac-sha2-256-etm@openssh.com,hmac-sha2-512-etm@openssh.com,"
+                                "hmac-sha1,hmac-sha2-256,hmac-sha2-512"},
     };
     for (const auto& e : expected) {
         QByteArray found;
@@ -166,6 +182,46 @@ void TestSshAlgorithms::offerIsInOurOrder()
     }
     // The client's identification line.
     QVERIFY(server->logSince(0).contains("remote software version libssh_0.10"));
+}
+
+void TestSshAlgorithms::serverSettlesOnTheBestItHas_data()
+{
+    QTest::addColumn<QStringList>("serverConfig");
+    QTest::addColumn<QStringList>("logLines");
+
+    QTest::newRow("today's OpenSSH") << QStringList{}
+                                     << QStringList{QStringLiteral("kex: algorithm: curve25519-sha256 "),
+                                                    QStringLiteral("kex: client->server cipher: "
+                                                                   "chacha20-poly1305@openssh.com MAC: <implicit>"),
+                                                    QStringLiteral("kex: server->client cipher: "
+                                                                   "chacha20-poly1305@openssh.com MAC: <implicit>")};
+    // A server that knows only what this client offered before the modern algorithms.
+    QTest::newRow("only the required lists")
+        << QStringList{QStringLiteral("KexAlgorithms curve25519-sha256@libssh.org,ecdh-sha2-nistp256,"
+                                      "diffie-hellman-group14-sha256"),
+                       QStringLiteral("Ciphers aes128-ctr,aes128-cbc,aes256-ctr,aes256-cbc"),
+                       QStringLiteral("MACs hmac-sha1,hmac-sha2-256,hmac-sha2-512")}
+        << QStringList{QStringLiteral("kex: algorithm: curve25519-sha256@libssh.org "),
+                       QStringLiteral("kex: client->server cipher: aes128-ctr MAC: hmac-sha1 compression: none"),
+                       QStringLiteral("kex: server->client cipher: aes128-ctr MAC: hmac-sha1 compression: none")};
+}
+
+void TestSshAlgorithms::serverSettlesOnTheBestItHas()
+{
+    QFETCH(QStringList, serverConfig);
+    QFETCH(QStringList, logLines);
+
+    SshTestServer::Options options;
+    options.configLines = serverConfig;
+    options.keyTypes = QStringLiteral("ed25519");
+    QString error;
+    const auto server = SshTestServer::startPrivate(QStringLiteral("settles"), options, &error);
+    QVERIFY2(server, qPrintable(error));
+    QCOMPARE(connectOnce(*server), QString());
+    const QByteArray log = server->logSince(0);
+    for (const QString& line : logLines)
+        QVERIFY2(log.contains(line.toUtf8()),
+                 qPrintable(line + QLatin1Char('\n') + QString::fromUtf8(log.right(3000))));
 }
 
 QTEST_GUILESS_MAIN(TestSshAlgorithms)

@@ -3,12 +3,15 @@
 // OpenSSH settles on.
 
 #include "platform/ssh/SshConnection.h"
+#include "platform/ssh/SshTexts.h"
 
 #include "SshTestServer.h"
 #include "SshTestSupport.h"
 #include "TestAuthPrompt.h"
 
 #include <QFile>
+#include <QLoggingCategory>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -35,7 +38,7 @@ QString run(const QString& program, const QStringList& args, const QProcessEnvir
     return QString();
 }
 
-[[maybe_unused]] QString fingerprintOf(const QString& publicKeyPath)
+QString fingerprintOf(const QString& publicKeyPath)
 {
     QProcess keygen;
     keygen.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
@@ -54,7 +57,7 @@ QList<QByteArray> logLines(const SshTestServer& server)
 }
 
 // How many times sshd was asked about (or given a signature with) the key of that fingerprint.
-[[maybe_unused]] int offersOf(const SshTestServer& server, const QString& fingerprint)
+int offersOf(const SshTestServer& server, const QString& fingerprint)
 {
     int count = 0;
     for (const QByteArray& line : logLines(server)) {
@@ -87,6 +90,15 @@ private Q_SLOTS:
     void encryptedKeyAsksForItsPassphrase_data();
     void encryptedKeyAsksForItsPassphrase();
     void keyReadableByOthersIsRefused();
+    void agentKeysAreEachOfferedOnce_data();
+    void agentKeysAreEachOfferedOnce();
+    void passwordOnlyHostOffersNoAgentKey();
+    void certificateSignsIn();
+    void keyboardInteractiveRounds_data();
+    void keyboardInteractiveRounds();
+    void partialSuccessGetsTheNextMethod_data();
+    void partialSuccessGetsTheNextMethod();
+    void logsCarryNoSecret();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -100,8 +112,12 @@ private:
     QString signIn(const SshTestServer& server, const SshAuthConfig& auth, std::shared_ptr<AuthPrompt> prompt = {},
                    const QString& password = {});
 
+    // An ssh-agent of this test's own, holding those keys in that order; its socket.
+    QString startAgent(const QStringList& keys);
+
     QTemporaryDir m_dir;
     int m_round = 0;
+    QProcess m_agent;
 };
 
 void TestSshSignin::initTestCase()
@@ -110,6 +126,8 @@ void TestSshSignin::initTestCase()
         QSKIP("needs root and the fixture script to start servers of its own");
     }
     QVERIFY(m_dir.isValid());
+    // Only the agents this test starts, and only where it says so.
+    qunsetenv("SSH_AUTH_SOCK");
     // sshd reads authorized_keys as the test user: the folder must let it in (the keys stay 0600).
     QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                     QFileDevice::ExeOwner | QFileDevice::ReadGroup |
@@ -117,7 +135,36 @@ void TestSshSignin::initTestCase()
                                                     QFileDevice::ExeOther));
 }
 
-void TestSshSignin::cleanupTestCase() {}
+void TestSshSignin::cleanupTestCase()
+{
+    if (m_agent.state() != QProcess::NotRunning) {
+        m_agent.kill();
+        m_agent.waitForFinished();
+    }
+}
+
+QString TestSshSignin::startAgent(const QStringList& keys)
+{
+    if (m_agent.state() != QProcess::NotRunning) {
+        m_agent.kill();
+        m_agent.waitForFinished();
+    }
+    const QString socket = path(QStringLiteral("agent%1.sock").arg(++m_round));
+    m_agent.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), socket});
+    if (!m_agent.waitForStarted() || !QTest::qWaitFor([&] { return QFile::exists(socket); }, 10000))
+        return QString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SSH_AUTH_SOCK"), socket);
+    for (const QString& key : keys) {
+        // One at a time: the agent lists keys in the order they were added.
+        const QString problem = run(QStringLiteral("ssh-add"), {QStringLiteral("-q"), key}, env);
+        if (!problem.isEmpty()) {
+            qWarning().noquote() << problem;
+            return QString();
+        }
+    }
+    return socket;
+}
 
 QString TestSshSignin::makeKey(const QString& name, const QString& type, const QString& format,
                                const QString& passphrase)
@@ -180,6 +227,8 @@ QString TestSshSignin::signIn(const SshTestServer& server, const SshAuthConfig& 
     params.password = password;
     params.auth = auth;
     params.authPrompt = std::move(prompt);
+    // Also the limit on each wait during sign-in (a server that hung up mid-way is noticed by it).
+    params.keepAliveIntervalMs = 2000;
     SshConnection ssh(params);
     const QFuture<void> connected = ssh.connectToHost();
     if (!finishes(connected, 60000))
@@ -206,18 +255,14 @@ void TestSshSignin::keyFileSignsIn_data()
     QTest::addColumn<bool>("publicHalfBeside"); // with "<key>.pub" the server is asked before the key opens
     QTest::addColumn<QString>("acceptedAs");    // sshd's log names the signature algorithm
 
-    QTest::newRow("ed25519 OpenSSH") << "ed25519"
-                                     << "" << true << "ssh-ed25519";
-    QTest::newRow("ecdsa OpenSSH") << "ecdsa"
-                                   << "" << true << "ecdsa-sha2-nistp256";
-    QTest::newRow("rsa OpenSSH") << "rsa"
-                                 << "" << true << "rsa-sha2-512";
-    QTest::newRow("ecdsa PEM alone") << "ecdsa"
-                                     << "PEM" << false << "ecdsa-sha2-nistp256";
-    QTest::newRow("rsa PEM alone") << "rsa"
-                                   << "PEM" << false << "rsa-sha2-512";
-    QTest::newRow("rsa PEM") << "rsa"
-                             << "PEM" << true << "rsa-sha2-512";
+    const QString openSsh;
+    const QString pem = QStringLiteral("PEM");
+    QTest::newRow("ed25519 OpenSSH") << "ed25519" << openSsh << true << "ssh-ed25519";
+    QTest::newRow("ecdsa OpenSSH") << "ecdsa" << openSsh << true << "ecdsa-sha2-nistp256";
+    QTest::newRow("rsa OpenSSH") << "rsa" << openSsh << true << "rsa-sha2-512";
+    QTest::newRow("ecdsa PEM alone") << "ecdsa" << pem << false << "ecdsa-sha2-nistp256";
+    QTest::newRow("rsa PEM alone") << "rsa" << pem << false << "rsa-sha2-512";
+    QTest::newRow("rsa PEM") << "rsa" << pem << true << "rsa-sha2-512";
 }
 
 void TestSshSignin::keyFileSignsIn()
@@ -329,6 +374,268 @@ void TestSshSignin::keyReadableByOthersIsRefused()
     // Made private, the same key signs in.
     QVERIFY(::chmod(QFile::encodeName(key).constData(), 0600) == 0);
     QCOMPARE(signIn(*server, keyFileOnly(key)), QString());
+}
+
+void TestSshSignin::agentKeysAreEachOfferedOnce_data()
+{
+    QTest::addColumn<QStringList>("inAgent");
+    QTest::addColumn<QString>("keyFile");
+    QTest::addColumn<int>("maxAuthTries");
+    QTest::addColumn<bool>("signsIn");
+    QTest::addColumn<QString>("tried");
+
+    // "right" is the authorised key; the others are refused. With MaxAuthTries the number of
+    // distinct keys, a key offered twice would use up the attempts before the right one.
+    QTest::newRow("right key last in the agent")
+        << QStringList{"wrong1", "wrong2", "right"} << QString() << 3 << true << QString();
+    QTest::newRow("key file after the agent's keys")
+        << QStringList{"wrong1", "wrong2"} << QStringLiteral("right") << 3 << true << QString();
+    QTest::newRow("right key in the agent and as the key file")
+        << QStringList{"wrong1", "right"} << QStringLiteral("right") << 2 << true << QString();
+    // One attempt to spare, so only offering it twice would end the connection.
+    QTest::newRow("key file the agent offered already")
+        << QStringList{"wrong1", "wrong2"} << QStringLiteral("wrong2") << 3 << false
+        << QStringLiteral("el servidor acepta publickey; se probó: clave del agente (2)");
+    // The server hangs up after its last allowed attempt; the sign-in ends with what was tried.
+    QTest::newRow("more keys than the server allows")
+        << QStringList{"wrong1", "wrong2", "wrong3"} << QString() << 2 << false
+        << QStringLiteral("se probó: clave del agente (3). El servidor cortó la conexión");
+}
+
+void TestSshSignin::agentKeysAreEachOfferedOnce()
+{
+    QFETCH(QStringList, inAgent);
+    QFETCH(QString, keyFile);
+    QFETCH(int, maxAuthTries);
+    QFETCH(bool, signsIn);
+    QFETCH(QString, tried);
+
+    const QStringList types{QStringLiteral("ed25519"), QStringLiteral("ecdsa"), QStringLiteral("rsa")};
+    QStringList names = inAgent;
+    if (!keyFile.isEmpty() && !names.contains(keyFile))
+        names << keyFile;
+    QMap<QString, QString> keys;
+    for (int i = 0; i < names.size(); ++i)
+        keys[names[i]] = makeKey(QStringLiteral("id_agent_") + names[i], types[i % types.size()]);
+    QStringList agentKeys;
+    for (const QString& name : inAgent)
+        agentKeys << keys[name];
+    const QString right = keys.contains(QStringLiteral("right"))
+                              ? keys[QStringLiteral("right")]
+                              : makeKey(QStringLiteral("id_agent_right"), QStringLiteral("ed25519"));
+    authorize({right});
+    const QString socket = startAgent(agentKeys);
+    QVERIFY(!socket.isEmpty());
+    const auto server = keyServer(QStringLiteral("agent"), {QStringLiteral("MaxAuthTries %1").arg(maxAuthTries)});
+    QVERIFY(server);
+
+    SshAuthConfig auth;
+    auth.publicKey = true;
+    auth.password = false;
+    auth.useAgent = true;
+    auth.agentSocket = socket;
+    auth.keyFile = keyFile.isEmpty() ? QString() : keys[keyFile];
+    const QString failure = signIn(*server, auth);
+    if (signsIn) {
+        QCOMPARE(failure, QString());
+    } else {
+        QVERIFY2(failure.contains(tried), qPrintable(failure));
+        QVERIFY2(!failure.contains(SshTexts::triedKeyFile()), qPrintable(failure));
+    }
+    // Those the server heard of before it hung up, each once.
+    const qsizetype offered = qMin(names.size(), qsizetype(maxAuthTries));
+    for (const QString& name : names.first(offered)) {
+        QVERIFY2(offersOf(*server, fingerprintOf(keys[name] + QStringLiteral(".pub"))) == 1,
+                 qPrintable(name + QLatin1Char('\n') + QString::fromUtf8(server->logSince(0).right(4000))));
+    }
+}
+
+void TestSshSignin::passwordOnlyHostOffersNoAgentKey()
+{
+    // The agent holds a key the server would take; a host set to the password does not offer it.
+    const QString key = makeKey(QStringLiteral("id_agent_password"), QStringLiteral("ed25519"));
+    authorize({key});
+    const QString socket = startAgent({key});
+    QVERIFY(!socket.isEmpty());
+    qputenv("SSH_AUTH_SOCK", QFile::encodeName(socket));
+    const auto server = keyServer(QStringLiteral("password"), {QStringLiteral("PasswordAuthentication yes")});
+    qunsetenv("SSH_AUTH_SOCK");
+    QVERIFY(server);
+
+    qputenv("SSH_AUTH_SOCK", QFile::encodeName(socket));
+    const QString wrong = signIn(*server, SshAuthConfig{}, {}, QStringLiteral("not the password"));
+    const QString right = signIn(*server, SshAuthConfig{}, {}, server->password());
+    qunsetenv("SSH_AUTH_SOCK");
+    QCOMPARE(wrong, SshTexts::authenticationFailed(server->user(), server->host()));
+    QCOMPARE(right, QString());
+    const QByteArray log = server->logSince(0);
+    QVERIFY(log.contains("Accepted password for " + server->user().toUtf8()));
+    // Not even "none" first: the password request is the only one, as it always was.
+    QVERIFY2(!anyPublicKeyOffered(*server), log.right(3000).constData());
+    QVERIFY2(!log.contains("method none"), log.right(3000).constData());
+}
+
+void TestSshSignin::certificateSignsIn()
+{
+    const QString ca = makeKey(QStringLiteral("test_ca"), QStringLiteral("ed25519"));
+    const QString key = makeKey(QStringLiteral("id_cert"), QStringLiteral("ecdsa"));
+    QFile::remove(key + QStringLiteral("-cert.pub"));
+    const QString user = SshTestServer::shared().user();
+    QCOMPARE(run(QStringLiteral("ssh-keygen"),
+                 {QStringLiteral("-q"), QStringLiteral("-s"), ca, QStringLiteral("-I"), QStringLiteral("signin-test"),
+                  QStringLiteral("-n"), user, QStringLiteral("-V"), QStringLiteral("-5m:+1h"),
+                  key + QStringLiteral(".pub")}),
+             QString());
+    QVERIFY(QFile::exists(key + QStringLiteral("-cert.pub")));
+    // No authorized_keys at all: only the CA's signature lets the key in.
+    const auto server = keyServer(QStringLiteral("cert"), {QStringLiteral("TrustedUserCAKeys %1.pub").arg(ca),
+                                                           QStringLiteral("AuthorizedKeysFile none")});
+    QVERIFY(server);
+    QCOMPARE(signIn(*server, keyFileOnly(key)), QString());
+    QVERIFY2(server->logSince(0).contains("Accepted publickey for " + user.toUtf8()) &&
+                 server->logSince(0).contains("ECDSA-CERT"),
+             server->logSince(0).right(3000).constData());
+
+    // The same key without its certificate is refused, and the failure names what was tried.
+    QVERIFY(QFile::rename(key + QStringLiteral("-cert.pub"), key + QStringLiteral("-cert.pub.away")));
+    const QString failure = signIn(*server, keyFileOnly(key));
+    QVERIFY2(failure.contains(QStringLiteral("el servidor acepta publickey; se probó: archivo de clave")),
+             qPrintable(failure));
+}
+
+void TestSshSignin::keyboardInteractiveRounds_data()
+{
+    QTest::addColumn<QString>("methods"); // sshd's AuthenticationMethods
+    QTest::addColumn<bool>("withKey");
+    QTest::addColumn<int>("rounds");
+
+    QTest::newRow("one round") << "keyboard-interactive" << false << 1;
+    QTest::newRow("two rounds") << "keyboard-interactive,keyboard-interactive" << false << 2;
+    QTest::newRow("key, then a round") << "publickey,keyboard-interactive" << true << 1;
+}
+
+void TestSshSignin::keyboardInteractiveRounds()
+{
+    QFETCH(QString, methods);
+    QFETCH(bool, withKey);
+    QFETCH(int, rounds);
+
+    const QString key = makeKey(QStringLiteral("id_kbd"), QStringLiteral("ed25519"));
+    authorize({key});
+    // PAM asks for the account's password (pam_unix), as a real server's two-factor set-up would
+    // ask for a code.
+    const auto server = keyServer(QStringLiteral("kbdint"),
+                                  {QStringLiteral("UsePAM yes"), QStringLiteral("KbdInteractiveAuthentication yes"),
+                                   QStringLiteral("AuthenticationMethods ") + methods});
+    QVERIFY(server);
+    auto prompt = std::make_shared<TestAuthPrompt>();
+    for (int i = 0; i < rounds; ++i)
+        prompt->rounds << QStringList{server->password()};
+    SshAuthConfig auth;
+    auth.publicKey = withKey;
+    auth.keyboardInteractive = true;
+    auth.password = false;
+    auth.useAgent = false;
+    auth.keyFile = withKey ? key : QString();
+    QCOMPARE(signIn(*server, auth, prompt), QString());
+    QCOMPARE(prompt->keyboardRequests.size(), rounds);
+    for (const KeyboardInteractiveRequest& request : prompt->keyboardRequests) {
+        QCOMPARE(request.user, server->user());
+        QCOMPARE(request.host, server->host());
+        QCOMPARE(request.prompts.size(), 1);
+        QVERIFY2(request.prompts.first().text.contains(QStringLiteral("assword")),
+                 qPrintable(request.prompts.first().text));
+        QVERIFY(!request.prompts.first().echo);
+    }
+    // Nothing secret reaches the log of the test run, which includes this layer's messages.
+    QVERIFY(!server->logSince(0).contains(server->password().toUtf8()));
+
+    // A user who does not answer ends that method; the text says what the server wanted.
+    auto silent = std::make_shared<TestAuthPrompt>();
+    const QString failure = signIn(*server, auth, silent);
+    QVERIFY2(failure.contains(QStringLiteral("keyboard-interactive")) &&
+                 failure.contains(SshTexts::keyboardInteractiveCancelled()),
+             qPrintable(failure));
+}
+
+void TestSshSignin::partialSuccessGetsTheNextMethod_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("signsIn");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("key, then the password") << QString() << true << QString();
+    QTest::newRow("key, then a wrong password")
+        << QStringLiteral("not the password") << false
+        << QStringLiteral("el servidor acepta password; se probó: archivo de clave, contraseña");
+}
+
+void TestSshSignin::partialSuccessGetsTheNextMethod()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, signsIn);
+    QFETCH(QString, failure);
+
+    const QString key = makeKey(QStringLiteral("id_partial"), QStringLiteral("rsa"));
+    authorize({key});
+    const auto server =
+        keyServer(QStringLiteral("partial"), {QStringLiteral("PasswordAuthentication yes"),
+                                              QStringLiteral("AuthenticationMethods publickey,password")});
+    QVERIFY(server);
+    SshAuthConfig auth = keyFileOnly(key);
+    auth.password = true;
+    const QString text = signIn(*server, auth, {}, password.isEmpty() ? server->password() : password);
+    if (signsIn) {
+        QCOMPARE(text, QString());
+        QVERIFY(server->logSince(0).contains("Accepted password for " + server->user().toUtf8()));
+    } else {
+        QVERIFY2(text.contains(failure), qPrintable(text));
+    }
+    QVERIFY2(server->logSince(0).contains("Partial publickey for " + server->user().toUtf8()),
+             server->logSince(0).right(3000).constData());
+}
+
+namespace {
+QStringList g_messages;
+void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    g_messages.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category), message));
+}
+} // namespace
+
+void TestSshSignin::logsCarryNoSecret()
+{
+    const QString passphrase = QStringLiteral("Phrase-Secret-91");
+    const QString key = makeKey(QStringLiteral("id_secret"), QStringLiteral("ed25519"), {}, passphrase);
+    authorize({key});
+    const auto server = keyServer(QStringLiteral("secret"),
+                                  {QStringLiteral("UsePAM yes"), QStringLiteral("KbdInteractiveAuthentication yes"),
+                                   QStringLiteral("PasswordAuthentication yes"),
+                                   QStringLiteral("AuthenticationMethods "
+                                                  "publickey,keyboard-interactive")});
+    QVERIFY(server);
+    auto prompt = std::make_shared<TestAuthPrompt>();
+    prompt->passphrases = {QStringLiteral("Wrong-Phrase-55"), passphrase};
+    prompt->rounds = {{server->password()}};
+    SshAuthConfig auth = keyFileOnly(key);
+    auth.keyboardInteractive = true;
+
+    // libssh at its most talkative, and every category of ours on.
+    qputenv("SSHDESK_LIBSSH_VERBOSITY", "4");
+    QLoggingCategory::setFilterRules(QStringLiteral("sshdesk.*=true"));
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const QString failure = signIn(*server, auth, prompt);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    qunsetenv("SSHDESK_LIBSSH_VERBOSITY");
+
+    QCOMPARE(failure, QString());
+    QCOMPARE(prompt->keyboardRequests.size(), 1);
+    const QString all = g_messages.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("keyboard-interactive")), "expected a verbose log to search");
+    for (const QString& secret : {passphrase, QStringLiteral("Wrong-Phrase-55"), server->password()})
+        QVERIFY2(!all.contains(secret), qPrintable(secret));
 }
 
 QTEST_GUILESS_MAIN(TestSshSignin)

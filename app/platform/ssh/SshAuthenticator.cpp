@@ -332,7 +332,7 @@ SshAuthenticator::Outcome SshAuthenticator::outcomeOf(int rc, const char* what)
         return Outcome::Denied;
     }
     // The server hung up, typically for too many attempts: say what was tried all the same.
-    m_notes << error;
+    m_notes << SshTexts::serverHungUp(error);
     fail();
 }
 

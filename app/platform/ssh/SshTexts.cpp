@@ -251,3 +251,8 @@ QString SshTexts::noPasswordGiven()
 {
     return QStringLiteral("No hay contraseña guardada para este servidor.");
 }
+
+QString SshTexts::serverHungUp(const QString& reason)
+{
+    return QStringLiteral("El servidor cortó la conexión: %1.").arg(reason);
+}

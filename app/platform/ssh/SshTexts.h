@@ -52,4 +52,6 @@ public:
     static QString agentHasNoKeys(const QString& socket);
     static QString keyboardInteractiveCancelled();
     static QString noPasswordGiven();
+    // The server ended the connection during sign-in (libssh's reason).
+    static QString serverHungUp(const QString& reason);
 };

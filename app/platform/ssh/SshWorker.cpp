@@ -226,7 +226,18 @@ void SshWorker::authenticate()
         return m_authAnswer->waitForKeyboardInteractive(*m_socket);
     };
     questions.aborted = [this] { return aborted(); };
+
+    // libssh 0.10 waits for ever when the server hangs up in the middle of sign-in (as OpenSSH
+    // does after MaxAuthTries refused keys): it goes on polling the socket it has just closed,
+    // which no abort can wake. A limit on each wait, as patient as the keep-alives, ends that;
+    // the limit goes once signed in (0: libssh's own, no limit), where the watchdog takes over.
+    const long silentSeconds = m_params.keepAliveCountMax > 0
+                                   ? qMax(1L, long(m_params.keepAliveIntervalMs) * m_params.keepAliveCountMax / 1000)
+                                   : 0L;
+    setOption(m_session.get(), SSH_OPTIONS_TIMEOUT, &silentSeconds, "timeout");
     SshAuthenticator(m_session.get(), m_params, std::move(questions)).authenticate();
+    const long noLimit = 0;
+    setOption(m_session.get(), SSH_OPTIONS_TIMEOUT, &noLimit, "timeout");
 }
 
 void SshWorker::sendKeepAlive()
