@@ -6,6 +6,7 @@
 #include "providers/TerminalProvider.h"
 #include "services/NotificationsService.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 
@@ -151,4 +152,18 @@ void sshConexionProvider::closeQuietly(const TerminalProviderRef& session)
     QObject::disconnect(session.get(), &TerminalProvider::changed, nullptr, nullptr);
     if (session->isConnected() || session->isConnecting())
         session->closeConnection();
+}
+
+QFuture<void> sshConexionProvider::actualizarMetodosAuth(const Conexiones& host, const QStringList& metodosAuth)
+{
+    const QJsonObject body{
+        {QStringLiteral("nombre"), host.nombre},
+        {QStringLiteral("usuario"), host.usuario},
+        {QStringLiteral("direccionip"), host.direccionip},
+        {QStringLiteral("password"), host.password},
+        {QStringLiteral("port"), host.port},
+        {QStringLiteral("img"), host.img},
+        {QStringLiteral("metodosAuth"), QJsonArray::fromStringList(metodosAuth)},
+    };
+    return mutate(restApi::put(QStringLiteral("/host/") + host._id, body), host.owner, false);
 }

@@ -1,9 +1,11 @@
 #include "ui/cards/HostCard.h"
 
+#include "providers/KeySetup.h"
 #include "ui/labels/ElidedLabel.h"
 #include "ui/labels/MyTextSample.h"
 #include "ui/modals/ConexionModal.h"
 #include "ui/modals/DeleteHostDialog.h"
+#include "ui/modals/KeySetupDialog.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/IconFont.h"
 
@@ -22,6 +24,7 @@ namespace {
 // Glyphs of the solid icon font for the two actions.
 constexpr char32_t penToSquare = 0xF044; // the outlined pencil
 constexpr char32_t circleXmark = 0xF057; // cancel
+constexpr char32_t keyGlyph = 0xF084;
 constexpr int actionIconSize = 24;
 
 QColor editColor() { return QColor(0x75, 0x75, 0x75); }
@@ -163,4 +166,20 @@ void HostCard::openEditor()
 void HostCard::confirmDelete()
 {
     DeleteHostDialog::confirm(window(), m_catalogue, m_host._id, m_host.owner);
+}
+
+void HostCard::offerKeySetup()
+{
+    if (m_keySetupButton || !KeySetup::canSetUp(m_host))
+        return;
+    m_keySetupButton = actionButton(keyGlyph, editColor(), QStringLiteral("Configurar clave SSH"), this);
+    m_keySetupButton->setObjectName(QStringLiteral("keySetupButton"));
+    connect(m_keySetupButton, &QToolButton::clicked, this, &HostCard::openKeySetup);
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->indexOf(m_editButton), m_keySetupButton);
+}
+
+void HostCard::openKeySetup()
+{
+    KeySetupDialog::open(window(), m_catalogue, m_host);
 }

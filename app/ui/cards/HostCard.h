@@ -33,6 +33,13 @@ public:
 
     QToolButton* editButton() const { return m_editButton; }
     QToolButton* deleteButton() const { return m_deleteButton; }
+    // The key button, or null when the card offers no key set-up.
+    QToolButton* keySetupButton() const { return m_keySetupButton; }
+
+    // Adds the key button before the edit button when the host signs in with its password and
+    // not with a key yet: it opens "Configurar clave SSH" for the host. The hosts page offers
+    // it; the pickers of the file page do not.
+    void offerKeySetup();
 
     // The host icon, `img` drawn at `size` in `color`. An unknown path gives a transparent
     // square, so a bad record still lays out like the others.
@@ -51,6 +58,7 @@ private:
     void setHovered(bool hovered);
     void openEditor();
     void confirmDelete();
+    void openKeySetup();
 
     Conexiones m_host;
     sshConexionProvider& m_catalogue;
@@ -58,5 +66,6 @@ private:
     std::function<void()> m_onOpen;
     QToolButton* m_editButton;
     QToolButton* m_deleteButton;
+    QToolButton* m_keySetupButton = nullptr;
     bool m_hovered = false;
 };
