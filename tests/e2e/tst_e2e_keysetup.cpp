@@ -1,5 +1,5 @@
-// Key set-up through the window: a host saved with its password gets a key from its card's key
-// button and the dialog's "Configurar", the notice says where the key is, and the host's
+// Key set-up through the window: a host saved with its password gets a key from its card's menu
+// and the dialog's "Configurar", the notice says where the key is, and the host's
 // terminal then opens on the same server with passwords refused. The server is an sshd of the
 // journey's own with an account of its own (sshdesk_keysetup), whose real authorized_keys it
 // writes; HOME is with-secret-service.sh's throw-away one, so the new key pair lands there.
@@ -17,7 +17,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QToolButton>
+#include <QMenu>
+#include <QPointer>
+#include <QWindow>
 
 using namespace Journey;
 using namespace UserSteps;
@@ -33,6 +35,28 @@ std::unique_ptr<SshTestServer> startServer(const QStringList& extra, quint16 por
     options.configLines = QStringList{QStringLiteral("AllowUsers ") + kUser} + extra;
     options.port = port;
     return SshTestServer::startPrivate(QStringLiteral("e2e-keysetup"), options, problem);
+}
+
+// A right click on the card, then the menu entry `label`, as a user picks it.
+bool chooseFromCardMenu(HostCard* card, const QString& label)
+{
+    const QPointer<HostCard> guard(card);
+    // Through the window, as the platform delivers it: the window turns the right button into
+    // the context-menu request the card answers.
+    QWidget* top = card->window();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, Qt::NoModifier, card->mapTo(top, card->rect().center()));
+    if (!waitUntil(QStringLiteral("the card's menu"),
+                   [&] { return guard && guard->menu() && guard->menu()->isVisible(); }))
+        return false;
+    QMenu* menu = card->menu();
+    for (QAction* action : menu->actions()) {
+        if (action->text() == label) {
+            click(menu, menu->actionGeometry(action).center());
+            return true;
+        }
+    }
+    fail(QStringLiteral("no \"%1\" in the card's menu").arg(label));
+    return false;
 }
 
 } // namespace
@@ -59,14 +83,13 @@ void TestE2eKeySetup::keySetupInTwoClicks()
     RunningProgram program(backend.baseUrl());
     QVERIFY(program.start());
     JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Lola")))));
-    HostCard* card = addHost(program, {QStringLiteral("Llave"), sshd->host(), sshd->port(), kUser, kPassword});
+    QVERIFY(addHost(program, {QStringLiteral("Llave"), sshd->host(), sshd->port(), kUser, kPassword}));
+    HostCard* card = waitForHostCard(QStringLiteral("Llave"));
     QVERIFY(card);
     const int mark = program.noticeMark();
 
-    // Click one: the card's key button opens the dialog.
-    QAbstractButton* keyButton = waitForToolTip(QStringLiteral("Configurar clave SSH"), card);
-    JOURNEY_STEP(QVERIFY(keyButton));
-    click(keyButton);
+    // Click one: the card's menu (right button) and its "Configurar clave SSH".
+    JOURNEY_STEP(QVERIFY(chooseFromCardMenu(card, HostCard::keySetupText())));
     auto* dialog = waitForOne<KeySetupDialog>(QStringLiteral("key set-up dialog"), {});
     JOURNEY_STEP(QVERIFY(dialog));
     QVERIFY(shownText(dialog).contains(kUser + QStringLiteral("@") + sshd->host()));
@@ -91,9 +114,9 @@ void TestE2eKeySetup::keySetupInTwoClicks()
 
     // The host now uses the key: its card offers no key set-up any more.
     HostCard* switched = nullptr;
-    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the card redrawn without the key button"), [&] {
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the card redrawn without key set-up"), [&] {
         switched = waitForHostCard(QStringLiteral("Llave"));
-        return switched && !switched->keySetupButton();
+        return switched && !switched->offersKeySetup();
     })));
 
     // The same server, now refusing passwords: the terminal opens with the key.

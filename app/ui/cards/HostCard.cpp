@@ -7,11 +7,14 @@
 #include "ui/modals/DeleteHostDialog.h"
 #include "ui/modals/KeySetupDialog.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -170,13 +173,31 @@ void HostCard::confirmDelete()
 
 void HostCard::offerKeySetup()
 {
-    if (m_keySetupButton || !KeySetup::canSetUp(m_host))
+    m_offersKeySetup = KeySetup::canSetUp(m_host);
+}
+
+QMenu* HostCard::menu() const
+{
+    return m_menu.data();
+}
+
+void HostCard::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_offersKeySetup) {
+        QFrame::contextMenuEvent(event);
         return;
-    m_keySetupButton = actionButton(keyGlyph, editColor(), QStringLiteral("Configurar clave SSH"), this);
-    m_keySetupButton->setObjectName(QStringLiteral("keySetupButton"));
-    connect(m_keySetupButton, &QToolButton::clicked, this, &HostCard::openKeySetup);
-    auto* row = static_cast<QHBoxLayout*>(layout());
-    row->insertWidget(row->indexOf(m_editButton), m_keySetupButton);
+    }
+    event->accept();
+    if (m_menu)
+        m_menu->deleteLater();
+    m_menu = new QMenu(this);
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu->setFont(Fonts::poppins(14));
+    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px 0 10px; }"
+                                         "QMenu::icon { padding-left: 10px; }"));
+    QAction* keySetup = m_menu->addAction(IconFont::icon(keyGlyph, editColor()), keySetupText());
+    connect(keySetup, &QAction::triggered, this, &HostCard::openKeySetup);
+    m_menu->popup(event->globalPos());
 }
 
 void HostCard::openKeySetup()
