@@ -4,6 +4,7 @@
 #include "models/AppError.h"
 #include "models/http/HostResponse.h"
 #include "providers/TerminalProvider.h"
+#include "services/LocalStorage.h"
 #include "services/NotificationsService.h"
 
 #include <QJsonArray>
@@ -11,6 +12,23 @@
 #include <QPointer>
 
 #include <algorithm>
+
+namespace {
+
+// Without the preference store (tests of the catalogue alone) there is nothing to keep or forget.
+void keepLocal(const QString& hostId, const HostLocalSettings& local)
+{
+    if (!hostId.isEmpty() && LocalStorage::isOpen())
+        HostLocalSettings::save(hostId, local);
+}
+
+void addMethods(QJsonObject& body, const QStringList& metodosAuth)
+{
+    if (!metodosAuth.isEmpty())
+        body.insert(QStringLiteral("metodosAuth"), QJsonArray::fromStringList(metodosAuth));
+}
+
+} // namespace
 
 sshConexionProvider::sshConexionProvider(QObject* parent) : QObject(parent) {}
 
@@ -31,26 +49,32 @@ QFuture<void> sshConexionProvider::getconexionesHost(const QString& userId)
 
 QFuture<void> sshConexionProvider::postConexion(const QString& nombre, const QString& usuario, const QString& owner,
                                                 const QString& direccionip, qint64 port, const QString& password,
-                                                const QString& img)
+                                                const QString& img, const QStringList& metodosAuth,
+                                                const std::optional<HostLocalSettings>& local)
 {
-    const QJsonObject body{
-        {QStringLiteral("nombre"), nombre},
-        {QStringLiteral("usuario"), usuario},
-        {QStringLiteral("owner"), owner},
-        {QStringLiteral("direccionip"), direccionip},
-        {QStringLiteral("port"), port},
-        {QStringLiteral("password"), password},
+    QJsonObject body{
+        {QStringLiteral("nombre"), nombre}, {QStringLiteral("usuario"), usuario},
+        {QStringLiteral("owner"), owner},   {QStringLiteral("direccionip"), direccionip},
+        {QStringLiteral("port"), port},     {QStringLiteral("password"), password},
         {QStringLiteral("img"), img},
     };
-    return mutate(restApi::post(QStringLiteral("/host"), body), owner, true);
+    addMethods(body, metodosAuth);
+    return mutate(restApi::post(QStringLiteral("/host"), body), owner, [local](const QJsonValue& answer) {
+        // The created host is not used, but an answer that is not a host means the create cannot
+        // be trusted: it fails like a refused request.
+        const Conexiones created = Conexiones::fromMap(answer);
+        if (local)
+            keepLocal(created._id, *local);
+    });
 }
 
-QFuture<void> sshConexionProvider::actualizarConexion(const QString& nombre, const QString& usuario,
-                                                      const QString& id, const QString& direccionip,
-                                                      const QString& password, qint64 port, const QString& owner,
-                                                      const QString& img)
+QFuture<void> sshConexionProvider::actualizarConexion(const QString& nombre, const QString& usuario, const QString& id,
+                                                      const QString& direccionip, const QString& password, qint64 port,
+                                                      const QString& owner, const QString& img,
+                                                      const QStringList& metodosAuth,
+                                                      const std::optional<HostLocalSettings>& local)
 {
-    const QJsonObject body{
+    QJsonObject body{
         {QStringLiteral("nombre"), nombre},
         {QStringLiteral("usuario"), usuario},
         {QStringLiteral("direccionip"), direccionip},
@@ -58,23 +82,26 @@ QFuture<void> sshConexionProvider::actualizarConexion(const QString& nombre, con
         {QStringLiteral("port"), port},
         {QStringLiteral("img"), img},
     };
-    return mutate(restApi::put(QStringLiteral("/host/") + id, body), owner, false);
+    addMethods(body, metodosAuth);
+    return mutate(restApi::put(QStringLiteral("/host/") + id, body), owner, [id, local](const QJsonValue&) {
+        if (local)
+            keepLocal(id, *local);
+    });
 }
 
 QFuture<void> sshConexionProvider::eliminarHost(const QString& id, const QString& owner)
 {
-    return mutate(restApi::httpDelete(QStringLiteral("/host/") + id), owner, false);
+    return mutate(restApi::httpDelete(QStringLiteral("/host/") + id), owner,
+                  [id](const QJsonValue&) { keepLocal(id, HostLocalSettings{}); });
 }
 
-QFuture<void> sshConexionProvider::mutate(QFuture<QJsonValue> request, const QString& owner, bool readHostAnswer)
+QFuture<void> sshConexionProvider::mutate(QFuture<QJsonValue> request, const QString& owner,
+                                          std::function<void(const QJsonValue&)> done)
 {
     return request
         .then(this,
-              [this, owner, readHostAnswer](const QJsonValue& answer) {
-                  // The created host is not used, but an answer that is not a host means the create
-                  // cannot be trusted: it fails like a refused request.
-                  if (readHostAnswer)
-                      Conexiones::fromMap(answer);
+              [this, owner, done = std::move(done)](const QJsonValue& answer) {
+                  done(answer);
                   // Nobody waits for the reload: its failure is not shown (the list stays as it was).
                   getconexionesHost(owner);
                   notifyListeners();
