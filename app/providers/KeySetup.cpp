@@ -133,12 +133,14 @@ QFuture<void> KeySetup::start(const Conexiones& host, const QString& passphrase)
 
     const auto save = [this, host, promise] {
         setStage(Stage::Saving);
-        m_catalogue.actualizarMetodosAuth(host, switchedMethods(host))
+        HostLocalSettings local = HostLocalSettings::load(host._id);
+        local.keyFile = m_keyFile;
+        // The catalogue keeps the key file on this machine once the backend took the change.
+        m_catalogue
+            .actualizarConexion(host.nombre, host.usuario, host._id, host.direccionip, host.password, host.port,
+                                host.owner, host.img, switchedMethods(host), local)
             .then(this,
                   [this, host, promise] {
-                      HostLocalSettings local = HostLocalSettings::load(host._id);
-                      local.keyFile = m_keyFile;
-                      HostLocalSettings::save(host._id, local);
                       NotificationsService::showSnackbar(successText(host.nombre, m_keyFile));
                       setStage(Stage::Done);
                       promise->finish();

@@ -180,17 +180,3 @@ void sshConexionProvider::closeQuietly(const TerminalProviderRef& session)
     if (session->isConnected() || session->isConnecting())
         session->closeConnection();
 }
-
-QFuture<void> sshConexionProvider::actualizarMetodosAuth(const Conexiones& host, const QStringList& metodosAuth)
-{
-    const QJsonObject body{
-        {QStringLiteral("nombre"), host.nombre},
-        {QStringLiteral("usuario"), host.usuario},
-        {QStringLiteral("direccionip"), host.direccionip},
-        {QStringLiteral("password"), host.password},
-        {QStringLiteral("port"), host.port},
-        {QStringLiteral("img"), host.img},
-        {QStringLiteral("metodosAuth"), QJsonArray::fromStringList(metodosAuth)},
-    };
-    return mutate(restApi::put(QStringLiteral("/host/") + host._id, body), host.owner, false);
-}

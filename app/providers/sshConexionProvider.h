@@ -87,11 +87,6 @@ public:
     // sessions, the open hosts and the list. Announces once, at the end.
     void resetConexiones();
 
-    // PUT "/host/<id>" with the host's fields as they are and `metodosAuth` as given: how the
-    // host signs in changes, nothing else of it. Same pattern as the other changes (the reload
-    // asks for the host's owner's list).
-    QFuture<void> actualizarMetodosAuth(const Conexiones& host, const QStringList& metodosAuth);
-
     void notifyListeners() { Q_EMIT changed(); }
 
 Q_SIGNALS:
