@@ -1,4 +1,4 @@
-// Moving a saved host from its password to a key (KeySetup), against the real backend and an
+// Moving a saved host from its password to a key (KeySetup, and its dialog), against the real backend and an
 // sshd of this test's own with an account of its own (sshdesk_keysetup), whose real
 // ~/.ssh/authorized_keys it writes. HOME is the throw-away one of with-secret-service.sh, so the
 // key pairs land in a ~/.ssh nobody else uses.
@@ -12,6 +12,8 @@
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/HostLocalSettings.h"
+#include "ui/inputs/CustomInputField.h"
+#include "ui/modals/KeySetupDialog.h"
 
 #include "../session/SessionTestKit.h"
 #include "AcceptingHostKeyPrompt.h"
@@ -23,6 +25,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -66,6 +72,7 @@ private Q_SLOTS:
     void namesAndWhichHostsQualify();
     void aRefusedPasswordLeavesNoKeyBehind();
     void aKeyTheServerWillNotTakeLeavesTheHostAsItWas();
+    void theDialogWaitsForTheSetUpAndStaysAfterAFailure();
     void theHostMovesToTheKeyAndOpensWithoutPasswords_data();
     void theHostMovesToTheKeyAndOpensWithoutPasswords();
 
@@ -244,6 +251,42 @@ void TestHostsKeySetup::aKeyTheServerWillNotTakeLeavesTheHostAsItWas()
     QFuture<void> withPassword = connectWith(host, kPassword);
     QVERIFY(HostsBackend::waitFor(withPassword, 30000));
     QCOMPARE(failureText(withPassword), QString());
+}
+
+void TestHostsKeySetup::theDialogWaitsForTheSetUpAndStaysAfterAFailure()
+{
+    QVERIFY(startServer({QStringLiteral("PubkeyAuthentication yes")}));
+    const Conexiones host = savedHost(QStringLiteral("mal"), QStringLiteral("not-the-password"));
+    QVERIFY(!host._id.isEmpty());
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QPointer<KeySetupDialog> dialog = KeySetupDialog::open(&window, *m_catalogue, host);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(!dialog->progressLabel()->isVisible());
+
+    // Enter in the passphrase field confirms; while the set-up works nothing closes the dialog.
+    QTest::keyClicks(dialog->passphraseField()->lineEdit(), QStringLiteral("secreta"));
+    QTest::keyClick(dialog->passphraseField()->lineEdit(), Qt::Key_Return);
+    QVERIFY(dialog->setup().isRunning());
+    QVERIFY(!dialog->confirmButton()->isEnabled());
+    QVERIFY(!dialog->cancelButton()->isEnabled());
+    QVERIFY(dialog->progressLabel()->isVisible());
+    QVERIFY(!dialog->progressLabel()->text().isEmpty());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(dialog && dialog->isVisible());
+
+    // The refused password: the notice says why and the dialog stays for another try.
+    QVERIFY(HostsBackend::waitUntil([&] { return !dialog->setup().isRunning(); }, 60000));
+    QCOMPARE(m_notices->errors.size(), 1);
+    QVERIFY(m_notices->errors.first().startsWith(QStringLiteral("No se pudo configurar la clave SSH: ")));
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(dialog->confirmButton()->isEnabled());
+    QVERIFY(!dialog->progressLabel()->isVisible());
+    QCOMPARE(localKeyFiles(), QStringList());
+
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QVERIFY(HostsBackend::waitUntil([&] { return dialog.isNull(); }));
 }
 
 void TestHostsKeySetup::theHostMovesToTheKeyAndOpensWithoutPasswords_data()
