@@ -131,7 +131,7 @@ QFuture<void> KeySetup::start(const Conexiones& host, const QString& passphrase)
         QFile::remove(m_keyFile + QStringLiteral(".pub"));
     };
 
-    const auto save = [this, host, promise] {
+    const auto save = [this, host, promise, fail] {
         setStage(Stage::Saving);
         HostLocalSettings local = HostLocalSettings::load(host._id);
         local.keyFile = m_keyFile;
@@ -145,12 +145,14 @@ QFuture<void> KeySetup::start(const Conexiones& host, const QString& passphrase)
                       setStage(Stage::Done);
                       promise->finish();
                   })
-            .onFailed(this, [this, promise](const AppError& error) {
-                // The catalogue has shown the backend's text already; the host stays as it was.
-                setStage(Stage::Failed);
-                promise->setException(error);
-                promise->finish();
-            });
+            .onFailed(this,
+                      [this, promise](const AppError& error) {
+                          // The catalogue has shown the backend's text already; the host stays as it was.
+                          setStage(Stage::Failed);
+                          promise->setException(error);
+                          promise->finish();
+                      })
+            .onFailed(this, [fail] { fail(QStringLiteral("error desconocido")); });
     };
 
     const auto prove = [this, host, passphrase, fail, save] {
@@ -162,12 +164,15 @@ QFuture<void> KeySetup::start(const Conexiones& host, const QString& passphrase)
                       closeLater(ssh);
                       save();
                   })
-            .onFailed(this, [this, ssh, fail](const SshError& error) {
-                closeLater(ssh);
-                fail(QStringLiteral("la clave se instaló pero no sirvió para entrar (%1); el host sigue con su "
-                                    "contraseña y la clave queda en %2")
-                         .arg(error.text(), m_keyFile));
-            });
+            .onFailed(
+                this,
+                [this, ssh, fail](const SshError& error) {
+                    closeLater(ssh);
+                    fail(QStringLiteral("la clave se instaló pero no sirvió para entrar (%1); el host sigue con su "
+                                        "contraseña y la clave queda en %2")
+                             .arg(error.text(), m_keyFile));
+                })
+            .onFailed(this, [fail] { fail(QStringLiteral("error desconocido")); });
     };
 
     const auto install = [this, host, fail, forgetKey, prove](const QString& publicKeyLine) {
@@ -179,11 +184,13 @@ QFuture<void> KeySetup::start(const Conexiones& host, const QString& passphrase)
                       closeLater(ssh);
                       prove();
                   })
-            .onFailed(this, [ssh, fail, forgetKey](const SshError& error) {
-                closeLater(ssh);
-                forgetKey();
-                fail(error.text());
-            });
+            .onFailed(this,
+                      [ssh, fail, forgetKey](const SshError& error) {
+                          closeLater(ssh);
+                          forgetKey();
+                          fail(error.text());
+                      })
+            .onFailed(this, [fail] { fail(QStringLiteral("error desconocido")); });
     };
 
     setStage(Stage::Generating);
@@ -200,6 +207,7 @@ QFuture<void> KeySetup::start(const Conexiones& host, const QString& passphrase)
                   m_keyFile = written.privateKeyPath;
                   install(written.publicKeyLine);
               })
-        .onFailed(this, [fail](const SshError& error) { fail(error.text()); });
+        .onFailed(this, [fail](const SshError& error) { fail(error.text()); })
+        .onFailed(this, [fail] { fail(QStringLiteral("error desconocido")); });
     return result;
 }

@@ -43,10 +43,11 @@ KeySetupDialog::KeySetupDialog(sshConexionProvider& catalogue, Conexiones host, 
 {
     setWindowTitle(QStringLiteral("Configurar clave SSH"));
 
-    auto* text = new QLabel(QStringLiteral("Se creará una clave ed25519 en %1 y se añadirá a las claves autorizadas "
-                                           "de %2@%3. Después, %4 entrará con la clave en lugar de la contraseña.")
-                                .arg(QStringLiteral("~/.ssh"), m_host.usuario, m_host.direccionip, m_host.nombre),
-                            this);
+    auto* text =
+        new QLabel(QStringLiteral("Se creará una clave ed25519 en %1 y se añadirá a las claves autorizadas "
+                                  "de %2@%3. Después, %4 entrará con la clave y la contraseña quedará de reserva.")
+                       .arg(QStringLiteral("~/.ssh"), m_host.usuario, m_host.direccionip, m_host.nombre),
+                   this);
     text->setTextFormat(Qt::PlainText);
     text->setFont(Fonts::poppins(14));
     text->setWordWrap(true);
