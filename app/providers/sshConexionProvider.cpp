@@ -71,7 +71,7 @@ QFuture<void> sshConexionProvider::postConexion(const QString& nombre, const QSt
 QFuture<void> sshConexionProvider::actualizarConexion(const QString& nombre, const QString& usuario, const QString& id,
                                                       const QString& direccionip, const QString& password, qint64 port,
                                                       const QString& owner, const QString& img,
-                                                      const QStringList& metodosAuth,
+                                                      const std::optional<QStringList>& metodosAuth,
                                                       const std::optional<HostLocalSettings>& local)
 {
     QJsonObject body{
@@ -82,7 +82,8 @@ QFuture<void> sshConexionProvider::actualizarConexion(const QString& nombre, con
         {QStringLiteral("port"), port},
         {QStringLiteral("img"), img},
     };
-    addMethods(body, metodosAuth);
+    if (metodosAuth)
+        body.insert(QStringLiteral("metodosAuth"), QJsonArray::fromStringList(*metodosAuth));
     return mutate(restApi::put(QStringLiteral("/host/") + id, body), owner, [id, local](const QJsonValue&) {
         if (local)
             keepLocal(id, *local);

@@ -55,12 +55,14 @@ public:
                                const QString& direccionip, qint64 port, const QString& password, const QString& img,
                                const QStringList& metodosAuth = {},
                                const std::optional<HostLocalSettings>& local = std::nullopt);
-    // PUT "/host/<id>" (the owner is not sent; it only says whose list to reload). The change
-    // carries the whole host: no `metodosAuth` makes it a host of the password alone again. Without
-    // `local` what this machine keeps for the host stays as it is.
+    // PUT "/host/<id>" (the owner is not sent; it only says whose list to reload). Without
+    // `metodosAuth` the request is the one it always was and the backend keeps the host's methods;
+    // an empty list makes it a host of the password alone again. Without `local` what this machine
+    // keeps for the host stays as it is.
     QFuture<void> actualizarConexion(const QString& nombre, const QString& usuario, const QString& id,
                                      const QString& direccionip, const QString& password, qint64 port,
-                                     const QString& owner, const QString& img, const QStringList& metodosAuth = {},
+                                     const QString& owner, const QString& img,
+                                     const std::optional<QStringList>& metodosAuth = std::nullopt,
                                      const std::optional<HostLocalSettings>& local = std::nullopt);
     // DELETE "/host/<id>", then reloads `owner`'s hosts; what this machine kept for the host goes.
     QFuture<void> eliminarHost(const QString& id, const QString& owner);

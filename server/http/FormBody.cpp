@@ -107,11 +107,14 @@ std::int64_t FormBody::integer(std::string_view key) const
     return FieldCheck::decimal(key, found->second);
 }
 
-std::vector<std::string> FormBody::optionalTextList(std::string_view key) const
+std::optional<std::vector<std::string>> FormBody::optionalTextList(std::string_view key) const
 {
     const auto found = m_fields.find(key);
-    if (found == m_fields.end() || found->second.empty()) {
-        return {};
+    if (found == m_fields.end()) {
+        return std::nullopt;
+    }
+    if (found->second.empty()) {
+        return std::vector<std::string>{};
     }
     const nlohmann::json parsed = nlohmann::json::parse(found->second, nullptr, false);
     if (parsed.is_discarded()) {

@@ -27,10 +27,12 @@ template <typename Body> HostInput readHost(const Body& body)
     input.port = body.integer("port");
     input.password = body.text("password", FieldLimits::hostPassword);
     input.img = body.text("img", FieldLimits::hostText);
-    // Optional: clients that know nothing of sign-in methods send none, and the host then signs in
-    // with its password alone, as it always did.
+    // Optional: clients that know nothing of sign-in methods send none; a new host then signs in
+    // with its password alone, as it always did, and a changed one keeps the methods it had.
     input.metodosAuth = body.optionalTextList("metodosAuth");
-    FieldCheck::authMethods("metodosAuth", input.metodosAuth);
+    if (input.metodosAuth) {
+        FieldCheck::authMethods("metodosAuth", *input.metodosAuth);
+    }
     return input;
 }
 

@@ -414,12 +414,14 @@ std::optional<HostRecord> PgStore::hostById(const std::string& id)
     return firstHost(db->run("SELECT " + hostColumns + " FROM hosts WHERE id = $1", PgParams().text(id)));
 }
 
-std::optional<HostRecord> PgStore::updateHost(const std::string& id, const std::string& owner, const HostFields& fields)
+std::optional<HostRecord> PgStore::updateHost(const std::string& id, const std::string& owner, const HostFields& fields,
+                                              bool keepMetodosAuth)
 {
     auto db = m_pool.acquire();
     // One statement checks the owner, writes and reads back: atomic without a transaction.
     return firstHost(db->run("UPDATE hosts SET nombre = $3, usuario = $4, direccionip = $5, port = $6, "
-                             "password_sealed = $7, img = $8, seal_version = $9, metodos_auth = NULLIF($10, ''), "
+                             "password_sealed = $7, img = $8, seal_version = $9, metodos_auth = CASE WHEN $11::INTEGER "
+                             "= 1 THEN metodos_auth ELSE NULLIF($10, '') END, "
                              "version = version + 1 "
                              "WHERE id = $1 AND owner = $2 RETURNING " +
                                  hostColumns,
@@ -433,7 +435,8 @@ std::optional<HostRecord> PgStore::updateHost(const std::string& id, const std::
                                  .bytes(fields.sealedPassword)
                                  .text(fields.img)
                                  .integer(fields.sealVersion)
-                                 .text(AuthMethodsColumn::joined(fields.metodosAuth))));
+                                 .text(AuthMethodsColumn::joined(fields.metodosAuth))
+                                 .integer(keepMetodosAuth ? 1 : 0)));
 }
 
 bool PgStore::deleteHost(const std::string& id, const std::string& owner)

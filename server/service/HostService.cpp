@@ -46,7 +46,7 @@ HostFields HostService::sealed(const std::string& hostId, const std::string& own
                       m_key.seal(input.password, sealedFor(hostId, owner)),
                       2,
                       input.img,
-                      input.metodosAuth};
+                      input.metodosAuth.value_or(std::vector<std::string>{})};
 }
 
 HostView HostService::opened(const HostRecord& record)
@@ -125,7 +125,7 @@ HostView HostService::update(const UserRecord& user, const std::string& hostId, 
 {
     checkPort(input.port);
     owned(user, hostId);
-    auto record = m_store.updateHost(hostId, user.id, sealed(hostId, user.id, input));
+    auto record = m_store.updateHost(hostId, user.id, sealed(hostId, user.id, input), !input.metodosAuth.has_value());
     if (!record) {
         throw ApiError(404, "No existe un host con ese id");
     }

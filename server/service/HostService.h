@@ -2,6 +2,7 @@
 
 #include "store/Records.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct HostInput {
     std::int64_t port = 22;
     std::string password;
     std::string img;
-    std::vector<std::string> metodosAuth;
+    // Absent: none on a new host, the stored ones on a change (the sender knows nothing of them).
+    std::optional<std::vector<std::string>> metodosAuth;
 };
 
 // A stored host with its password opened again for the answer.

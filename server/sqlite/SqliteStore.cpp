@@ -509,13 +509,14 @@ std::optional<HostRecord> SqliteStore::hostById(const std::string& id)
 }
 
 std::optional<HostRecord> SqliteStore::updateHost(const std::string& id, const std::string& owner,
-                                                  const HostFields& fields)
+                                                  const HostFields& fields, bool keepMetodosAuth)
 {
     auto db = m_pool.acquire();
     SqliteTransaction transaction(*db);
     {
         auto update = db->query("UPDATE hosts SET nombre = ?3, usuario = ?4, direccionip = ?5, port = ?6, "
-                                "password_sealed = ?7, img = ?8, seal_version = ?9, metodos_auth = NULLIF(?10, ''), "
+                                "password_sealed = ?7, img = ?8, seal_version = ?9, metodos_auth = CASE WHEN ?11 = 1 "
+                                "THEN metodos_auth ELSE NULLIF(?10, '') END, "
                                 "version = version + 1 "
                                 "WHERE id = ?1 AND owner = ?2");
         update->bind(1, id);
@@ -528,6 +529,7 @@ std::optional<HostRecord> SqliteStore::updateHost(const std::string& id, const s
         update->bind(8, fields.img);
         update->bind(9, std::int64_t{fields.sealVersion});
         update->bind(10, AuthMethodsColumn::joined(fields.metodosAuth));
+        update->bind(11, std::int64_t{keepMetodosAuth ? 1 : 0});
         update->run();
     }
     if (db->changes() == 0) {

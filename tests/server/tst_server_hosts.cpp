@@ -531,10 +531,10 @@ void ServerHostsTest::signInMethodsOnChange_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("kept");
 
-    // Every host starts with ["keyboard-interactive"]. A change carries the whole host, so a form
-    // without the field is a host back to its password alone.
+    // Every host starts with ["keyboard-interactive"]. A form without the field comes from a client
+    // that knows nothing of methods: the host keeps its own. An empty one takes them away.
     const QStringList before{QStringLiteral("keyboard-interactive")};
-    QTest::newRow("left out, as older clients do") << false << QString() << 200 << QStringList();
+    QTest::newRow("left out, as older clients do") << false << QString() << 200 << before;
     QTest::newRow("empty text") << true << QString() << 200 << QStringList();
     QTest::newRow("empty list") << true << QStringLiteral("[]") << 200 << QStringList();
     QTest::newRow("key, then password") << true << QStringLiteral(R"(["publickey","password"])") << 200

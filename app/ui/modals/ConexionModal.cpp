@@ -231,7 +231,7 @@ void ConexionModal::save()
         done = QStringLiteral("Creado Exitosamente!");
     } else {
         saving = m_catalogue.actualizarConexion(nombre, usuario, *m_id, direccionip, password, port, m_owner, m_img,
-                                                m_signIn->metodosAuth(), m_signIn->localSettings());
+                                                m_signIn->metodosAuthChange(), m_signIn->localSettings());
         done = QStringLiteral("Actualizado Exitosamente!");
     }
 

@@ -28,6 +28,8 @@ HostSignInFields::HostSignInFields(const std::optional<Conexiones>& host, QWidge
 {
     setObjectName(QStringLiteral("hostSignInFields"));
     const bool saved = host && !host->_id.isEmpty();
+    if (saved)
+        m_savedMethods = host->metodosAuth;
     // A record that names no method is a host of the password alone.
     const QStringList methods =
         saved && !host->metodosAuth.isEmpty() ? host->metodosAuth : QStringList{HostSignIn::kPassword};
@@ -68,7 +70,9 @@ HostSignInFields::HostSignInFields(const std::optional<Conexiones>& host, QWidge
     column->addWidget(m_keyFile);
 
     m_agentSocket = new CustomInputField(CustomInputs::loginInputDecoration(
-        QStringLiteral("$SSH_AUTH_SOCK por defecto"), glyphLink, QStringLiteral("Socket del agente (opcional)")));
+        QStringLiteral("Por defecto $SSH_AUTH_SOCK"), glyphLink, QStringLiteral("Socket del agente")));
+    // A program started from the desktop may not get the variable: then the socket is set here.
+    m_agentSocket->setToolTip(QStringLiteral("Vacío: el agente de $SSH_AUTH_SOCK"));
     m_agentSocket->setObjectName(QStringLiteral("agentSocketField"));
     m_agentSocket->setText(local.agentSocket);
     column->addWidget(m_agentSocket);
@@ -125,6 +129,14 @@ QStringList HostSignInFields::metodosAuth() const
         methods << HostSignIn::kPassword;
     if (methods == QStringList{HostSignIn::kPassword})
         return {};
+    return methods;
+}
+
+std::optional<QStringList> HostSignInFields::metodosAuthChange() const
+{
+    const QStringList methods = metodosAuth();
+    if (methods.isEmpty() && m_savedMethods.isEmpty())
+        return std::nullopt;
     return methods;
 }
 

@@ -26,6 +26,9 @@ public:
     // What the record carries, in the order OpenSSH tries them; empty for the password alone, so
     // such a host is saved exactly as before methods existed.
     QStringList metodosAuth() const;
+    // What a change of the saved host sends: nothing while it stays with the password alone (the
+    // request is then the one it always was), else the list, empty when it goes back to the password.
+    std::optional<QStringList> metodosAuthChange() const;
     HostLocalSettings localSettings() const;
     // Why the choice cannot be saved (no method ticked); empty when it can.
     QString problem() const;
@@ -46,4 +49,6 @@ private:
     CustomInputField* m_keyFile = nullptr;
     CustomInputField* m_agentSocket = nullptr;
     QToolButton* m_chooseKey = nullptr;
+    // The methods the record named when the editor opened.
+    QStringList m_savedMethods;
 };
