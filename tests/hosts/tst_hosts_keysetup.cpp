@@ -27,6 +27,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -58,6 +59,30 @@ template <typename T> QString failureText(QFuture<T> future)
     }
     return {};
 }
+
+QStringList g_messages;
+void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    g_messages.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category), message));
+}
+
+// Every log line of the program and of libssh at its most talkative, while it lives.
+struct LogCapture {
+    LogCapture()
+    {
+        qputenv("SSHDESK_LIBSSH_VERBOSITY", "4");
+        QLoggingCategory::setFilterRules(QStringLiteral("sshdesk.*=true"));
+        g_messages.clear();
+        previous = qInstallMessageHandler(captureMessage);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        qunsetenv("SSHDESK_LIBSSH_VERBOSITY");
+    }
+    QtMessageHandler previous;
+};
 
 } // namespace
 
@@ -305,10 +330,23 @@ void TestHostsKeySetup::theHostMovesToTheKeyAndOpensWithoutPasswords()
     QVERIFY(KeySetup::canSetUp(host));
 
     KeySetup setup(*m_catalogue);
+    auto capture = std::make_unique<LogCapture>();
     QFuture<void> done = setup.start(host, passphrase);
     QVERIFY(HostsBackend::waitFor(done, 60000));
+    capture.reset();
     QCOMPARE(failureText(done), QString());
     QCOMPARE(setup.stage(), KeySetup::Stage::Done);
+
+    // Nothing secret in the log: not the password, not the passphrase, no line of the private key.
+    const QString log = g_messages.join(QLatin1Char('\n'));
+    QVERIFY2(log.contains(QStringLiteral("publickey"), Qt::CaseInsensitive), "expected a verbose log to search");
+    QVERIFY(!log.contains(kPassword));
+    if (!passphrase.isEmpty())
+        QVERIFY(!log.contains(passphrase));
+    const QList<QByteArray> privateLines = readAll(setup.keyFile()).split('\n');
+    QVERIFY(privateLines.size() > 3);
+    for (const QByteArray& line : privateLines.mid(1, privateLines.size() - 3))
+        QVERIFY2(!log.contains(QString::fromLatin1(line)), line.constData());
     QVERIFY(m_notices->errors.isEmpty());
     QCOMPARE(m_notices->successes, QStringList{KeySetup::successText(QStringLiteral("Web"), setup.keyFile())});
     QCOMPARE(setup.keyFile(), KeySetup::localKeyFolder() + QStringLiteral("/sshdesk_web_ed25519"));
