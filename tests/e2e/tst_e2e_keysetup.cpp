@@ -1,8 +1,9 @@
-// Key set-up through the window: a host saved with its password gets a key from its card's menu
-// and the dialog's "Configurar", the notice says where the key is, and the host's
-// terminal then opens on the same server with passwords refused. The server is an sshd of the
-// journey's own with an account of its own (sshdesk_keysetup), whose real authorized_keys it
-// writes; HOME is with-secret-service.sh's throw-away one, so the new key pair lands there.
+// Key set-up through the window: a host saved with its password gets a key (with a passphrase)
+// from its card's menu and the dialog's "Configurar", the notice says where the key is, and the
+// host's terminal then opens on the same server with passwords refused, the window asking for
+// the key's passphrase. The server is an sshd of the journey's own with an account of its own
+// (sshdesk_keysetup), whose real authorized_keys it writes; HOME is with-secret-service.sh's
+// throw-away one, so the new key pair lands there.
 
 #include "BackendProcess.h"
 #include "JourneyKit.h"
@@ -13,6 +14,7 @@
 
 #include "providers/KeySetup.h"
 #include "ui/cards/HostCard.h"
+#include "ui/inputs/CustomInputField.h"
 #include "ui/modals/KeySetupDialog.h"
 
 #include <QDir>
@@ -94,7 +96,10 @@ void TestE2eKeySetup::keySetupInTwoClicks()
     JOURNEY_STEP(QVERIFY(dialog));
     QVERIFY(shownText(dialog).contains(kUser + QStringLiteral("@") + sshd->host()));
 
-    // Click two: "Configurar"; the first connection asks about the server's key.
+    // The optional passphrase, then click two: "Configurar"; the first connection asks about the
+    // server's key.
+    const QString passphrase = QStringLiteral("frase-de-la-llave");
+    typeInto(dialog->passphraseField(), passphrase);
     const auto keyQuestion = acceptingHostKeys();
     QAbstractButton* confirm = waitForButton(QStringLiteral("Configurar"), dialog);
     QVERIFY(confirm);
@@ -125,7 +130,18 @@ void TestE2eKeySetup::keySetupInTwoClicks()
     sshd = startServer({QStringLiteral("PubkeyAuthentication yes"), QStringLiteral("PasswordAuthentication no")}, port,
                        &problem);
     QVERIFY2(sshd, qPrintable(problem));
-    TerminalView* terminal = openTerminal(switched);
+    // The key is encrypted: the window asks for its passphrase, naming the key.
+    doubleClick(switched);
+    QWidget* question = waitForNamed(QStringLiteral("passphraseDialog"), 60000);
+    JOURNEY_STEP(QVERIFY2(question, qPrintable(program.noticesSince(mark))));
+    QVERIFY2(shownText(question).contains(keyFile), qPrintable(shownText(question)));
+    auto* field = question->findChild<CustomInputField*>(QStringLiteral("passphraseField"));
+    QVERIFY(field);
+    typeInto(field, passphrase);
+    QAbstractButton* accept = waitForButton(QStringLiteral("Aceptar"), question);
+    QVERIFY(accept);
+    click(accept);
+    TerminalView* terminal = waitForLiveTerminal();
     JOURNEY_STEP(QVERIFY2(terminal, qPrintable(program.noticesSince(mark))));
     typeLine(terminal, QStringLiteral("echo con-clave-$((40+2))"));
     JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("con-clave-42"))));
