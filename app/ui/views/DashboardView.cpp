@@ -121,6 +121,7 @@ void DashboardView::redraw()
     for (const Conexiones& host : m_catalogue.conexiones()) {
         auto* card = new HostCard(
             host, m_catalogue, m_auth, [this, host] { openHost(m_catalogue, host); }, m_cardArea);
+        card->offerKeySetup();
         m_flow->addWidget(card);
         m_cards.append(card);
     }
