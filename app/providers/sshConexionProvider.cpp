@@ -6,10 +6,12 @@
 #include "providers/TerminalProvider.h"
 #include "services/NotificationsService.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 
 sshConexionProvider::sshConexionProvider(QObject* parent) : QObject(parent) {}
 
@@ -42,6 +44,29 @@ QFuture<void> sshConexionProvider::postConexion(const QString& nombre, const QSt
         {QStringLiteral("img"), img},
     };
     return mutate(restApi::post(QStringLiteral("/host"), body), owner, true);
+}
+
+QFuture<Conexiones> sshConexionProvider::crearConexion(const Conexiones& host)
+{
+    QJsonObject body{
+        {QStringLiteral("nombre"), host.nombre},
+        {QStringLiteral("usuario"), host.usuario},
+        {QStringLiteral("owner"), host.owner},
+        {QStringLiteral("direccionip"), host.direccionip},
+        {QStringLiteral("port"), host.port},
+        {QStringLiteral("password"), host.password},
+        {QStringLiteral("img"), host.img},
+    };
+    if (!host.metodosAuth.isEmpty())
+        body.insert(QStringLiteral("metodosAuth"), QJsonArray::fromStringList(host.metodosAuth));
+    // The answer is read before the shared pattern runs: one that is not a host fails the create.
+    auto created = std::make_shared<Conexiones>();
+    QFuture<QJsonValue> request =
+        restApi::post(QStringLiteral("/host"), body).then([created](const QJsonValue& answer) {
+            *created = Conexiones::fromMap(answer);
+            return answer;
+        });
+    return mutate(request, host.owner, false).then([created] { return *created; });
 }
 
 QFuture<void> sshConexionProvider::actualizarConexion(const QString& nombre, const QString& usuario,

@@ -48,6 +48,11 @@ public:
     // POST "/host". The reload asks for `owner`'s hosts.
     QFuture<void> postConexion(const QString& nombre, const QString& usuario, const QString& owner,
                                const QString& direccionip, qint64 port, const QString& password, const QString& img);
+    // POST "/host" with a whole record: the seven fields of postConexion and, when it names any,
+    // its sign-in methods. Yields the host as created (its "_id" is what this machine keys its
+    // own settings of the host by). Same pattern as postConexion; the reload asks for the
+    // record's owner's hosts.
+    QFuture<Conexiones> crearConexion(const Conexiones& host);
     // PUT "/host/<id>" (the owner is not sent; it only says whose list to reload).
     QFuture<void> actualizarConexion(const QString& nombre, const QString& usuario, const QString& id,
                                      const QString& direccionip, const QString& password, qint64 port,
