@@ -9,6 +9,7 @@
 #include "ui/cards/WhiteCard.h"
 #include "ui/labels/CustomLabels.h"
 #include "ui/modals/ConexionModal.h"
+#include "ui/modals/SshConfigImportModal.h"
 #include "ui/theme/IconFont.h"
 #include "ui/theme/WindowWidthWatcher.h"
 #include "ui/views/CenteredFlowLayout.h"
@@ -41,8 +42,11 @@ DashboardView::DashboardView(sshConexionProvider& catalogue, AuthProvider& auth,
     contentColumn->setSpacing(20);
     m_newHost = new CustomIconButton(QStringLiteral("Nuevo Host"), FaGlyph::plus, content);
     m_newHost->setOnPressed([this] { ConexionModal::open(window(), m_catalogue, m_auth); });
+    m_import = new CustomIconButton(QStringLiteral("Importar de ~/.ssh/config"), FaGlyph::server, content);
+    m_import->setOnPressed([this] { SshConfigImportModal::open(window(), m_catalogue, m_auth); });
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(m_newHost);
+    buttonRow->addWidget(m_import);
     buttonRow->addStretch();
     contentColumn->addLayout(buttonRow);
 

@@ -32,6 +32,7 @@ public:
     static void openHost(sshConexionProvider& catalogue, const Conexiones& host);
 
     CustomIconButton* newHostButton() const { return m_newHost; }
+    CustomIconButton* importButton() const { return m_import; }
     const QList<HostCard*>& cards() const { return m_cards; }
     WhiteCard* card() const { return m_card; }
     // The margin kept around the page for the current window width.
@@ -50,6 +51,8 @@ private:
     QWidget* m_page;
     WhiteCard* m_card;
     CustomIconButton* m_newHost;
+    // Opens the ~/.ssh/config import.
+    CustomIconButton* m_import;
     QWidget* m_cardArea;
     CenteredFlowLayout* m_flow;
     QList<HostCard*> m_cards;
