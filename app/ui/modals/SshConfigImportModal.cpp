@@ -75,6 +75,9 @@ SshConfigImportModal::SshConfigImportModal(sshConexionProvider& catalogue, AuthP
         column->addStretch();
         auto* scroll = new QScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
+        // On the dialog's white, not the grey of a scroll area.
+        scroll->viewport()->setAutoFillBackground(false);
+        list->setAutoFillBackground(false);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(list);

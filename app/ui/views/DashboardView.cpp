@@ -14,7 +14,7 @@
 #include "ui/theme/WindowWidthWatcher.h"
 #include "ui/views/CenteredFlowLayout.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -44,11 +44,11 @@ DashboardView::DashboardView(sshConexionProvider& catalogue, AuthProvider& auth,
     m_newHost->setOnPressed([this] { ConexionModal::open(window(), m_catalogue, m_auth); });
     m_import = new CustomIconButton(QStringLiteral("Importar de ~/.ssh/config"), FaGlyph::server, content);
     m_import->setOnPressed([this] { SshConfigImportModal::open(window(), m_catalogue, m_auth); });
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(m_newHost);
-    buttonRow->addWidget(m_import);
-    buttonRow->addStretch();
-    contentColumn->addLayout(buttonRow);
+    m_buttonRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_buttonRow->addWidget(m_newHost);
+    m_buttonRow->addWidget(m_import);
+    m_buttonRow->addStretch();
+    contentColumn->addLayout(m_buttonRow);
 
     m_cardArea = new QWidget(content);
     m_flow = new CenteredFlowLayout(m_cardArea, cardGap);
@@ -75,6 +75,16 @@ void DashboardView::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);
     loadHosts();
+}
+
+void DashboardView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    // The two page actions side by side while both fit the card, one under the other otherwise.
+    const QMargins page = m_page->layout()->contentsMargins();
+    const int room = viewport()->width() - page.left() - page.right() - 2 * WhiteCard::padding;
+    const int both = m_newHost->sizeHint().width() + m_buttonRow->spacing() + m_import->sizeHint().width();
+    m_buttonRow->setDirection(room >= both ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void DashboardView::loadHosts()

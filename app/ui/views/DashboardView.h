@@ -6,6 +6,7 @@
 #include <QScrollArea>
 
 class AuthProvider;
+class QBoxLayout;
 class CenteredFlowLayout;
 class CustomIconButton;
 class HostCard;
@@ -40,6 +41,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void redraw();
@@ -53,6 +55,7 @@ private:
     CustomIconButton* m_newHost;
     // Opens the ~/.ssh/config import.
     CustomIconButton* m_import;
+    QBoxLayout* m_buttonRow;
     QWidget* m_cardArea;
     CenteredFlowLayout* m_flow;
     QList<HostCard*> m_cards;
