@@ -19,6 +19,7 @@ private Q_SLOTS:
     void noUserMeansTheLocalAccount();
     void missingFileGivesNoHosts();
     void pathsWithPercentAndBlanksAreRead();
+    void listingRunsNoCommandOfTheConfig();
 
 private:
     static QString fixtureHome() { return QStringLiteral(SSHCONFIG_FIXTURE "/home"); }
@@ -144,6 +145,35 @@ void TestSshConfigHosts::pathsWithPercentAndBlanksAreRead()
     QCOMPARE(hosts.first().port, 2200);
     QCOMPARE(hosts.first().user, QStringLiteral("all"));
     QCOMPARE(hosts.first().identityFile, home + QStringLiteral("/k"));
+}
+
+void TestSshConfigHosts::listingRunsNoCommandOfTheConfig()
+{
+    // libssh runs `Match exec` commands while it reads; opening the import must not.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString ran = home.filePath(QStringLiteral("ran"));
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral(".ssh"))));
+    QFile config(home.filePath(QStringLiteral(".ssh/config")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("Host box\n"
+                                "  HostName box.example.org\n"
+                                "Match host box.example.org exec \"touch '%1'\"\n"
+                                "  Port 9999\n"
+                                "  IdentityFile ~/exec-key\n"
+                                "Match all\n"
+                                "  User everyone\n")
+                     .arg(ran)
+                     .toUtf8());
+    config.close();
+
+    const QList<SshConfigHost> hosts = SshConfigHosts::read(SshConfigPaths::ofHome(home.path()));
+    QVERIFY(!QFile::exists(ran));
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(hosts.first().port, 22);
+    QCOMPARE(hosts.first().identityFile, QString());
+    // The blocks after it are read as before.
+    QCOMPARE(hosts.first().user, QStringLiteral("everyone"));
 }
 
 QTEST_GUILESS_MAIN(TestSshConfigHosts)

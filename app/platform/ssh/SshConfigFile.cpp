@@ -18,6 +18,27 @@ bool isConcreteAlias(const QString& pattern)
            !pattern.contains(QLatin1Char('!'));
 }
 
+// A block no host is in: what stands for a Match block that would have to run a command.
+const QByteArray neverMatching = QByteArrayLiteral("Host !*");
+
+// Whether a Match line has an `exec` criterion (criteria are keyword and argument pairs, apart
+// from the three that take none).
+bool runsCommand(const QStringList& criteria)
+{
+    for (qsizetype i = 0; i < criteria.size();) {
+        const QString keyword = criteria[i].toLower();
+        if (keyword == QLatin1String("all") || keyword == QLatin1String("canonical") ||
+            keyword == QLatin1String("final")) {
+            ++i;
+            continue;
+        }
+        if (keyword == QLatin1String("exec") || keyword == QLatin1String("!exec"))
+            return true;
+        i += 2;
+    }
+    return false;
+}
+
 } // namespace
 
 SshConfigFile::SshConfigFile(SshConfigPaths paths) : m_paths(std::move(paths))
@@ -144,9 +165,15 @@ void SshConfigFile::flatten(const QString& path, const QString& alias, const QSt
             active = hostMatches(line.args, alias);
             block = line.text;
         } else if (line.keyword == QLatin1String("match")) {
-            // libssh evaluates the criteria; the lines it gates stay behind it.
-            active = true;
-            block = line.text;
+            // libssh evaluates the criteria; the lines it gates stay behind it. libssh would also
+            // run an `exec` command, and listing hosts runs nothing: such a block applies to none.
+            const bool command = runsCommand(line.args);
+            active = !command;
+            block = command ? QString::fromLatin1(neverMatching) : line.text;
+            if (command) {
+                out += neverMatching + '\n';
+                continue;
+            }
         }
         if (line.keyword != QLatin1String("include")) {
             out += line.text.toUtf8() + '\n';

@@ -35,7 +35,8 @@ public:
     // The configuration as libssh should read it for `alias`: every Include replaced by the files
     // it reads (libssh 0.10.6 follows only the first Include line of a file), those in a Host
     // block that does not apply to `alias` left out, and the block in force written again after
-    // the inserted lines so that what follows is read under it, as ssh does.
+    // the inserted lines so that what follows is read under it, as ssh does. A Match block with
+    // an `exec` criterion becomes one that applies to no host: libssh would run the command.
     QByteArray flattenedFor(const QString& alias) const;
 
     // ssh's pattern-list rule: no negated pattern matches and at least one plain one does.
