@@ -91,11 +91,11 @@ StoreCopy::Counts StoreCopy::sqliteToPostgres(const std::string& sqlitePath, con
     }
     {
         auto rows = source.query("SELECT rowid, id, owner, nombre, usuario, direccionip, port, password_sealed, img, "
-                                 "estado, created_at, version, seal_version FROM hosts ORDER BY rowid");
+                                 "estado, created_at, version, seal_version, metodos_auth FROM hosts ORDER BY rowid");
         while (rows->step()) {
             db.run("INSERT INTO hosts (seq, id, owner, nombre, usuario, direccionip, port, password_sealed, img, "
-                   "estado, created_at, version, seal_version) "
-                   "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)",
+                   "estado, created_at, version, seal_version, metodos_auth) "
+                   "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, NULLIF($14, ''))",
                    PgParams()
                        .integer(rows->integer(0))
                        .text(rows->text(1))
@@ -109,7 +109,8 @@ StoreCopy::Counts StoreCopy::sqliteToPostgres(const std::string& sqlitePath, con
                        .integer(rows->integer(9))
                        .integer(rows->integer(10))
                        .integer(rows->integer(11))
-                       .integer(rows->integer(12)));
+                       .integer(rows->integer(12))
+                       .text(rows->text(13)));
             ++counts.hosts;
         }
     }

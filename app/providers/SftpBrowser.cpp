@@ -20,8 +20,8 @@ const QString connectFailed = QStringLiteral("Error al conectar con el servidor"
 } // namespace
 
 SftpBrowser::SftpBrowser(const QString& direccionip, qint64 port, const QString& usuario, const QString& password,
-                         QObject* parent)
-    : QObject(parent), m_direccionip(direccionip), m_port(port), m_usuario(usuario), m_password(password),
+                         QObject* parent, const SshAuthConfig& auth)
+    : QObject(parent), m_direccionip(direccionip), m_port(port), m_usuario(usuario), m_password(password), m_auth(auth),
       m_transfers(new SftpTransfers(this))
 {
 }
@@ -50,7 +50,7 @@ void SftpBrowser::exitBrowser()
 }
 
 SshConnection* SftpBrowser::newConnection(const QString& host, qint64 port, const QString& user,
-                                          const QString& password)
+                                          const QString& password, const SshAuthConfig& auth)
 {
     // The terminal's defaults carry the known_hosts file and the host-key question.
     SshConnectionParams params = TerminalProvider::sshDefaults();
@@ -58,12 +58,13 @@ SshConnection* SftpBrowser::newConnection(const QString& host, qint64 port, cons
     params.port = quint16(std::clamp<qint64>(port, 0, 65535));
     params.user = user;
     params.password = password;
+    params.auth = auth;
     return new SshConnection(std::move(params), this);
 }
 
 SshConnection* SftpBrowser::newConnection()
 {
-    return newConnection(m_direccionip, m_port, m_usuario, m_password);
+    return newConnection(m_direccionip, m_port, m_usuario, m_password, m_auth);
 }
 
 QFuture<SshConnection*> SftpBrowser::createClient()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/SftpFileDetails.h"
+#include "platform/ssh/SshAuthConfig.h"
 
 #include <QFuture>
 #include <QList>
@@ -27,8 +28,9 @@ template <typename T> class SftpJob;
 class SftpBrowser : public QObject {
     Q_OBJECT
 public:
+    // `auth`: how this browser's own connections sign in (the password alone by default).
     SftpBrowser(const QString& direccionip, qint64 port, const QString& usuario, const QString& password,
-                QObject* parent = nullptr);
+                QObject* parent = nullptr, const SshAuthConfig& auth = {});
     ~SftpBrowser() override;
 
     const QList<SftpFileDetails>& files() const { return m_files; }
@@ -49,7 +51,8 @@ public:
     // A connection not yet opened, to this browser's host or to another; it is aborted with the
     // browser.
     SshConnection* newConnection();
-    SshConnection* newConnection(const QString& host, qint64 port, const QString& user, const QString& password);
+    SshConnection* newConnection(const QString& host, qint64 port, const QString& user, const QString& password,
+                                 const SshAuthConfig& auth);
     // A connected client, or null after a socket failure (already reported to the user). Other
     // failures (authentication, host key) fail the future.
     QFuture<SshConnection*> createClient();
@@ -92,6 +95,7 @@ private:
     qint64 m_port;
     QString m_usuario;
     QString m_password;
+    SshAuthConfig m_auth;
 
     QList<SftpFileDetails> m_files;
     std::optional<QString> m_currentPath;

@@ -165,7 +165,8 @@ QFuture<void> SftpTransfers::downloadFileFromServer(const QString& remotePath)
 }
 
 QFuture<void> SftpTransfers::transferFileBetweenServers(const QString& sourcePath, const QString& direccionip,
-                                                        const QString& usuario, const QString& password, qint64 port)
+                                                        const QString& usuario, const QString& password, qint64 port,
+                                                        const SshAuthConfig& auth)
 {
     auto job = std::make_shared<SftpJob<>>(m_browser);
     const QString name = sourcePath.section(QLatin1Char('/'), -1);
@@ -192,7 +193,7 @@ QFuture<void> SftpTransfers::transferFileBetweenServers(const QString& sourcePat
                                             SftpAsync::context(), SftpAsync::whileAlive(this, [=, this] {
                                                 Q_EMIT transferRenamed(id, what + QStringLiteral(" (escritura)"));
                                                 writeTransferredFile(bytes, destinationPath, direccionip, usuario,
-                                                                     password, port, ticket, id, end);
+                                                                     password, port, auth, ticket, id, end);
                                             }));
                                         source->deleteLater();
                                     }))
@@ -207,10 +208,11 @@ QFuture<void> SftpTransfers::transferFileBetweenServers(const QString& sourcePat
 
 void SftpTransfers::writeTransferredFile(const QByteArray& bytes, const QString& destinationPath,
                                          const QString& direccionip, const QString& usuario, const QString& password,
-                                         qint64 port, const std::shared_ptr<SftpTransferTicket>& ticket, int id,
+                                         qint64 port, const SshAuthConfig& auth,
+                                         const std::shared_ptr<SftpTransferTicket>& ticket, int id,
                                          const std::function<void()>& finish)
 {
-    SshConnection* destination = m_browser->newConnection(direccionip, port, usuario, password);
+    SshConnection* destination = m_browser->newConnection(direccionip, port, usuario, password, auth);
     connect(destination, &SshConnection::transferProgress, this,
             [this, id](qint64 done, qint64 total) { Q_EMIT transferProgress(id, done, total); });
     const auto uploadFailed = [=, this](const SshError& error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ssh/SshAuthConfig.h"
+
 #include <QFuture>
 #include <QHash>
 #include <QObject>
@@ -33,8 +35,10 @@ public:
     QFuture<void> selectAndUploadFile(const QString& folder);
     QFuture<void> uploadFileToServer(const QString& localPath, const QString& remotePath);
     QFuture<void> downloadFileFromServer(const QString& remotePath);
+    // The destination signs in as `auth` says (the password alone by default).
     QFuture<void> transferFileBetweenServers(const QString& sourcePath, const QString& direccionip,
-                                             const QString& usuario, const QString& password, qint64 port);
+                                             const QString& usuario, const QString& password, qint64 port,
+                                             const SshAuthConfig& auth = {});
     // Stops a running transfer (its "Cancelar"); harmless once it is over.
     void cancelTransfer(int id);
 
@@ -53,7 +57,7 @@ private:
     // The second half of a server-to-server transfer: the bytes read from the source go to the
     // destination host.
     void writeTransferredFile(const QByteArray& bytes, const QString& destinationPath, const QString& direccionip,
-                              const QString& usuario, const QString& password, qint64 port,
+                              const QString& usuario, const QString& password, qint64 port, const SshAuthConfig& auth,
                               const std::shared_ptr<SftpTransferTicket>& ticket, int id,
                               const std::function<void()>& finish);
 

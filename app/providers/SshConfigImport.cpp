@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -25,12 +26,15 @@ QFuture<int> createNext(const std::shared_ptr<ImportRun>& run)
     if (run->left.isEmpty())
         return QtFuture::makeReadyFuture(run->created);
     const SshConfigHost host = run->left.takeFirst();
-    return run->catalogue.crearConexion(SshConfigImport::recordFor(host, run->owner))
+    const Conexiones record = SshConfigImport::recordFor(host, run->owner);
+    // The key path belongs to this machine: it stays here, under the id the new host gets.
+    const std::optional<HostLocalSettings> local =
+        host.identityFile.isEmpty() ? std::nullopt : std::optional(HostLocalSettings{host.identityFile, {}});
+    return run->catalogue
+        .postConexion(record.nombre, record.usuario, record.owner, record.direccionip, record.port, record.password,
+                      record.img, record.metodosAuth, local)
         .then(&run->catalogue,
-              [run, keyFile = host.identityFile](const Conexiones& made) {
-                  // The key path belongs to this machine: it stays here, keyed by the new id.
-                  if (!keyFile.isEmpty())
-                      HostLocalSettings::save(made._id, HostLocalSettings{keyFile, {}});
+              [run] {
                   ++run->created;
                   return createNext(run);
               })

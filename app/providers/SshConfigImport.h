@@ -35,8 +35,8 @@ QList<SshConfigCandidate> candidates(const QList<SshConfigHost>& found, const QL
 Conexiones recordFor(const SshConfigHost& host, const QString& owner);
 
 // Creates the chosen hosts one after the other through the catalogue, skipping those that are in
-// it already (as it was when the import began), and keeps each one's IdentityFile as its key file
-// on this machine. Yields how many were created; the first refused create stops the import and
+// it already (as it was when the import began), each with its IdentityFile as its key file on
+// this machine. Yields how many were created; the first refused create stops the import and
 // fails the future (the catalogue has shown why; those created before it stay).
 QFuture<int> importHosts(sshConexionProvider& catalogue, const QList<SshConfigHost>& chosen, const QString& owner);
 

@@ -106,7 +106,7 @@ void TerminalProvider::setConnected(bool connected)
 }
 
 QFuture<void> TerminalProvider::initTerminal(const QString& host, const QString& password, qint64 port,
-                                             const QString& user)
+                                             const QString& user, const SshAuthConfig& auth)
 {
     // Two attempts on one session would race for the one emulator and leave a connection behind.
     if (m_attempt || m_hasShell)
@@ -136,6 +136,7 @@ QFuture<void> TerminalProvider::initTerminal(const QString& host, const QString&
     params.port = quint16(port);
     params.user = user;
     params.password = password;
+    params.auth = auth;
     m_client = new SshConnection(std::move(params), this);
     connect(m_client, &SshConnection::tcpConnected, this, [this, attempt] {
         if (attempt == m_attemptNumber && m_attempt)

@@ -70,12 +70,14 @@ public:
     // new tab. Without it the notice has no such button.
     void setReconnect(std::function<void()> reconnect);
 
-    // Connects to `host`:`port` as `user` with `password` and starts the shell. Completes when
+    // Connects to `host`:`port` as `user`, signing in as `auth` says (the password alone by
+    // default, with `password`), and starts the shell. Completes when
     // the shell runs. On failure: the connection is closed, "Error: <text>" is written into the
     // terminal, the hosts page is put on top (as the leave rule allows), an error notice shows
     // the text, observers are told and the returned future fails with SshError(text). Refused
     // (the future fails at once, nothing else happens) while an attempt runs or the shell is up.
-    QFuture<void> initTerminal(const QString& host, const QString& password, qint64 port, const QString& user);
+    QFuture<void> initTerminal(const QString& host, const QString& password, qint64 port, const QString& user,
+                               const SshAuthConfig& auth = {});
     // Ends the session: closes the shell and the connection (an attempt under way is cancelled
     // without any of its failure steps), then sets isConnected false and isClosed true and tells
     // observers. Completes once the socket is closed.

@@ -4,6 +4,7 @@
 #include "models/AppError.h"
 #include "models/http/HostResponse.h"
 #include "providers/TerminalProvider.h"
+#include "services/LocalStorage.h"
 #include "services/NotificationsService.h"
 
 #include <QJsonArray>
@@ -11,7 +12,23 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <memory>
+
+namespace {
+
+// Without the preference store (tests of the catalogue alone) there is nothing to keep or forget.
+void keepLocal(const QString& hostId, const HostLocalSettings& local)
+{
+    if (!hostId.isEmpty() && LocalStorage::isOpen())
+        HostLocalSettings::save(hostId, local);
+}
+
+void addMethods(QJsonObject& body, const QStringList& metodosAuth)
+{
+    if (!metodosAuth.isEmpty())
+        body.insert(QStringLiteral("metodosAuth"), QJsonArray::fromStringList(metodosAuth));
+}
+
+} // namespace
 
 sshConexionProvider::sshConexionProvider(QObject* parent) : QObject(parent) {}
 
@@ -32,49 +49,32 @@ QFuture<void> sshConexionProvider::getconexionesHost(const QString& userId)
 
 QFuture<void> sshConexionProvider::postConexion(const QString& nombre, const QString& usuario, const QString& owner,
                                                 const QString& direccionip, qint64 port, const QString& password,
-                                                const QString& img)
-{
-    const QJsonObject body{
-        {QStringLiteral("nombre"), nombre},
-        {QStringLiteral("usuario"), usuario},
-        {QStringLiteral("owner"), owner},
-        {QStringLiteral("direccionip"), direccionip},
-        {QStringLiteral("port"), port},
-        {QStringLiteral("password"), password},
-        {QStringLiteral("img"), img},
-    };
-    return mutate(restApi::post(QStringLiteral("/host"), body), owner, true);
-}
-
-QFuture<Conexiones> sshConexionProvider::crearConexion(const Conexiones& host)
+                                                const QString& img, const QStringList& metodosAuth,
+                                                const std::optional<HostLocalSettings>& local)
 {
     QJsonObject body{
-        {QStringLiteral("nombre"), host.nombre},
-        {QStringLiteral("usuario"), host.usuario},
-        {QStringLiteral("owner"), host.owner},
-        {QStringLiteral("direccionip"), host.direccionip},
-        {QStringLiteral("port"), host.port},
-        {QStringLiteral("password"), host.password},
-        {QStringLiteral("img"), host.img},
+        {QStringLiteral("nombre"), nombre}, {QStringLiteral("usuario"), usuario},
+        {QStringLiteral("owner"), owner},   {QStringLiteral("direccionip"), direccionip},
+        {QStringLiteral("port"), port},     {QStringLiteral("password"), password},
+        {QStringLiteral("img"), img},
     };
-    if (!host.metodosAuth.isEmpty())
-        body.insert(QStringLiteral("metodosAuth"), QJsonArray::fromStringList(host.metodosAuth));
-    // The answer is read before the shared pattern runs: one that is not a host fails the create.
-    auto created = std::make_shared<Conexiones>();
-    QFuture<QJsonValue> request =
-        restApi::post(QStringLiteral("/host"), body).then([created](const QJsonValue& answer) {
-            *created = Conexiones::fromMap(answer);
-            return answer;
-        });
-    return mutate(request, host.owner, false).then([created] { return *created; });
+    addMethods(body, metodosAuth);
+    return mutate(restApi::post(QStringLiteral("/host"), body), owner, [local](const QJsonValue& answer) {
+        // The created host is not used, but an answer that is not a host means the create cannot
+        // be trusted: it fails like a refused request.
+        const Conexiones created = Conexiones::fromMap(answer);
+        if (local)
+            keepLocal(created._id, *local);
+    });
 }
 
-QFuture<void> sshConexionProvider::actualizarConexion(const QString& nombre, const QString& usuario,
-                                                      const QString& id, const QString& direccionip,
-                                                      const QString& password, qint64 port, const QString& owner,
-                                                      const QString& img)
+QFuture<void> sshConexionProvider::actualizarConexion(const QString& nombre, const QString& usuario, const QString& id,
+                                                      const QString& direccionip, const QString& password, qint64 port,
+                                                      const QString& owner, const QString& img,
+                                                      const QStringList& metodosAuth,
+                                                      const std::optional<HostLocalSettings>& local)
 {
-    const QJsonObject body{
+    QJsonObject body{
         {QStringLiteral("nombre"), nombre},
         {QStringLiteral("usuario"), usuario},
         {QStringLiteral("direccionip"), direccionip},
@@ -82,23 +82,26 @@ QFuture<void> sshConexionProvider::actualizarConexion(const QString& nombre, con
         {QStringLiteral("port"), port},
         {QStringLiteral("img"), img},
     };
-    return mutate(restApi::put(QStringLiteral("/host/") + id, body), owner, false);
+    addMethods(body, metodosAuth);
+    return mutate(restApi::put(QStringLiteral("/host/") + id, body), owner, [id, local](const QJsonValue&) {
+        if (local)
+            keepLocal(id, *local);
+    });
 }
 
 QFuture<void> sshConexionProvider::eliminarHost(const QString& id, const QString& owner)
 {
-    return mutate(restApi::httpDelete(QStringLiteral("/host/") + id), owner, false);
+    return mutate(restApi::httpDelete(QStringLiteral("/host/") + id), owner,
+                  [id](const QJsonValue&) { keepLocal(id, HostLocalSettings{}); });
 }
 
-QFuture<void> sshConexionProvider::mutate(QFuture<QJsonValue> request, const QString& owner, bool readHostAnswer)
+QFuture<void> sshConexionProvider::mutate(QFuture<QJsonValue> request, const QString& owner,
+                                          std::function<void(const QJsonValue&)> done)
 {
     return request
         .then(this,
-              [this, owner, readHostAnswer](const QJsonValue& answer) {
-                  // The created host is not used, but an answer that is not a host means the create
-                  // cannot be trusted: it fails like a refused request.
-                  if (readHostAnswer)
-                      Conexiones::fromMap(answer);
+              [this, owner, done = std::move(done)](const QJsonValue& answer) {
+                  done(answer);
                   // Nobody waits for the reload: its failure is not shown (the list stays as it was).
                   getconexionesHost(owner);
                   notifyListeners();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Conexiones.h"
+#include "services/HostLocalSettings.h"
 
 #include <QFuture>
 #include <QList>
@@ -9,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class TerminalProvider;
 
@@ -45,19 +48,21 @@ public:
     // GET "/host/listar/<userId>": the list becomes the answer's hosts, then announces. A failed
     // load (request or unreadable answer) changes nothing, announces nothing, and is passed on.
     QFuture<void> getconexionesHost(const QString& userId);
-    // POST "/host". The reload asks for `owner`'s hosts.
+    // POST "/host". The reload asks for `owner`'s hosts. `metodosAuth` goes in the record only
+    // when not empty, so a host of the password alone is sent as it always was; `local` is kept on
+    // this machine under the id the backend gave the new host.
     QFuture<void> postConexion(const QString& nombre, const QString& usuario, const QString& owner,
-                               const QString& direccionip, qint64 port, const QString& password, const QString& img);
-    // POST "/host" with a whole record: the seven fields of postConexion and, when it names any,
-    // its sign-in methods. Yields the host as created (its "_id" is what this machine keys its
-    // own settings of the host by). Same pattern as postConexion; the reload asks for the
-    // record's owner's hosts.
-    QFuture<Conexiones> crearConexion(const Conexiones& host);
-    // PUT "/host/<id>" (the owner is not sent; it only says whose list to reload).
+                               const QString& direccionip, qint64 port, const QString& password, const QString& img,
+                               const QStringList& metodosAuth = {},
+                               const std::optional<HostLocalSettings>& local = std::nullopt);
+    // PUT "/host/<id>" (the owner is not sent; it only says whose list to reload). The change
+    // carries the whole host: no `metodosAuth` makes it a host of the password alone again. Without
+    // `local` what this machine keeps for the host stays as it is.
     QFuture<void> actualizarConexion(const QString& nombre, const QString& usuario, const QString& id,
                                      const QString& direccionip, const QString& password, qint64 port,
-                                     const QString& owner, const QString& img);
-    // DELETE "/host/<id>", then reloads `owner`'s hosts.
+                                     const QString& owner, const QString& img, const QStringList& metodosAuth = {},
+                                     const std::optional<HostLocalSettings>& local = std::nullopt);
+    // DELETE "/host/<id>", then reloads `owner`'s hosts; what this machine kept for the host goes.
     QFuture<void> eliminarHost(const QString& id, const QString& owner);
     // GET "/host/hostpersonal/<id>": stores the record in conexion(), announces and yields it. A
     // failure leaves conexion() as it was and is passed on without a notice.
@@ -88,8 +93,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // The create/change/delete pattern around one request.
-    QFuture<void> mutate(QFuture<QJsonValue> request, const QString& owner, bool readHostAnswer);
+    // The create/change/delete pattern around one request; `done` runs first on success, with the
+    // answer (a throw from it fails the whole operation).
+    QFuture<void> mutate(QFuture<QJsonValue> request, const QString& owner,
+                         std::function<void(const QJsonValue&)> done);
     static void closeQuietly(const TerminalProviderRef& session);
 
     QList<Conexiones> m_conexiones;

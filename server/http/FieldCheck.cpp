@@ -2,6 +2,9 @@
 
 #include "ApiError.h"
 
+#include <algorithm>
+#include <array>
+
 namespace server {
 
 std::string FieldCheck::missing(std::string_view key)
@@ -42,6 +45,41 @@ std::int64_t FieldCheck::decimal(std::string_view key, const std::string& value)
         number = number * 10 + (value[i] - '0');
     }
     return negative ? -number : number;
+}
+
+std::vector<std::string> FieldCheck::textList(std::string_view key, const nlohmann::json& value)
+{
+    const std::string refusal = "El campo \"" + std::string(key) + "\" debe ser una lista de textos";
+    if (!value.is_array()) {
+        throw ApiError(400, refusal);
+    }
+    std::vector<std::string> texts;
+    texts.reserve(value.size());
+    for (const nlohmann::json& item : value) {
+        if (!item.is_string()) {
+            throw ApiError(400, refusal);
+        }
+        texts.push_back(item.get<std::string>());
+    }
+    return texts;
+}
+
+void FieldCheck::authMethods(std::string_view key, const std::vector<std::string>& methods)
+{
+    static constexpr std::array<std::string_view, 3> known = {"publickey", "keyboard-interactive", "password"};
+    const std::string field = "El campo \"" + std::string(key) + "\"";
+    if (methods.size() > known.size()) {
+        throw ApiError(400, field + " admite como mucho " + std::to_string(known.size()) + " métodos");
+    }
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+        if (std::find(known.begin(), known.end(), methods[i]) == known.end()) {
+            throw ApiError(400, field + " solo admite \"publickey\", \"keyboard-interactive\" y \"password\"");
+        }
+        if (std::find(methods.begin(), methods.begin() + static_cast<std::ptrdiff_t>(i), methods[i]) !=
+            methods.begin() + static_cast<std::ptrdiff_t>(i)) {
+            throw ApiError(400, field + " repite el método \"" + methods[i] + "\"");
+        }
+    }
 }
 
 bool FieldCheck::isUtf8(std::string_view text)

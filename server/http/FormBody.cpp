@@ -4,6 +4,7 @@
 #include "FieldCheck.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 namespace server {
 
@@ -104,6 +105,19 @@ std::int64_t FormBody::integer(std::string_view key) const
         throw ApiError(400, FieldCheck::missing(key));
     }
     return FieldCheck::decimal(key, found->second);
+}
+
+std::vector<std::string> FormBody::optionalTextList(std::string_view key) const
+{
+    const auto found = m_fields.find(key);
+    if (found == m_fields.end() || found->second.empty()) {
+        return {};
+    }
+    const nlohmann::json parsed = nlohmann::json::parse(found->second, nullptr, false);
+    if (parsed.is_discarded()) {
+        throw ApiError(400, "El campo \"" + std::string(key) + "\" debe ser una lista de textos");
+    }
+    return FieldCheck::textList(key, parsed);
 }
 
 } // namespace server

@@ -21,6 +21,9 @@ public:
 
     std::string text(std::string_view key, std::size_t maxBytes) const;
     std::int64_t integer(std::string_view key) const;
+    // A list sent as JSON text in one field (how the client writes lists into a form); an absent
+    // or empty field is an empty list.
+    std::vector<std::string> optionalTextList(std::string_view key) const;
 
     // The name/value pairs of an application/x-www-form-urlencoded body, in order.
     static std::vector<std::pair<std::string, std::string>> urlEncodedFields(std::string_view body);

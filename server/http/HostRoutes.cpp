@@ -1,6 +1,7 @@
 #include "HostRoutes.h"
 
 #include "ApiRouter.h"
+#include "FieldCheck.h"
 #include "FieldLimits.h"
 #include "FormBody.h"
 #include "HostListCache.h"
@@ -26,6 +27,10 @@ template <typename Body> HostInput readHost(const Body& body)
     input.port = body.integer("port");
     input.password = body.text("password", FieldLimits::hostPassword);
     input.img = body.text("img", FieldLimits::hostText);
+    // Optional: clients that know nothing of sign-in methods send none, and the host then signs in
+    // with its password alone, as it always did.
+    input.metodosAuth = body.optionalTextList("metodosAuth");
+    FieldCheck::authMethods("metodosAuth", input.metodosAuth);
     return input;
 }
 

@@ -65,4 +65,13 @@ std::int64_t JsonBody::integer(std::string_view key) const
     return value->get<std::int64_t>();
 }
 
+std::vector<std::string> JsonBody::optionalTextList(std::string_view key) const
+{
+    const nlohmann::json* value = find(key);
+    if (!value || value->is_null()) {
+        return {};
+    }
+    return FieldCheck::textList(key, *value);
+}
+
 } // namespace server

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace server {
 
@@ -20,6 +21,8 @@ public:
     // Absent and null both read as "no value".
     std::optional<std::string> optionalText(std::string_view key, std::size_t maxBytes) const;
     std::int64_t integer(std::string_view key) const;
+    // A list of texts; absent and null read as an empty list.
+    std::vector<std::string> optionalTextList(std::string_view key) const;
 
 private:
     explicit JsonBody(nlohmann::json object) : m_object(std::move(object)) {}

@@ -36,7 +36,7 @@ JsonShapes::Json JsonShapes::conexion(const HostRecord& host, const std::string&
 {
     // Room for every key up front: growing an ordered object copies all its members.
     Json json = Json::object();
-    json.get_ref<Json::object_t&>().reserve(11);
+    json.get_ref<Json::object_t&>().reserve(12);
     json["estado"] = host.estado;
     json["_id"] = host.id;
     json["nombre"] = host.fields.nombre;
@@ -48,6 +48,10 @@ JsonShapes::Json JsonShapes::conexion(const HostRecord& host, const std::string&
     json["password"] = password;
     json["__v"] = host.version;
     json["fechaCreacion"] = TimeText::iso8601(host.createdAtMs);
+    // Only when set: a host that signs in with its password alone answers as it always did.
+    if (!host.fields.metodosAuth.empty()) {
+        json["metodosAuth"] = host.fields.metodosAuth;
+    }
     return json;
 }
 
@@ -76,6 +80,14 @@ void JsonShapes::conexion(JsonWriter& out, const HostRecord& host, const std::st
     out.value(host.version);
     out.key("fechaCreacion");
     out.value(TimeText::iso8601(host.createdAtMs));
+    if (!host.fields.metodosAuth.empty()) {
+        out.key("metodosAuth");
+        out.beginArray();
+        for (const std::string& method : host.fields.metodosAuth) {
+            out.value(method);
+        }
+        out.endArray();
+    }
     out.endObject();
 }
 

@@ -105,6 +105,10 @@ $$;
 CREATE TRIGGER hosts_changed AFTER INSERT OR UPDATE OR DELETE ON hosts
     FOR EACH ROW EXECUTE FUNCTION hosts_changed();
 )sql",
+    // 5: the sign-in methods a host uses; NULL (the password alone) for every host saved before.
+    R"sql(
+ALTER TABLE hosts ADD COLUMN metodos_auth TEXT;
+)sql",
 };
 
 // Any fixed number: every instance takes the same lock before looking at the version, so two

@@ -3,6 +3,7 @@
 #include "PgError.h"
 #include "PgMigrations.h"
 #include "PgTransaction.h"
+#include "store/AuthMethodsColumn.h"
 
 #include <sodium.h>
 
@@ -39,7 +40,7 @@ std::optional<UserRecord> firstUser(const PgResult& rows)
 }
 
 const std::string hostColumns = "id, owner, nombre, usuario, direccionip, port, password_sealed, img, estado, "
-                                "created_at, version, seal_version";
+                                "created_at, version, seal_version, metodos_auth";
 
 HostRecord readHost(const PgResult& rows, int row)
 {
@@ -56,6 +57,7 @@ HostRecord readHost(const PgResult& rows, int row)
     host.createdAtMs = rows.integer(row, 9);
     host.version = rows.integer(row, 10);
     host.fields.sealVersion = static_cast<int>(rows.integer(row, 11));
+    host.fields.metodosAuth = AuthMethodsColumn::split(rows.text(row, 12));
     return host;
 }
 
@@ -376,7 +378,8 @@ void PgStore::createHost(const HostRecord& host)
 {
     auto db = m_pool.acquire();
     db->run("INSERT INTO hosts (id, owner, nombre, usuario, direccionip, port, password_sealed, img, estado, "
-            "created_at, version, seal_version) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, 0, $11)",
+            "created_at, version, seal_version, metodos_auth) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, 0, $11, NULLIF($12, ''))",
             PgParams()
                 .text(host.id)
                 .text(host.owner)
@@ -388,7 +391,8 @@ void PgStore::createHost(const HostRecord& host)
                 .text(host.fields.img)
                 .integer(host.estado ? 1 : 0)
                 .integer(host.createdAtMs)
-                .integer(host.fields.sealVersion));
+                .integer(host.fields.sealVersion)
+                .text(AuthMethodsColumn::joined(host.fields.metodosAuth)));
 }
 
 std::vector<HostRecord> PgStore::hostsOf(const std::string& owner)
@@ -415,7 +419,8 @@ std::optional<HostRecord> PgStore::updateHost(const std::string& id, const std::
     auto db = m_pool.acquire();
     // One statement checks the owner, writes and reads back: atomic without a transaction.
     return firstHost(db->run("UPDATE hosts SET nombre = $3, usuario = $4, direccionip = $5, port = $6, "
-                             "password_sealed = $7, img = $8, seal_version = $9, version = version + 1 "
+                             "password_sealed = $7, img = $8, seal_version = $9, metodos_auth = NULLIF($10, ''), "
+                             "version = version + 1 "
                              "WHERE id = $1 AND owner = $2 RETURNING " +
                                  hostColumns,
                              PgParams()
@@ -427,7 +432,8 @@ std::optional<HostRecord> PgStore::updateHost(const std::string& id, const std::
                                  .integer(fields.port)
                                  .bytes(fields.sealedPassword)
                                  .text(fields.img)
-                                 .integer(fields.sealVersion)));
+                                 .integer(fields.sealVersion)
+                                 .text(AuthMethodsColumn::joined(fields.metodosAuth))));
 }
 
 bool PgStore::deleteHost(const std::string& id, const std::string& owner)

@@ -45,7 +45,8 @@ HostFields HostService::sealed(const std::string& hostId, const std::string& own
                       input.port,
                       m_key.seal(input.password, sealedFor(hostId, owner)),
                       2,
-                      input.img};
+                      input.img,
+                      input.metodosAuth};
 }
 
 HostView HostService::opened(const HostRecord& record)

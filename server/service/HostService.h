@@ -18,6 +18,7 @@ struct HostInput {
     std::int64_t port = 22;
     std::string password;
     std::string img;
+    std::vector<std::string> metodosAuth;
 };
 
 // A stored host with its password opened again for the answer.

@@ -97,6 +97,10 @@ CREATE TRIGGER hosts_removed AFTER DELETE ON hosts BEGIN
     UPDATE users SET hosts_version = hosts_version + 1 WHERE id = OLD.owner;
 END;
 )sql",
+    // 5: the sign-in methods a host uses; NULL (the password alone) for every host saved before.
+    R"sql(
+ALTER TABLE hosts ADD COLUMN metodos_auth TEXT;
+)sql",
 };
 
 int currentVersion(SqliteConnection& connection)

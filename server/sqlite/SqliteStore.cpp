@@ -3,6 +3,7 @@
 #include "SqliteError.h"
 #include "SqliteMigrations.h"
 #include "SqliteTransaction.h"
+#include "store/AuthMethodsColumn.h"
 
 #include <sodium.h>
 
@@ -42,7 +43,7 @@ std::optional<UserRecord> selectUser(SqliteConnection& db, const std::string& id
 }
 
 constexpr const char* hostColumns = "SELECT id, owner, nombre, usuario, direccionip, port, password_sealed, img, "
-                                    "estado, created_at, version, seal_version FROM hosts ";
+                                    "estado, created_at, version, seal_version, metodos_auth FROM hosts ";
 
 HostRecord readHost(const SqliteStatement& row)
 {
@@ -59,6 +60,7 @@ HostRecord readHost(const SqliteStatement& row)
     host.createdAtMs = row.integer(9);
     host.version = row.integer(10);
     host.fields.sealVersion = static_cast<int>(row.integer(11));
+    host.fields.metodosAuth = AuthMethodsColumn::split(row.text(12));
     return host;
 }
 
@@ -470,8 +472,8 @@ void SqliteStore::createHost(const HostRecord& host)
 {
     auto db = m_pool.acquire();
     auto insert = db->query("INSERT INTO hosts (id, owner, nombre, usuario, direccionip, port, password_sealed, img, "
-                            "estado, created_at, version, seal_version) "
-                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 0, ?11)");
+                            "estado, created_at, version, seal_version, metodos_auth) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 0, ?11, NULLIF(?12, ''))");
     insert->bind(1, host.id);
     insert->bind(2, host.owner);
     insert->bind(3, host.fields.nombre);
@@ -483,6 +485,7 @@ void SqliteStore::createHost(const HostRecord& host)
     insert->bind(9, std::int64_t{host.estado ? 1 : 0});
     insert->bind(10, host.createdAtMs);
     insert->bind(11, std::int64_t{host.fields.sealVersion});
+    insert->bind(12, AuthMethodsColumn::joined(host.fields.metodosAuth));
     insert->run();
 }
 
@@ -512,7 +515,8 @@ std::optional<HostRecord> SqliteStore::updateHost(const std::string& id, const s
     SqliteTransaction transaction(*db);
     {
         auto update = db->query("UPDATE hosts SET nombre = ?3, usuario = ?4, direccionip = ?5, port = ?6, "
-                                "password_sealed = ?7, img = ?8, seal_version = ?9, version = version + 1 "
+                                "password_sealed = ?7, img = ?8, seal_version = ?9, metodos_auth = NULLIF(?10, ''), "
+                                "version = version + 1 "
                                 "WHERE id = ?1 AND owner = ?2");
         update->bind(1, id);
         update->bind(2, owner);
@@ -523,6 +527,7 @@ std::optional<HostRecord> SqliteStore::updateHost(const std::string& id, const s
         update->bindBlob(7, fields.sealedPassword);
         update->bind(8, fields.img);
         update->bind(9, std::int64_t{fields.sealVersion});
+        update->bind(10, AuthMethodsColumn::joined(fields.metodosAuth));
         update->run();
     }
     if (db->changes() == 0) {

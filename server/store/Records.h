@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -34,6 +35,9 @@ struct HostFields {
     // 1: sealed without associated data (older rows); 2: bound to the host's id and owner.
     int sealVersion = 2;
     std::string img;
+    // The SSH sign-in methods the host uses, in the client's names; empty for the password alone
+    // (and for every host saved before hosts could say).
+    std::vector<std::string> metodosAuth;
 };
 
 struct HostRecord {

@@ -278,6 +278,8 @@ void TestE2eAccounts::editorsKeepTheKeyboardAndLongNamesGiveWay()
         QTest::keyClicks(QApplication::focusWidget(), text);
         tabWalk(1);
     }
+    // Past the three sign-in methods, left as they start (the password alone).
+    tabWalk(3);
     QAbstractButton* save = waitForButton(QStringLiteral("Guardar"), hostPanel);
     QCOMPARE(QApplication::focusWidget(), save);
     int mark = program.noticeMark();

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void hostDefaultsWhenKeysAbsentOrNull_data();
     void hostDefaultsWhenKeysAbsentOrNull();
     void hostReadsEveryFieldAndWritesInOrder();
+    void hostSignInMethodsReadAndWritten();
     void elevenValueConstructorAndInitial();
     void usersDefaults();
     void wrongShapesFail_data();
@@ -66,7 +67,8 @@ void RecordsTest::hostDefaultsWhenKeysAbsentOrNull_data()
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("absent") << QByteArray("{}");
     QTest::newRow("null") << QByteArray(R"({"estado":null,"_id":null,"nombre":null,"owner":null,"usuario":null,
-        "direccionip":null,"img":null,"port":null,"password":null,"__v":null,"fechaCreacion":null})");
+        "direccionip":null,"img":null,"port":null,"password":null,"__v":null,"fechaCreacion":null,
+        "metodosAuth":null})");
 }
 
 void RecordsTest::hostDefaultsWhenKeysAbsentOrNull()
@@ -79,6 +81,7 @@ void RecordsTest::hostDefaultsWhenKeysAbsentOrNull()
     for (const QString& text : {host._id, host.nombre, host.owner, host.usuario, host.direccionip, host.img,
                                 host.password, host.fechaCreacion})
         QCOMPARE(text, QString(""));
+    QVERIFY(host.metodosAuth.isEmpty());
 }
 
 void RecordsTest::hostReadsEveryFieldAndWritesInOrder()
@@ -94,6 +97,23 @@ void RecordsTest::hostReadsEveryFieldAndWritesInOrder()
     QCOMPARE(host.toJson(), QString(R"({"estado":false,"_id":"h1","nombre":"web","owner":"u1","usuario":"root",)"
                                     R"("direccionip":"10.0.0.5","img":"assets/icons/linux.svg","port":2222,)"
                                     R"("password":"s3cret","__v":7,"fechaCreacion":"ayer"})"));
+}
+
+void RecordsTest::hostSignInMethodsReadAndWritten()
+{
+    // Read in the record's order and written last, after every key older records have.
+    const Conexiones host = Conexiones::fromMap(
+        obj(R"({"metodosAuth":["keyboard-interactive","publickey"],"_id":"h2","fechaCreacion":"hoy"})"));
+    QCOMPARE(host.metodosAuth, QStringList({"keyboard-interactive", "publickey"}));
+    QCOMPARE(host.toMap().keys().last(), QString("metodosAuth"));
+    QVERIFY(host.toJson().endsWith(R"("fechaCreacion":"hoy","metodosAuth":["keyboard-interactive","publickey"]})"));
+    QCOMPARE(Conexiones::fromMap(host.toMap().toJsonObject()), host);
+
+    // An empty list is a host of the password alone: written exactly as one saved before methods existed.
+    const Conexiones plain = Conexiones::fromMap(obj(R"({"metodosAuth":[],"_id":"h3"})"));
+    QVERIFY(plain.metodosAuth.isEmpty());
+    QVERIFY(!plain.toMap().keys().contains(QString("metodosAuth")));
+    QCOMPARE(plain.toJson(), Conexiones::fromMap(obj(R"({"_id":"h3"})")).toJson());
 }
 
 void RecordsTest::elevenValueConstructorAndInitial()
@@ -158,6 +178,11 @@ void RecordsTest::wrongShapesFail_data()
     QTest::newRow("host estado as text") << "Conexiones" << QByteArray(R"({"estado":"true"})") << "estado";
     QTest::newRow("host _id as number") << "Conexiones" << QByteArray(R"({"_id":5})") << "_id";
     QTest::newRow("host __v as bool") << "Conexiones" << QByteArray(R"({"__v":true})") << "__v";
+    QTest::newRow("host metodosAuth as text")
+        << "Conexiones" << QByteArray(R"({"metodosAuth":"publickey"})") << "metodosAuth";
+    QTest::newRow("host metodosAuth with a number")
+        << "Conexiones" << QByteArray(R"({"metodosAuth":["publickey",1]})") << "metodosAuth";
+    QTest::newRow("host metodosAuth as object") << "Conexiones" << QByteArray(R"({"metodosAuth":{}})") << "metodosAuth";
     QTest::newRow("host fechaCreacion as number")
         << "Conexiones" << QByteArray(R"({"fechaCreacion":1})") << "fechaCreacion";
     QTest::newRow("user without fechaCreacion") << "Usuario" << QByteArray(R"({"nombre":"Ana"})") << "fechaCreacion";

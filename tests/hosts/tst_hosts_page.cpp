@@ -4,8 +4,11 @@
 #include "api/restApi.h"
 #include "models/AppError.h"
 #include "providers/AuthProvider.h"
+#include "providers/HostSignIn.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
+#include "services/FileChooser.h"
+#include "services/HostLocalSettings.h"
 #include "ui/buttons/CustomFilledButton.h"
 #include "ui/buttons/CustomIconButton.h"
 #include "ui/cards/HostCard.h"
@@ -13,6 +16,7 @@
 #include "ui/inputs/CustomInputField.h"
 #include "ui/modals/ConexionModal.h"
 #include "ui/modals/DeleteHostDialog.h"
+#include "ui/modals/HostSignInFields.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/views/DashboardView.h"
 #include "ui/views/PasswordToggle.h"
@@ -23,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QJsonArray>
@@ -39,6 +44,24 @@
 namespace {
 
 using Field = ConexionModal::Field;
+using Method = HostSignInFields::Method;
+
+// The desktop's file chooser as a user answers it: this one file.
+class ChosenFile : public FileChooser {
+public:
+    explicit ChosenFile(QString path) : m_path(std::move(path)) {}
+    std::optional<QString> chooseFile() override { return m_path; }
+    std::optional<QString> chooseFolder() override { return std::nullopt; }
+
+private:
+    QString m_path;
+};
+
+// A tick is clicked on its box, at the left, not in the empty width the layout gives it.
+void clickTick(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
 
 const QString secretPassword = QStringLiteral("clave-secreta-9");
 const QString secretUser = QStringLiteral("usuario-unico-7");
@@ -98,6 +121,7 @@ private Q_SLOTS:
     void editorKeepsTheKeyboardInside_data();
     void editorKeepsTheKeyboardInside();
     void failedSaveClosesAndShowsTheTextTwice();
+    void editorKeepsSignInWhereItBelongs();
 
 private:
     // A window of `width` holding a fresh hosts page, after its first load has answered.
@@ -530,6 +554,8 @@ void TestHostsPage::editorCreatesThenEdits()
     QCOMPARE(host[QStringLiteral("password")].toString(), QStringLiteral("pw-nueva"));
     QCOMPARE(host[QStringLiteral("img")].toString(), QStringLiteral("assets/icons/ubuntu.svg"));
     QCOMPARE(host[QStringLiteral("owner")].toString(), m_backend.userId());
+    // A host of the password alone goes as it always did.
+    QVERIFY(!host.contains(QStringLiteral("metodosAuth")));
 
     // Edit it from its card: the record's owner goes along, so the reload lists the owner's hosts.
     QTest::mouseClick(page->cards().first()->editButton(), Qt::LeftButton);
@@ -650,8 +676,9 @@ void TestHostsPage::editorKeepsTheKeyboardInside()
     QVERIFY(modal);
     QCOMPARE(QApplication::focusWidget(), modal.data());
 
-    // Tab goes down the panel as it reads (the icon selector, the X, the five fields, "Guardar")
-    // and round again; Shift+Tab goes up. "Nuevo Host" and the cards behind are never reached.
+    // Tab goes down the panel as it reads (the icon selector, the X, the five fields, the three
+    // sign-in methods, "Guardar"; the key's fields hide while the key is not ticked) and round
+    // again; Shift+Tab goes up. "Nuevo Host" and the cards behind are never reached.
     const QList<QWidget*> ring{modal->iconSelector(),
                                modal->closeButton(),
                                modal->field(Field::Nombre)->lineEdit(),
@@ -659,6 +686,9 @@ void TestHostsPage::editorKeepsTheKeyboardInside()
                                modal->field(Field::Port)->lineEdit(),
                                modal->field(Field::Usuario)->lineEdit(),
                                modal->field(Field::Password)->lineEdit(),
+                               modal->signInFields()->methodBox(Method::Password),
+                               modal->signInFields()->methodBox(Method::PublicKey),
+                               modal->signInFields()->methodBox(Method::KeyboardInteractive),
                                modal->saveButton()};
     const int presses = 2 * int(ring.size()) + 1;
     const QList<QWidget*> forward = tabWalk(presses);
@@ -697,6 +727,90 @@ void TestHostsPage::failedSaveClosesAndShowsTheTextTwice()
     QCOMPARE(m_notices->errors.at(0), m_notices->errors.at(1));
     QVERIFY(m_notices->errors.first() != QLatin1String("Error desconocido"));
     QVERIFY(m_notices->successes.isEmpty());
+}
+
+void TestHostsPage::editorKeepsSignInWhereItBelongs()
+{
+    // The methods travel in the record; the key file and the agent socket stay on this machine.
+    const QString keyPath = QStringLiteral("/home/alguien/.ssh/id_ed25519");
+    FileChooser::install(std::make_shared<ChosenFile>(keyPath));
+    DashboardView* page = showPage(1000);
+    QVERIFY(page);
+    QTest::mouseClick(page->newHostButton(), Qt::LeftButton);
+    QPointer<ConexionModal> modal = openedEditor();
+    QVERIFY(modal);
+    HostSignInFields* signIn = modal->signInFields();
+    QVERIFY(signIn->methodBox(Method::Password)->isChecked());
+    QVERIFY(!signIn->methodBox(Method::PublicKey)->isChecked());
+    QVERIFY(!signIn->methodBox(Method::KeyboardInteractive)->isChecked());
+    QVERIFY(!signIn->keyFileField()->isVisible());
+    QTest::keyClicks(modal->field(Field::Nombre)->lineEdit(), QStringLiteral("Con clave"));
+    QTest::keyClicks(modal->field(Field::Direccionip)->lineEdit(), QStringLiteral("10.1.2.3"));
+    QTest::keyClicks(modal->field(Field::Usuario)->lineEdit(), QStringLiteral("ana"));
+    // A key-only host: no password typed, the password method let go.
+    clickTick(signIn->methodBox(Method::PublicKey));
+    clickTick(signIn->methodBox(Method::Password));
+    QVERIFY(signIn->keyFileField()->isVisible());
+    QVERIFY(signIn->agentSocketField()->lineEdit()->placeholderText().contains(QStringLiteral("$SSH_AUTH_SOCK")));
+    QTest::mouseClick(signIn->chooseKeyButton(), Qt::LeftButton);
+    QCOMPARE(signIn->keyFileField()->text(), keyPath);
+    QTest::keyClicks(signIn->agentSocketField()->lineEdit(), QStringLiteral("/run/user/1000/agente.sock"));
+    QTest::mouseClick(modal->saveButton(), Qt::LeftButton);
+    QVERIFY(HostsBackend::waitUntil([&] { return modal.isNull(); }));
+    QVERIFY(waitForCards(page, 1));
+    QJsonObject host = m_backend.hostsOnServer().first().toObject();
+    const QString id = host[QStringLiteral("_id")].toString();
+    QCOMPARE(host[QStringLiteral("metodosAuth")].toArray(), QJsonArray{QStringLiteral("publickey")});
+    QCOMPARE(host[QStringLiteral("password")].toString(), QString());
+    QCOMPARE(HostLocalSettings::load(id), (HostLocalSettings{keyPath, QStringLiteral("/run/user/1000/agente.sock")}));
+    // What a connection to it signs in with.
+    const SshAuthConfig config = HostSignIn::configFor(page->cards().first()->host());
+    QVERIFY(config.publicKey && !config.password && !config.keyboardInteractive);
+    QCOMPARE(config.keyFile, keyPath);
+    QCOMPARE(config.hostId, id);
+
+    // Opened again, the editor shows both halves; nothing ticked cannot be saved.
+    QTest::mouseClick(page->cards().first()->editButton(), Qt::LeftButton);
+    modal = openedEditor();
+    QVERIFY(modal);
+    signIn = modal->signInFields();
+    QVERIFY(signIn->methodBox(Method::PublicKey)->isChecked());
+    QVERIFY(!signIn->methodBox(Method::Password)->isChecked());
+    QCOMPARE(signIn->keyFileField()->text(), keyPath);
+    QCOMPARE(signIn->agentSocketField()->text(), QStringLiteral("/run/user/1000/agente.sock"));
+    clickTick(signIn->methodBox(Method::PublicKey));
+    QTest::mouseClick(modal->saveButton(), Qt::LeftButton);
+    QCOMPARE(m_notices->errors, QStringList{QStringLiteral("Elija al menos un método de acceso")});
+    QVERIFY(modal);
+
+    // Back to the password alone: the record is as one saved before methods existed, and this
+    // machine keeps nothing for it.
+    clickTick(signIn->methodBox(Method::Password));
+    QTest::keyClicks(modal->field(Field::Password)->lineEdit(), QStringLiteral("pw"));
+    QTest::mouseClick(modal->saveButton(), Qt::LeftButton);
+    QVERIFY(HostsBackend::waitUntil([&] { return modal.isNull(); }));
+    QVERIFY(HostsBackend::waitUntil(
+        [&] { return !m_backend.hostsOnServer().first().toObject().contains(QStringLiteral("metodosAuth")); }));
+    QCOMPARE(HostLocalSettings::load(id), HostLocalSettings{});
+
+    // Key and two-factor prompts again, then the host deleted: its settings here go with it.
+    QTest::mouseClick(page->cards().first()->editButton(), Qt::LeftButton);
+    modal = openedEditor();
+    QVERIFY(modal);
+    signIn = modal->signInFields();
+    clickTick(signIn->methodBox(Method::KeyboardInteractive));
+    clickTick(signIn->methodBox(Method::PublicKey));
+    QTest::mouseClick(signIn->chooseKeyButton(), Qt::LeftButton);
+    QTest::mouseClick(modal->saveButton(), Qt::LeftButton);
+    QVERIFY(HostsBackend::waitUntil([&] { return modal.isNull(); }));
+    QVERIFY(HostsBackend::waitUntil([&] { return HostLocalSettings::load(id).keyFile == keyPath; }));
+    host = m_backend.hostsOnServer().first().toObject();
+    QCOMPARE(
+        host[QStringLiteral("metodosAuth")].toArray(),
+        (QJsonArray{QStringLiteral("publickey"), QStringLiteral("keyboard-interactive"), QStringLiteral("password")}));
+    QVERIFY(HostsBackend::waitFor(m_catalogue->eliminarHost(id, m_backend.userId())));
+    QCOMPARE(HostLocalSettings::load(id), HostLocalSettings{});
+    FileChooser::install(nullptr);
 }
 
 QTEST_MAIN(TestHostsPage)

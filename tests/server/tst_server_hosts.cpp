@@ -1,7 +1,8 @@
 // Saved hosts over real HTTP: the whole life of a host, refusals for hosts of other accounts,
 // passwords sealed at rest and bound to their row, a listing that follows every change (also
 // changes written to the database by someone else), SQL-looking text kept literally, and many
-// clients creating at once.
+// clients creating at once; the sign-in methods a host may carry, kept through every route and
+// refused when they are not the known ones.
 
 #include "ApiClient.h"
 #include "BackendProcess.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -44,6 +46,23 @@ ApiClient::Fields hostForm(const QString& nombre, const QString& password, const
             {QStringLiteral("img"), QStringLiteral("assets/icons/windows.svg")}};
 }
 
+// One JSON value written as text in a table row ("" for a key left out).
+QJsonValue jsonValue(const QByteArray& text)
+{
+    return QJsonDocument::fromJson("[" + text + "]").array().first();
+}
+
+// The methods a host answer carries; a null value when it carries no such key at all.
+QJsonValue methodsOf(const QJsonObject& host)
+{
+    return host.contains(QStringLiteral("metodosAuth")) ? host.value(QStringLiteral("metodosAuth")) : QJsonValue();
+}
+
+QJsonValue methodList(const QStringList& methods)
+{
+    return methods.isEmpty() ? QJsonValue() : QJsonValue(QJsonArray::fromStringList(methods));
+}
+
 QSet<QString> keysOf(const QJsonObject& object)
 {
     const QStringList keys = object.keys();
@@ -66,6 +85,11 @@ private Q_SLOTS:
     void listingFollowsEveryChange();
     void sqlLookingTextIsKeptLiterally();
     void fiftyClientsCreateAtOnce();
+    void signInMethodsOnCreate_data();
+    void signInMethodsOnCreate();
+    void signInMethodsOnChange_data();
+    void signInMethodsOnChange();
+    void hostsFromBeforeMethodsAnswerAsBefore();
 
 private:
     TestAccount account(const QString& nombre);
@@ -345,9 +369,10 @@ void ServerHostsTest::listingFollowsEveryChange()
             .value(QStringLiteral("_id"))
             .toString();
     QCOMPARE(names(), (QStringList{"uno/p1", "dos/p2"}));
-    QCOMPARE(m_api->put(QStringLiteral("/host/") + first, hostForm(QStringLiteral("uno-b"), QStringLiteral("p1b"), "22"))
-                 .status,
-             200);
+    QCOMPARE(
+        m_api->put(QStringLiteral("/host/") + first, hostForm(QStringLiteral("uno-b"), QStringLiteral("p1b"), "22"))
+            .status,
+        200);
     QCOMPARE(names(), (QStringList{"uno-b/p1b", "dos/p2"}));
 
     // Written beside the server, as another server process on the same database would.
@@ -441,6 +466,167 @@ void ServerHostsTest::fiftyClientsCreateAtOnce()
     for (int i = 0; i < clients; ++i) {
         QCOMPARE(names.value(QStringLiteral("node-%1").arg(i, 2, 10, QLatin1Char('0'))), 1);
     }
+}
+
+void ServerHostsTest::signInMethodsOnCreate_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("kept");
+
+    // `sent` is the JSON value of "metodosAuth" in the body; empty leaves the key out.
+    QTest::newRow("left out, as older clients do") << QByteArray() << 201 << QStringList();
+    QTest::newRow("null") << QByteArray("null") << 201 << QStringList();
+    QTest::newRow("empty list") << QByteArray("[]") << 201 << QStringList();
+    QTest::newRow("key alone") << QByteArray(R"(["publickey"])") << 201 << QStringList{"publickey"};
+    QTest::newRow("all three, order kept") << QByteArray(R"(["keyboard-interactive","password","publickey"])") << 201
+                                           << QStringList{"keyboard-interactive", "password", "publickey"};
+    QTest::newRow("unknown method") << QByteArray(R"(["gssapi-with-mic"])") << 400 << QStringList();
+    QTest::newRow("other case") << QByteArray(R"(["PublicKey"])") << 400 << QStringList();
+    QTest::newRow("repeated") << QByteArray(R"(["publickey","password","publickey"])") << 400 << QStringList();
+    QTest::newRow("four") << QByteArray(R"(["publickey","password","keyboard-interactive","none"])") << 400
+                          << QStringList();
+    QTest::newRow("a text, not a list") << QByteArray(R"("publickey")") << 400 << QStringList();
+    QTest::newRow("a number in the list") << QByteArray(R"(["publickey",7])") << 400 << QStringList();
+    QTest::newRow("an object") << QByteArray(R"({"publickey":true})") << 400 << QStringList();
+}
+
+void ServerHostsTest::signInMethodsOnCreate()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, status);
+    QFETCH(QStringList, kept);
+
+    const TestAccount owner = account(QStringLiteral("Olga"));
+    QVERIFY(!owner.id.isEmpty());
+    m_api->setToken(owner.token);
+    QJsonObject body = hostBody(owner.id, QStringLiteral("metodos"), QStringLiteral("pw"));
+    if (!sent.isEmpty())
+        body.insert(QStringLiteral("metodosAuth"), jsonValue(sent));
+
+    const ApiReply created = m_api->post(QStringLiteral("/host"), body);
+    QCOMPARE(created.status, status);
+    const ApiReply listed = m_api->get(QStringLiteral("/host/listar/") + owner.id);
+    const QJsonArray hosts = listed.json().value(QStringLiteral("conexiones")).toArray();
+    if (status != 201) {
+        QVERIFY2(created.msg().contains(QStringLiteral("\"metodosAuth\"")), qPrintable(created.msg()));
+        QCOMPARE(hosts.size(), 0);
+        return;
+    }
+    const QJsonObject host = created.json();
+    QCOMPARE(methodsOf(host), methodList(kept));
+    const ApiReply one =
+        m_api->get(QStringLiteral("/host/hostpersonal/") + host.value(QStringLiteral("_id")).toString());
+    QCOMPARE(one.json(), host);
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(hosts.first().toObject(), host);
+    // The second listing is the kept answer: the same bytes.
+    QCOMPARE(m_api->get(QStringLiteral("/host/listar/") + owner.id).body, listed.body);
+}
+
+void ServerHostsTest::signInMethodsOnChange_data()
+{
+    QTest::addColumn<bool>("field");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("kept");
+
+    // Every host starts with ["keyboard-interactive"]. A change carries the whole host, so a form
+    // without the field is a host back to its password alone.
+    const QStringList before{QStringLiteral("keyboard-interactive")};
+    QTest::newRow("left out, as older clients do") << false << QString() << 200 << QStringList();
+    QTest::newRow("empty text") << true << QString() << 200 << QStringList();
+    QTest::newRow("empty list") << true << QStringLiteral("[]") << 200 << QStringList();
+    QTest::newRow("key, then password") << true << QStringLiteral(R"(["publickey","password"])") << 200
+                                        << QStringList{"publickey", "password"};
+    QTest::newRow("unchanged") << true << QStringLiteral(R"(["keyboard-interactive"])") << 200 << before;
+    QTest::newRow("not JSON") << true << QStringLiteral("publickey") << 400 << before;
+    QTest::newRow("unknown method") << true << QStringLiteral(R"(["hostbased"])") << 400 << before;
+    QTest::newRow("repeated") << true << QStringLiteral(R"(["password","password"])") << 400 << before;
+    QTest::newRow("a text, not a list") << true << QStringLiteral(R"("password")") << 400 << before;
+}
+
+void ServerHostsTest::signInMethodsOnChange()
+{
+    QFETCH(bool, field);
+    QFETCH(QString, sent);
+    QFETCH(int, status);
+    QFETCH(QStringList, kept);
+
+    const TestAccount owner = account(QStringLiteral("Pia"));
+    QVERIFY(!owner.id.isEmpty());
+    m_api->setToken(owner.token);
+    QJsonObject body = hostBody(owner.id, QStringLiteral("cambio"), QStringLiteral("pw"));
+    body.insert(QStringLiteral("metodosAuth"), QJsonArray{QStringLiteral("keyboard-interactive")});
+    const ApiReply created = m_api->post(QStringLiteral("/host"), body);
+    QCOMPARE(created.status, 201);
+    const QString id = created.json().value(QStringLiteral("_id")).toString();
+    // Listed once before the change, so a stale kept answer would show.
+    QCOMPARE(m_api->get(QStringLiteral("/host/listar/") + owner.id).status, 200);
+
+    ApiClient::Fields form = hostForm(QStringLiteral("cambio-2"), QStringLiteral("pw2"), QStringLiteral("22"));
+    if (field)
+        form.append({QStringLiteral("metodosAuth"), sent});
+    const ApiReply changed = m_api->put(QStringLiteral("/host/") + id, form);
+    QCOMPARE(changed.status, status);
+    if (status == 200)
+        QCOMPARE(methodsOf(changed.json().value(QStringLiteral("conexion")).toObject()), methodList(kept));
+    else
+        QVERIFY2(changed.msg().contains(QStringLiteral("\"metodosAuth\"")), qPrintable(changed.msg()));
+
+    const QJsonObject one = m_api->get(QStringLiteral("/host/hostpersonal/") + id).json();
+    QCOMPARE(methodsOf(one), methodList(kept));
+    // A refused change changes nothing else either.
+    QCOMPARE(one.value(QStringLiteral("nombre")).toString(),
+             status == 200 ? QStringLiteral("cambio-2") : QStringLiteral("cambio"));
+    const QJsonArray hosts =
+        m_api->get(QStringLiteral("/host/listar/") + owner.id).json().value(QStringLiteral("conexiones")).toArray();
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(hosts.first().toObject(), one);
+}
+
+void ServerHostsTest::hostsFromBeforeMethodsAnswerAsBefore()
+{
+    // A database of the server before hosts had sign-in methods: the same rows, without the column.
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    ApiClient api(backend.baseUrl());
+    QString problem;
+    const TestAccount owner =
+        TestAccount::create(api, backend, QStringLiteral("Rut"), QStringLiteral("rut@example.com"), true, &problem);
+    QVERIFY2(!owner.id.isEmpty(), qPrintable(problem));
+    api.setToken(owner.token);
+    const ApiReply created =
+        api.post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("viejo"), QStringLiteral("pw-viejo")));
+    QCOMPARE(created.status, 201);
+    QCOMPARE(backend.stop(), 0);
+    {
+        ServerDatabase db(backend.databasePath(), ServerDatabase::Access::Writable);
+        QVERIFY(db.isOpen());
+        QVERIFY(db.run("ALTER TABLE hosts DROP COLUMN metodos_auth") >= 0);
+        if (backend.databasePath().startsWith(QStringLiteral("postgresql://")))
+            QCOMPARE(db.run("UPDATE schema_version SET version = 4"), 1);
+        else
+            QVERIFY(db.run("PRAGMA user_version = 4") >= 0);
+    }
+
+    // The server brings the database up to date on start; the old host answers as it did.
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    ApiClient upgraded(backend.baseUrl());
+    upgraded.setToken(owner.token);
+    const QString id = created.json().value(QStringLiteral("_id")).toString();
+    const QJsonObject old = upgraded.get(QStringLiteral("/host/hostpersonal/") + id).json();
+    QCOMPARE(old, created.json());
+    QVERIFY(!old.contains(QStringLiteral("metodosAuth")));
+
+    // And it can take methods from now on.
+    ApiClient::Fields form = hostForm(QStringLiteral("viejo"), QStringLiteral("pw-viejo"), QStringLiteral("22"));
+    form.append({QStringLiteral("metodosAuth"), QStringLiteral(R"(["publickey"])")});
+    QCOMPARE(upgraded.put(QStringLiteral("/host/") + id, form).status, 200);
+    const QJsonArray hosts =
+        upgraded.get(QStringLiteral("/host/listar/") + owner.id).json().value(QStringLiteral("conexiones")).toArray();
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(methodsOf(hosts.first().toObject()), QJsonValue(QJsonArray{QStringLiteral("publickey")}));
 }
 
 QTEST_GUILESS_MAIN(ServerHostsTest)

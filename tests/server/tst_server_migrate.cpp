@@ -91,9 +91,15 @@ void ServerMigrateTest::sqliteMovesToPostgres()
     QVERIFY(source.grantDev(QStringLiteral("lia@example.com")));
     sourceApi.setToken(owner.token);
     for (const QString& nombre : {QStringLiteral("zeta"), QStringLiteral("alfa"), QStringLiteral("media")}) {
-        QCOMPARE(sourceApi.post(QStringLiteral("/host"), hostBody(owner.id, nombre)).status, 201);
+        QJsonObject body = hostBody(owner.id, nombre);
+        // One host names its sign-in methods; the others, like every older host, name none.
+        if (nombre == QStringLiteral("alfa"))
+            body.insert(QStringLiteral("metodosAuth"),
+                        QJsonArray{QStringLiteral("publickey"), QStringLiteral("keyboard-interactive")});
+        QCOMPARE(sourceApi.post(QStringLiteral("/host"), body).status, 201);
     }
-    const auto before = idsAndNames(sourceApi.get(QStringLiteral("/host/listar/") + owner.id));
+    const ApiReply listedBefore = sourceApi.get(QStringLiteral("/host/listar/") + owner.id);
+    const auto before = idsAndNames(listedBefore);
     QCOMPARE(before.size(), 3);
     QCOMPARE(source.stop(), 0);
 
@@ -122,7 +128,10 @@ void ServerMigrateTest::sqliteMovesToPostgres()
     QCOMPARE(self.status, 200);
     QCOMPARE(self.json().value(QStringLiteral("usuario")).toObject().value(QStringLiteral("rol")).toString(),
              QStringLiteral("DEV_ROLE"));
-    QCOMPARE(idsAndNames(api.get(QStringLiteral("/host/listar/") + owner.id)), before);
+    const ApiReply listedAfter = api.get(QStringLiteral("/host/listar/") + owner.id);
+    QCOMPARE(idsAndNames(listedAfter), before);
+    // Every field of every host, sign-in methods included, as the old server answered it.
+    QCOMPARE(listedAfter.json(), listedBefore.json());
     for (const auto& [id, nombre] : before) {
         QCOMPARE(
             api.get(QStringLiteral("/host/hostpersonal/") + id).json().value(QStringLiteral("password")).toString(),

@@ -172,12 +172,18 @@ private slots:
     {
         for (const std::string& nombre :
              {std::string("web-1"), std::string("caf\xc3\xa9 \"1\""), std::string("\xff")}) {
-            const HostRecord host = sampleHost(nombre);
-            std::string text;
-            JsonWriter out(text);
-            JsonShapes::conexion(out, host, "p\u00e4ss\\word");
-            QCOMPARE(QByteArray::fromStdString(text),
-                     QByteArray::fromStdString(libraryDump(JsonShapes::conexion(host, "p\u00e4ss\\word"))));
+            // With and without the optional sign-in methods (left out entirely when there are none).
+            for (const std::vector<std::string>& methods :
+                 {std::vector<std::string>{}, std::vector<std::string>{"publickey", "password"}}) {
+                HostRecord host = sampleHost(nombre);
+                host.fields.metodosAuth = methods;
+                std::string text;
+                JsonWriter out(text);
+                JsonShapes::conexion(out, host, "p\u00e4ss\\word");
+                QCOMPARE(QByteArray::fromStdString(text),
+                         QByteArray::fromStdString(libraryDump(JsonShapes::conexion(host, "p\u00e4ss\\word"))));
+                QCOMPARE(text.find("metodosAuth") != std::string::npos, !methods.empty());
+            }
         }
     }
 

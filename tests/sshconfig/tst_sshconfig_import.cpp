@@ -9,9 +9,10 @@
 #include "providers/SshConfigImport.h"
 #include "services/HostLocalSettings.h"
 
-#include "../session/SessionTestKit.h"
 #include "../hosts/HostsBackend.h"
+#include "../session/SessionTestKit.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 
@@ -133,6 +134,9 @@ void TestSshConfigImport::importAddsOnlyWhatIsNewAndKeepsEdits()
         // The backend takes a host without a password.
         QCOMPARE(made[QStringLiteral("password")].toString(), QString());
         QCOMPARE(made[QStringLiteral("img")].toString(), SshConfigImport::kDefaultIcon);
+        // Keys first, then whatever the server asks in a dialog; never an empty password.
+        QCOMPARE(made[QStringLiteral("metodosAuth")].toArray(),
+                 (QJsonArray{QStringLiteral("publickey"), QStringLiteral("keyboard-interactive")}));
         // The key path stays on this machine, under the new host's id.
         QCOMPARE(HostLocalSettings::load(made[QStringLiteral("_id")].toString()).keyFile, want.keyFile);
     }

@@ -1,5 +1,7 @@
 #include "platform/ssh/SshConnection.h"
 
+#include "platform/ssh/AuthPromptAnswer.h"
+#include "platform/ssh/AuthPromptAsker.h"
 #include "platform/ssh/HostKeyAnswer.h"
 #include "platform/ssh/HostKeyAsker.h"
 #include "platform/ssh/SshLog.h"
@@ -50,13 +52,15 @@ template <typename T> QFuture<T> failedFuture(const SshError& error)
 
 SshConnection::SshConnection(SshConnectionParams params, QObject* parent)
     : QObject(parent), m_params(std::move(params)), m_socket(std::make_shared<SshSocket>()),
-      m_answer(std::make_shared<HostKeyAnswer>()), m_transfersCancelledBelow(std::make_shared<std::atomic<quint64>>(0))
+      m_answer(std::make_shared<HostKeyAnswer>()), m_authAnswer(std::make_shared<AuthPromptAnswer>()),
+      m_transfersCancelledBelow(std::make_shared<std::atomic<quint64>>(0))
 {
     auto* thread = new QThread;
     thread->setObjectName(QStringLiteral("ssh %1").arg(m_params.host));
-    m_worker = new SshWorker(m_params, m_socket, m_answer, m_transfersCancelledBelow);
+    m_worker = new SshWorker(m_params, m_socket, m_answer, m_authAnswer, m_transfersCancelledBelow);
     m_worker->moveToThread(thread);
     auto* asker = new HostKeyAsker(m_params.hostKeyPrompt, m_answer);
+    auto* authAsker = new AuthPromptAsker(m_params.authPrompt, m_authAnswer);
 
     connect(
         thread, &QThread::started, thread, [] { SshLog::installForThisThread(); }, Qt::DirectConnection);
@@ -65,9 +69,14 @@ SshConnection::SshConnection(SshConnectionParams params, QObject* parent)
         thread, &QThread::finished, thread, [] { workerEnded(); }, Qt::DirectConnection);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, asker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, authAsker, &QObject::deleteLater);
 
     connect(m_worker, &SshWorker::hostKeyQuestion, asker, &HostKeyAsker::ask);
     connect(m_worker, &SshWorker::hostKeyChanged, asker, &HostKeyAsker::warnChanged);
+    connect(m_worker, &SshWorker::passphraseQuestion, authAsker, &AuthPromptAsker::askPassphrase);
+    connect(m_worker, &SshWorker::passphraseWorked, authAsker, &AuthPromptAsker::passphraseWorked);
+    connect(m_worker, &SshWorker::passphraseFailed, authAsker, &AuthPromptAsker::passphraseFailed);
+    connect(m_worker, &SshWorker::keyboardInteractiveQuestion, authAsker, &AuthPromptAsker::askKeyboardInteractive);
     connect(m_worker, &SshWorker::tcpConnected, this, &SshConnection::tcpConnected);
     connect(m_worker, &SshWorker::transferProgress, this, &SshConnection::transferProgress);
     connect(m_worker, &SshWorker::shellOutput, this, [this](const QByteArray& chunk) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 
+class AuthPromptAnswer;
 class HostKeyAnswer;
 class SshSocket;
 class SshWorker;
@@ -21,7 +22,7 @@ class SshWorker;
 // with a context object (`.then(this, ...)`) run on the UI thread.
 //
 // No explicit connect is needed: the first operation connects (TCP, key exchange, host-key
-// check against known_hosts, password) and opens the SFTP channel when it needs it. A failure to
+// check against known_hosts, sign-in) and opens the SFTP channel when it needs it. A failure to
 // connect fails every operation queued after it with the same text. So the file browser's
 // "connect, do one thing, close" is:
 //
@@ -100,6 +101,7 @@ private:
     SshConnectionParams m_params;
     std::shared_ptr<SshSocket> m_socket;
     std::shared_ptr<HostKeyAnswer> m_answer;
+    std::shared_ptr<AuthPromptAnswer> m_authAnswer;
     std::shared_ptr<std::atomic<quint64>> m_transfersCancelledBelow;
     quint64 m_nextTransfer = 0;
     SshWorker* m_worker = nullptr; // null once close() has been posted

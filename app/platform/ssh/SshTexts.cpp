@@ -161,3 +161,93 @@ QString SshTexts::sftpRequestFailed(const QString& what, const QString& path, in
     }
     return QStringLiteral("%1 %2: %3").arg(what, path, reason);
 }
+
+QString SshTexts::authenticationFailedWith(const QString& user, const QString& host, const QStringList& accepted,
+                                           const QStringList& tried, const QStringList& notes)
+{
+    const QString acceptedText = accepted.isEmpty()
+                                     ? QStringLiteral("el servidor no indica qué métodos acepta")
+                                     : QStringLiteral("el servidor acepta %1").arg(accepted.join(QStringLiteral(", ")));
+    const QString triedText = tried.isEmpty()
+                                  ? QStringLiteral("no se probó ningún método de los elegidos para este servidor")
+                                  : QStringLiteral("se probó: %1").arg(tried.join(QStringLiteral(", ")));
+    QString text = QStringLiteral("Autenticación fallida para %1@%2: %3; %4").arg(user, host, acceptedText, triedText);
+    if (!notes.isEmpty()) {
+        text += QStringLiteral(". ") + notes.join(QLatin1Char(' '));
+    }
+    return text;
+}
+
+QString SshTexts::triedAgentKeys(int count)
+{
+    return QStringLiteral("clave del agente (%1)").arg(count);
+}
+
+QString SshTexts::triedKeyFile()
+{
+    return QStringLiteral("archivo de clave");
+}
+
+QString SshTexts::triedCertificate()
+{
+    return QStringLiteral("certificado");
+}
+
+QString SshTexts::triedKeyboardInteractive()
+{
+    return QStringLiteral("keyboard-interactive");
+}
+
+QString SshTexts::triedPassword()
+{
+    return QStringLiteral("contraseña");
+}
+
+QString SshTexts::keyFileTooOpen(const QString& path, int mode)
+{
+    return QStringLiteral("La clave privada %1 está DESPROTEGIDA: sus permisos %2 son demasiado abiertos. Una clave "
+                          "privada no debe ser accesible para otros usuarios; se ha ignorado. Corríjalo con "
+                          "«chmod 600 %1».")
+        .arg(path)
+        .arg(mode, 4, 8, QLatin1Char('0'));
+}
+
+QString SshTexts::keyFileUnreadable(const QString& path, const QString& reason)
+{
+    return QStringLiteral("No se pudo usar la clave %1: %2.").arg(path, reason);
+}
+
+QString SshTexts::keyNeedsPassphraseNoPrompt(const QString& path)
+{
+    return QStringLiteral("La clave %1 está cifrada y no hay a quién pedir su frase de paso: se ha omitido.").arg(path);
+}
+
+QString SshTexts::passphraseCancelled(const QString& path)
+{
+    return QStringLiteral("No se dio la frase de paso de la clave %1.").arg(path);
+}
+
+QString SshTexts::passphraseWrong(const QString& path, int attempts)
+{
+    return QStringLiteral("La frase de paso de la clave %1 no es correcta (%2 intentos).").arg(path).arg(attempts);
+}
+
+QString SshTexts::agentUnusable(const QString& socket, const QString& reason)
+{
+    return QStringLiteral("No se pudo usar el agente SSH en %1: %2.").arg(socket, reason);
+}
+
+QString SshTexts::agentHasNoKeys(const QString& socket)
+{
+    return QStringLiteral("El agente SSH en %1 no tiene claves.").arg(socket);
+}
+
+QString SshTexts::keyboardInteractiveCancelled()
+{
+    return QStringLiteral("No se respondieron las preguntas del servidor.");
+}
+
+QString SshTexts::noPasswordGiven()
+{
+    return QStringLiteral("No hay contraseña guardada para este servidor.");
+}

@@ -3,6 +3,7 @@
 #include "platform/ssh/HostKeyInfo.h"
 
 #include <QString>
+#include <QStringList>
 
 // The failure texts of the SSH layer, in one place so the wording stays consistent. They reach
 // the user inside the notices of the screens ("Error al ...: " + text), hence Spanish.
@@ -30,4 +31,25 @@ public:
     // "<what> <path>: <reason>" for a failed SFTP request, the reason taken from the status code.
     static QString sftpRequestFailed(const QString& what, const QString& path, int sftpStatus,
                                      const QString& sessionError);
+    // --- sign-in with keys, the agent and keyboard-interactive ---
+    // When the password alone is not what the host uses: which methods the server accepts, what
+    // was tried, then why a key could not be used (each note a sentence).
+    static QString authenticationFailedWith(const QString& user, const QString& host, const QStringList& accepted,
+                                            const QStringList& tried, const QStringList& notes);
+    // What was tried, as authenticationFailedWith lists it.
+    static QString triedAgentKeys(int count);
+    static QString triedKeyFile();
+    static QString triedCertificate();
+    static QString triedKeyboardInteractive();
+    static QString triedPassword();
+    // ssh's advice for a private key that group or others may read (mode as in 0644).
+    static QString keyFileTooOpen(const QString& path, int mode);
+    static QString keyFileUnreadable(const QString& path, const QString& reason);
+    static QString keyNeedsPassphraseNoPrompt(const QString& path);
+    static QString passphraseCancelled(const QString& path);
+    static QString passphraseWrong(const QString& path, int attempts);
+    static QString agentUnusable(const QString& socket, const QString& reason);
+    static QString agentHasNoKeys(const QString& socket);
+    static QString keyboardInteractiveCancelled();
+    static QString noPasswordGiven();
 };

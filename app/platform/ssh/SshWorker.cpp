@@ -1,9 +1,11 @@
 #include "platform/ssh/SshWorker.h"
 
+#include "platform/ssh/AuthPromptAnswer.h"
 #include "platform/ssh/HostKeyAnswer.h"
 #include "platform/ssh/KnownHostsFile.h"
 #include "platform/ssh/SftpClient.h"
 #include "platform/ssh/SshAlgorithms.h"
+#include "platform/ssh/SshAuthenticator.h"
 #include "platform/ssh/SshLog.h"
 #include "platform/ssh/SshShell.h"
 #include "platform/ssh/SshSocket.h"
@@ -30,10 +32,10 @@ void setOption(ssh_session session, ssh_options_e option, const void* value, con
 } // namespace
 
 SshWorker::SshWorker(SshConnectionParams params, std::shared_ptr<SshSocket> socket,
-                     std::shared_ptr<HostKeyAnswer> answer,
+                     std::shared_ptr<HostKeyAnswer> answer, std::shared_ptr<AuthPromptAnswer> authAnswer,
                      std::shared_ptr<std::atomic<quint64>> transfersCancelledBelow)
     : m_params(std::move(params)), m_socket(std::move(socket)), m_answer(std::move(answer)),
-      m_transfersCancelledBelow(std::move(transfersCancelledBelow))
+      m_authAnswer(std::move(authAnswer)), m_transfersCancelledBelow(std::move(transfersCancelledBelow))
 {
 }
 
@@ -154,6 +156,7 @@ void SshWorker::configure(ssh_session session)
     setOption(session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null", "global known_hosts");
     setOption(session, SSH_OPTIONS_KEY_EXCHANGE, SshAlgorithms::kKeyExchange, "kex");
     setOption(session, SSH_OPTIONS_HOSTKEYS, SshAlgorithms::kHostKeys, "hostkeys");
+    setOption(session, SSH_OPTIONS_PUBLICKEY_ACCEPTED_TYPES, SshAlgorithms::kPublicKeys, "pubkey types");
     setOption(session, SSH_OPTIONS_CIPHERS_C_S, SshAlgorithms::kCiphers, "ciphers");
     setOption(session, SSH_OPTIONS_CIPHERS_S_C, SshAlgorithms::kCiphers, "ciphers");
     setOption(session, SSH_OPTIONS_HMAC_C_S, SshAlgorithms::kMacs, "macs");
@@ -207,16 +210,23 @@ void SshWorker::verifyHostKey()
 
 void SshWorker::authenticate()
 {
-    const int rc = ssh_userauth_password(m_session.get(), nullptr, m_params.password.toUtf8().constData());
-    if (rc == SSH_AUTH_SUCCESS) {
-        return;
-    }
-    if (rc == SSH_AUTH_ERROR) {
-        throw SshError(
-            SshTexts::handshakeFailed(m_params.host, m_params.port, QString::fromUtf8(ssh_get_error(m_session.get()))),
-            SshError::Kind::Handshake);
-    }
-    throw SshError(SshTexts::authenticationFailed(m_params.user, m_params.host), SshError::Kind::Authentication);
+    SshAuthenticator::Questions questions;
+    questions.passphrase = [this](const PassphraseRequest& request) {
+        m_authAnswer->reset();
+        Q_EMIT passphraseQuestion(request);
+        return m_authAnswer->waitForPassphrase(*m_socket);
+    };
+    questions.passphraseWorked = [this](const PassphraseRequest& request, const QString& passphrase, bool keep) {
+        Q_EMIT passphraseWorked(request, passphrase, keep);
+    };
+    questions.passphraseFailed = [this](const PassphraseRequest& request) { Q_EMIT passphraseFailed(request); };
+    questions.keyboardInteractive = [this](const KeyboardInteractiveRequest& request) {
+        m_authAnswer->reset();
+        Q_EMIT keyboardInteractiveQuestion(request);
+        return m_authAnswer->waitForKeyboardInteractive(*m_socket);
+    };
+    questions.aborted = [this] { return aborted(); };
+    SshAuthenticator(m_session.get(), m_params, std::move(questions)).authenticate();
 }
 
 void SshWorker::sendKeepAlive()

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class AuthPromptAnswer;
 class HostKeyAnswer;
 class QTimer;
 class SftpClient;
@@ -31,6 +32,7 @@ class SshWorker : public QObject {
     Q_OBJECT
 public:
     SshWorker(SshConnectionParams params, std::shared_ptr<SshSocket> socket, std::shared_ptr<HostKeyAnswer> answer,
+              std::shared_ptr<AuthPromptAnswer> authAnswer,
               std::shared_ptr<std::atomic<quint64>> transfersCancelledBelow);
     ~SshWorker() override;
 
@@ -61,7 +63,7 @@ public:
         promise.finish();
     }
 
-    // TCP, key exchange, host-key check, password. Does nothing once connected.
+    // TCP, key exchange, host-key check, sign-in. Does nothing once connected.
     void ensureConnected();
     void openShell(int cols, int rows);
     void writeShell(const QByteArray& data);
@@ -87,6 +89,11 @@ Q_SIGNALS:
     void tcpConnected();
     void hostKeyQuestion(const HostKeyInfo& info);
     void hostKeyChanged(const HostKeyInfo& info);
+    // Sign-in questions for the AuthPrompt; the answer comes back through AuthPromptAnswer.
+    void passphraseQuestion(const PassphraseRequest& request);
+    void passphraseWorked(const PassphraseRequest& request, const QString& passphrase, bool keep);
+    void passphraseFailed(const PassphraseRequest& request);
+    void keyboardInteractiveQuestion(const KeyboardInteractiveRequest& request);
     void shellOutput(const QByteArray& chunk);
     void shellFinished(const QString& reason);
     void transferProgress(qint64 done, qint64 total);
@@ -109,6 +116,7 @@ private:
     SshConnectionParams m_params;
     std::shared_ptr<SshSocket> m_socket;
     std::shared_ptr<HostKeyAnswer> m_answer;
+    std::shared_ptr<AuthPromptAnswer> m_authAnswer;
     std::shared_ptr<std::atomic<quint64>> m_transfersCancelledBelow;
     SessionPtr m_session;
     std::unique_ptr<SftpClient> m_sftp;

@@ -10,6 +10,7 @@
 #include "ui/inputs/CustomInputs.h"
 #include "ui/labels/CustomLabels.h"
 #include "ui/layouts/BoxShadow.h"
+#include "ui/modals/HostSignInFields.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/IconFont.h"
 #include "ui/views/PasswordToggle.h"
@@ -40,7 +41,10 @@ constexpr char32_t glyphUser = 0xF007;
 constexpr char32_t glyphLock = 0xF023;
 constexpr char32_t glyphXmark = 0xF00D;
 
-int index(ConexionModal::Field field) { return static_cast<int>(field); }
+int index(ConexionModal::Field field)
+{
+    return static_cast<int>(field);
+}
 
 } // namespace
 
@@ -87,6 +91,9 @@ ConexionModal::ConexionModal(sshConexionProvider& catalogue, const AuthProvider&
     m_fields[index(Field::Password)]->setTrailingWidget(m_eye);
     connect(m_eye, &QToolButton::clicked, this, [this] { setPasswordVisible(!m_passwordVisible); });
     setPasswordVisible(false);
+
+    m_signIn = new HostSignInFields(edit ? host : std::nullopt);
+    column->addWidget(m_signIn);
 
     m_save = new CustomFilledButton(QStringLiteral("Guardar"));
     m_save->setOnPressed([this] { save(); });
@@ -150,9 +157,8 @@ QWidget* ConexionModal::buildHeader()
     }
     // A record may name an icon we do not ship; then nothing is chosen until the user picks one.
     m_iconSelector->setCurrentIndex(int(iconPaths().indexOf(m_img)));
-    connect(m_iconSelector, &QComboBox::activated, this, [this](int chosen) {
-        m_img = m_iconSelector->itemData(chosen).toString();
-    });
+    connect(m_iconSelector, &QComboBox::activated, this,
+            [this](int chosen) { m_img = m_iconSelector->itemData(chosen).toString(); });
 
     m_closeButton = new QToolButton(header);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
@@ -176,9 +182,8 @@ CustomInputField* ConexionModal::addField(Field which, const QString& label, con
     auto* input = new CustomInputField(CustomInputs::loginInputDecoration(hint, icon, label));
     input->setText(initial);
     m_values[index(which)] = initial;
-    connect(input, &CustomInputField::textChanged, this, [this, which](const QString& text) {
-        m_values[index(which)] = text;
-    });
+    connect(input, &CustomInputField::textChanged, this,
+            [this, which](const QString& text) { m_values[index(which)] = text; });
     m_fields[index(which)] = input;
     return input;
 }
@@ -208,6 +213,10 @@ void ConexionModal::save()
         NotificationsService::showSnackbarError(QStringLiteral("El puerto debe ser un número"));
         return;
     }
+    if (const QString problem = m_signIn->problem(); !problem.isEmpty()) {
+        NotificationsService::showSnackbarError(problem);
+        return;
+    }
 
     const QString nombre = value(Field::Nombre);
     const QString direccionip = value(Field::Direccionip);
@@ -217,10 +226,12 @@ void ConexionModal::save()
     QString done;
     if (!m_id) {
         m_owner = m_auth.user() ? m_auth.user()->_id : QString();
-        saving = m_catalogue.postConexion(nombre, usuario, m_owner, direccionip, port, password, m_img);
+        saving = m_catalogue.postConexion(nombre, usuario, m_owner, direccionip, port, password, m_img,
+                                          m_signIn->metodosAuth(), m_signIn->localSettings());
         done = QStringLiteral("Creado Exitosamente!");
     } else {
-        saving = m_catalogue.actualizarConexion(nombre, usuario, *m_id, direccionip, password, port, m_owner, m_img);
+        saving = m_catalogue.actualizarConexion(nombre, usuario, *m_id, direccionip, password, port, m_owner, m_img,
+                                                m_signIn->metodosAuth(), m_signIn->localSettings());
         done = QStringLiteral("Actualizado Exitosamente!");
     }
 
@@ -246,4 +257,3 @@ QRect ConexionModal::panelRect() const
     const int w = width() >= wideFromWidth ? panelWidth : width();
     return QRect(width() - w, 0, w, height());
 }
-

@@ -10,6 +10,7 @@
 class AuthProvider;
 class CustomFilledButton;
 class CustomInputField;
+class HostSignInFields;
 class PasswordToggle;
 class QComboBox;
 class QToolButton;
@@ -52,6 +53,7 @@ public:
     QToolButton* closeButton() const { return m_closeButton; }
     PasswordToggle* eyeButton() const { return m_eye; }
     CustomFilledButton* saveButton() const { return m_save; }
+    HostSignInFields* signInFields() const { return m_signIn; }
 
     void save();
     QRect panelRect() const override;
@@ -76,4 +78,5 @@ private:
     QToolButton* m_closeButton = nullptr;
     PasswordToggle* m_eye = nullptr;
     CustomFilledButton* m_save = nullptr;
+    HostSignInFields* m_signIn = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/dots/ThreeBounceIndicator.h"
 #include "providers/AuthProvider.h"
+#include "providers/HostSignIn.h"
 #include "providers/SftpTransfers.h"
 #include "providers/sshConexionProvider.h"
 #include "ui/theme/Fonts.h"
@@ -51,8 +52,8 @@ const QColor grey(0x9E, 0x9E, 0x9E);
 
 SftpView::SftpView(const QString& direccionip, qint64 port, const QString& usuario, const QString& password,
                    std::function<void()> onExit, sshConexionProvider* catalogue, const AuthProvider* auth,
-                   QWidget* parent)
-    : QWidget(parent), m_browser(new SftpBrowser(direccionip, port, usuario, password, this)),
+                   QWidget* parent, const SshAuthConfig& signIn)
+    : QWidget(parent), m_browser(new SftpBrowser(direccionip, port, usuario, password, this, signIn)),
       m_onExit(std::move(onExit)), m_catalogue(catalogue), m_auth(auth)
 {
     buildUi();
@@ -369,7 +370,7 @@ void SftpView::_mostrarListaConexiones(const QString& sourcePath)
         *m_catalogue, *m_auth,
         [this, sourcePath](const Conexiones& host) {
             m_browser->transfers()->transferFileBetweenServers(sourcePath, host.direccionip, host.usuario,
-                                                               host.password, host.port);
+                                                               host.password, host.port, HostSignIn::configFor(host));
         },
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -31,10 +31,11 @@ public:
     static constexpr int longPressMs = 500;
     static constexpr int dividerIndent = 72;
 
-    // `catalogue` and `auth` may be null (no transfer destinations then).
+    // `catalogue` and `auth` may be null (no transfer destinations then). `signIn`: how the
+    // browser's connections sign in (the password alone by default).
     SftpView(const QString& direccionip, qint64 port, const QString& usuario, const QString& password,
              std::function<void()> onExit, sshConexionProvider* catalogue = nullptr, const AuthProvider* auth = nullptr,
-             QWidget* parent = nullptr);
+             QWidget* parent = nullptr, const SshAuthConfig& signIn = {});
     ~SftpView() override;
 
     SftpBrowser* session() const { return m_browser; }

@@ -4,6 +4,7 @@
 #include "models/Conexiones.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
+#include "providers/HostSignIn.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/NavigationService.h"
@@ -74,7 +75,9 @@ void TerminalViewPage::startConnection()
                   });
                   // The record this request brought, not the catalogue's latest one: two tabs
                   // loading at once would otherwise both connect to whichever answer came last.
-                  m_session->initTerminal(host.direccionip, host.password, host.port, host.usuario)
+                  m_session
+                      ->initTerminal(host.direccionip, host.password, host.port, host.usuario,
+                                     HostSignIn::configFor(host))
                       .then(this, [this] { redraw(); })
                       .onFailed(this, [this] {
                           // The session has shown the notice and put the hosts page on top already.

@@ -1,6 +1,7 @@
 #include "ui/views/VisorHostView.h"
 
 #include "providers/AuthProvider.h"
+#include "providers/HostSignIn.h"
 #include "providers/sshConexionProvider.h"
 #include "ui/cards/HostCard.h"
 #include "ui/views/SftpView.h"
@@ -95,6 +96,14 @@ void VisorHostView::redraw()
         m_browser = nullptr;
     }
     if (browse && !m_browser) {
+        // The chosen host's record, for its sign-in; a host gone from the list meanwhile still
+        // has what this machine keeps for it.
+        Conexiones chosen;
+        chosen._id = *m_id;
+        for (const Conexiones& host : m_catalogue.conexiones()) {
+            if (host._id == *m_id)
+                chosen = host;
+        }
         m_browser = new SftpView(
             m_direccionip.value_or(QString()), m_port.value_or(22), m_usuario.value_or(QString()),
             m_password.value_or(QString()),
@@ -102,7 +111,7 @@ void VisorHostView::redraw()
                 m_showBrowser = false;
                 redraw();
             },
-            &m_catalogue, &m_auth);
+            &m_catalogue, &m_auth, nullptr, HostSignIn::configFor(chosen));
         m_stack->addWidget(m_browser);
     }
     if (browse)
