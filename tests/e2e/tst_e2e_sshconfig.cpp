@@ -1,11 +1,15 @@
 // The import of hosts from ~/.ssh/config through the window: the user's configuration (in the
 // journey's own HOME) listed in the dialog, two aliases ticked and imported as host cards, and
-// the same two shown as imported when the dialog opens again.
+// the same two shown as imported when the dialog opens again; and an imported alias of a server
+// that takes its IdentityFile only, whose terminal opens with that key.
 
 #include "BackendProcess.h"
 #include "JourneyKit.h"
 #include "RunningProgram.h"
+#include "SshTestServer.h"
 #include "UserSteps.h"
+
+#include "platform/terminalview/TerminalView.h"
 
 #include "ui/cards/HostCard.h"
 #include "ui/modals/SshConfigImportModal.h"
@@ -14,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 
 using namespace Journey;
 using namespace UserSteps;
@@ -43,6 +49,15 @@ bool writeUserConfig()
                                                               "    HostName 10.1.2.3\n"
                                                               "    User lab\n"
                                                               "    ProxyJump alpha\n");
+}
+
+// A throw-away ed25519 pair without a passphrase, the private half for its owner only.
+bool makeKeyPair(const QString& path)
+{
+    QProcess keygen;
+    keygen.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                                QStringLiteral("-N"), QString(), QStringLiteral("-f"), path});
+    return keygen.waitForFinished(30000) && keygen.exitStatus() == QProcess::NormalExit && keygen.exitCode() == 0;
 }
 
 QCheckBox* aliasBox(QWidget* dialog, const QString& alias)
@@ -75,6 +90,7 @@ class TestE2eSshConfig : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void importTwoAliasesThenSeeThemImported();
+    void importedAliasSignsInWithItsIdentityFile();
 };
 
 void TestE2eSshConfig::importTwoAliasesThenSeeThemImported()
@@ -136,6 +152,71 @@ void TestE2eSshConfig::importTwoAliasesThenSeeThemImported()
             .isEmpty();
     })));
     QCOMPARE(visibleWidgets<HostCard>().size(), 2);
+}
+
+void TestE2eSshConfig::importedAliasSignsInWithItsIdentityFile()
+{
+    // The user's key where ssh keeps keys, and a server that lets in that key and nothing else.
+    // The server reads the authorised key as the test user: that file lives in a folder open to
+    // it, the users' own homes are left alone.
+    const QString keyFile = QDir::homePath() + QStringLiteral("/.ssh/id_lab");
+    QVERIFY(QDir().mkpath(QFileInfo(keyFile).path()));
+    QVERIFY(makeKeyPair(keyFile));
+    QTemporaryDir keys;
+    QVERIFY(keys.isValid());
+    const auto readableByAll =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(keys.path(), readableByAll | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                   QFileDevice::ExeOther));
+    const QString authorized = keys.filePath(QStringLiteral("authorized_keys"));
+    QVERIFY(QFile::copy(keyFile + QStringLiteral(".pub"), authorized));
+    QVERIFY(QFile::setPermissions(authorized, readableByAll));
+    SshTestServer::Options options;
+    options.configLines = {QStringLiteral("PubkeyAuthentication yes"), QStringLiteral("PasswordAuthentication no"),
+                           QStringLiteral("KbdInteractiveAuthentication no"),
+                           QStringLiteral("AuthorizedKeysFile ") + authorized, QStringLiteral("StrictModes no")};
+    QString problem;
+    const std::unique_ptr<SshTestServer> sshd =
+        SshTestServer::startPrivate(QStringLiteral("sshconfig-key"), options, &problem);
+    QVERIFY2(sshd, qPrintable(problem));
+    QVERIFY(
+        writeFile(QDir::homePath() + QStringLiteral("/.ssh/config"), QStringLiteral("Host lab\n"
+                                                                                    "    HostName %1\n"
+                                                                                    "    Port %2\n"
+                                                                                    "    User %3\n"
+                                                                                    "    IdentityFile ~/.ssh/id_lab\n")
+                                                                         .arg(sshd->host())
+                                                                         .arg(sshd->port())
+                                                                         .arg(sshd->user())
+                                                                         .toUtf8()));
+
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Lucas")))));
+
+    QWidget* dialog = openImport();
+    QVERIFY(dialog);
+    QCheckBox* lab = aliasBox(dialog, QStringLiteral("lab"));
+    QVERIFY(lab);
+    click(lab, QPoint(8, lab->height() / 2));
+    QAbstractButton* importButton = waitForButton(QStringLiteral("Importar"), dialog);
+    QVERIFY(importButton);
+    const int mark = program.noticeMark();
+    click(importButton);
+    JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Importado Exitosamente!"), mark)));
+    HostCard* card = waitForHostCard(QStringLiteral("lab"));
+    QVERIFY(card);
+
+    // Nothing typed but the import: the terminal signs in with the configured key.
+    const qint64 logMark = sshd->logSize();
+    TerminalView* terminal = openTerminal(card);
+    JOURNEY_STEP(QVERIFY(terminal));
+    typeLine(terminal, QStringLiteral("echo importado-$((6*7))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("importado-42"))));
+    const QByteArray log = sshd->logSince(logMark);
+    QVERIFY2(log.contains("Accepted publickey for " + sshd->user().toUtf8()), log.constData());
 }
 
 QTEST_MAIN(TestE2eSshConfig)
