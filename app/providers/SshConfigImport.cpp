@@ -61,14 +61,6 @@ bool isInCatalogue(const SshConfigHost& host, const QList<Conexiones>& catalogue
     });
 }
 
-QList<SshConfigCandidate> candidates(const QList<SshConfigHost>& found, const QList<Conexiones>& catalogue)
-{
-    QList<SshConfigCandidate> offered;
-    for (const SshConfigHost& host : found)
-        offered.append({host, isInCatalogue(host, catalogue)});
-    return offered;
-}
-
 Conexiones recordFor(const SshConfigHost& host, const QString& owner)
 {
     Conexiones record;

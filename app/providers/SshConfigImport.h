@@ -2,7 +2,6 @@
 
 #include "models/Conexiones.h"
 #include "platform/ssh/SshConfigHost.h"
-#include "providers/SshConfigCandidate.h"
 
 #include <QFuture>
 #include <QList>
@@ -28,8 +27,8 @@ inline const QString kDefaultIcon = QStringLiteral("assets/icons/server.svg");
 // The hosts of the config file of the user running the program ($HOME/.ssh/config).
 QList<SshConfigHost> userHosts();
 
+// Whether the catalogue has the alias already (by the rule above).
 bool isInCatalogue(const SshConfigHost& host, const QList<Conexiones>& catalogue);
-QList<SshConfigCandidate> candidates(const QList<SshConfigHost>& found, const QList<Conexiones>& catalogue);
 
 // The catalogue record an alias becomes (password empty, the default icon).
 Conexiones recordFor(const SshConfigHost& host, const QString& owner);

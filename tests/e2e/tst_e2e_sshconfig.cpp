@@ -75,6 +75,15 @@ bool shownAsImported(QCheckBox* box)
     });
 }
 
+bool dialogClosed()
+{
+    return waitUntil(QStringLiteral("the import dialog closed"), [] {
+        return visibleWidgets<QWidget>(
+                   [](QWidget* w) { return w->objectName() == QLatin1String("sshConfigImportModal"); })
+            .isEmpty();
+    });
+}
+
 QWidget* openImport()
 {
     QAbstractButton* button = waitForButton(QStringLiteral("Importar de ~/.ssh/config"));
@@ -125,7 +134,7 @@ void TestE2eSshConfig::importTwoAliasesThenSeeThemImported()
     QWidget* page = waitForPage(QStringLiteral("DashboardView"));
     JOURNEY_STEP(QVERIFY(waitForHostCard(QStringLiteral("alpha"), page)));
     JOURNEY_STEP(QVERIFY(waitForHostCard(QStringLiteral("gamma"), page)));
-    QVERIFY(neverShown(QStringLiteral("sshConfigImportModal"), 0));
+    JOURNEY_STEP(QVERIFY(dialogClosed()));
     QCOMPARE(visibleWidgets<HostCard>().size(), 2);
     QVERIFY(program.errorsSince(mark).isEmpty());
 
@@ -146,11 +155,7 @@ void TestE2eSshConfig::importTwoAliasesThenSeeThemImported()
     QAbstractButton* cancel = waitForButton(QStringLiteral("Cancelar"), dialog);
     QVERIFY(cancel);
     click(cancel);
-    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the dialog closed"), [] {
-        return visibleWidgets<QWidget>(
-                   [](QWidget* w) { return w->objectName() == QLatin1String("sshConfigImportModal"); })
-            .isEmpty();
-    })));
+    JOURNEY_STEP(QVERIFY(dialogClosed()));
     QCOMPARE(visibleWidgets<HostCard>().size(), 2);
 }
 

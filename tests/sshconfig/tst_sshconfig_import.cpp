@@ -94,9 +94,9 @@ void TestSshConfigImport::importAddsOnlyWhatIsNewAndKeepsEdits()
     QVERIFY(HostsBackend::waitFor(catalogue.getconexionesHost(m_backend.userId())));
 
     QStringList offered;
-    for (const SshConfigCandidate& candidate : SshConfigImport::candidates(m_fixture, catalogue.conexiones())) {
-        if (!candidate.alreadyImported)
-            offered << candidate.host.alias;
+    for (const SshConfigHost& host : m_fixture) {
+        if (!SshConfigImport::isInCatalogue(host, catalogue.conexiones()))
+            offered << host.alias;
     }
     QCOMPARE(offered, (QStringList{QStringLiteral("app"), QStringLiteral("cache"), QStringLiteral("bastion"),
                                    QStringLiteral("web-alias"), QStringLiteral("gateway"), QStringLiteral("pc"),

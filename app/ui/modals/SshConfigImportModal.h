@@ -1,6 +1,6 @@
 #pragma once
 
-#include "providers/SshConfigCandidate.h"
+#include "platform/ssh/SshConfigHost.h"
 #include "ui/views/RoundedDialog.h"
 
 #include <QList>
