@@ -3,6 +3,8 @@
 #include "platform/ssh/SshConnection.h"
 #include "providers/AppState.h"
 #include "providers/TerminalProvider.h"
+#include "services/LocalStorage.h"
+#include "ui/modals/AuthDialogPrompt.h"
 #include "ui/modals/HostKeyDialogPrompt.h"
 #include "ui/MyApp.h"
 
@@ -11,16 +13,20 @@
 
 AppComposition::AppComposition()
 {
-    // Every connection (terminal, file browser, transfer) starts from these defaults, so this one
-    // question serves them all.
+    // Every connection (terminal, file browser, transfer) starts from these defaults, so these
+    // questions serve them all.
     auto prompt = std::make_shared<HostKeyDialogPrompt>();
+    auto authPrompt =
+        std::make_shared<AuthDialogPrompt>(SecretPassphraseStore(QString::fromLatin1(LocalStorage::kSecretService)));
     SshConnectionParams defaults = TerminalProvider::sshDefaults();
     defaults.hostKeyPrompt = prompt;
+    defaults.authPrompt = authPrompt;
     TerminalProvider::setSshDefaults(std::move(defaults));
 
     m_state = std::make_unique<AppState>();
     m_window = std::make_unique<MyApp>(*m_state);
     prompt->setWindow(m_window.get());
+    authPrompt->setWindow(m_window.get());
 }
 
 AppComposition::~AppComposition()
@@ -36,5 +42,6 @@ AppComposition::~AppComposition()
 
     SshConnectionParams defaults = TerminalProvider::sshDefaults();
     defaults.hostKeyPrompt.reset();
+    defaults.authPrompt.reset();
     TerminalProvider::setSshDefaults(std::move(defaults));
 }

@@ -3,8 +3,10 @@
 #include "platform/ssh/AuthPrompt.h"
 
 #include <QList>
+#include <QPromise>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // Answers sign-in questions from a script, as a user at the dialogs would, and keeps what it
@@ -14,6 +16,8 @@ public:
     // One entry per passphrase question, in order; nullopt (or running out) cancels.
     QList<std::optional<QString>> passphrases;
     bool keep = false;
+    // Leaves every passphrase question unanswered, as a dialog nobody attends to.
+    bool neverAnswer = false;
     // One list of answers per keyboard-interactive round with prompts; running out cancels.
     QList<QStringList> rounds;
 
@@ -27,6 +31,11 @@ public:
     {
         const qsizetype i = passphraseRequests.size();
         passphraseRequests.append(request);
+        if (neverAnswer) {
+            m_unanswered.append(std::make_shared<QPromise<PassphraseAnswer>>());
+            m_unanswered.last()->start();
+            return m_unanswered.last()->future();
+        }
         PassphraseAnswer answer;
         if (i < passphrases.size() && passphrases.at(i)) {
             answer = PassphraseAnswer{true, *passphrases.at(i), keep};
@@ -49,4 +58,7 @@ public:
         }
         return QtFuture::makeReadyFuture(answer);
     }
+
+private:
+    QList<std::shared_ptr<QPromise<PassphraseAnswer>>> m_unanswered;
 };

@@ -89,9 +89,11 @@ private Q_SLOTS:
     void keyFileSignsIn();
     void encryptedKeyAsksForItsPassphrase_data();
     void encryptedKeyAsksForItsPassphrase();
+    void abortEndsAnUnansweredQuestion();
     void keyReadableByOthersIsRefused();
     void agentKeysAreEachOfferedOnce_data();
     void agentKeysAreEachOfferedOnce();
+    void keyFileTheAgentHoldsNeedsNoPassphrase();
     void passwordOnlyHostOffersNoAgentKey();
     void certificateSignsIn();
     void keyboardInteractiveRounds_data();
@@ -358,6 +360,29 @@ void TestSshSignin::encryptedKeyAsksForItsPassphrase()
              qPrintable(unasked));
 }
 
+void TestSshSignin::abortEndsAnUnansweredQuestion()
+{
+    const QString key =
+        makeKey(QStringLiteral("id_unanswered"), QStringLiteral("ed25519"), {}, QStringLiteral("never typed"));
+    authorize({key});
+    const auto server = keyServer(QStringLiteral("unanswered"));
+    QVERIFY(server);
+    auto prompt = std::make_shared<TestAuthPrompt>();
+    prompt->neverAnswer = true;
+    SshConnectionParams params = paramsFor(*server, path(QStringLiteral("known_hosts_unanswered")), acceptingPrompt());
+    params.auth = keyFileOnly(key);
+    params.authPrompt = prompt;
+    auto ssh = std::make_unique<SshConnection>(params);
+    const QFuture<void> connected = ssh->connectToHost();
+    QTRY_COMPARE_WITH_TIMEOUT(prompt->passphraseRequests.size(), 1, 30000);
+    QVERIFY(!connected.isFinished());
+    // The worker waits on the question; closing the connection's handle must not leave it there.
+    ssh.reset();
+    QVERIFY(finishes(connected, 20000));
+    QCOMPARE(failureText(connected), SshTexts::cancelled());
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 15000);
+}
+
 void TestSshSignin::keyReadableByOthersIsRefused()
 {
     const QString key = makeKey(QStringLiteral("id_open"), QStringLiteral("ed25519"));
@@ -448,6 +473,36 @@ void TestSshSignin::agentKeysAreEachOfferedOnce()
         QVERIFY2(offersOf(*server, fingerprintOf(keys[name] + QStringLiteral(".pub"))) == 1,
                  qPrintable(name + QLatin1Char('\n') + QString::fromUtf8(server->logSince(0).right(4000))));
     }
+}
+
+void TestSshSignin::keyFileTheAgentHoldsNeedsNoPassphrase()
+{
+    // The encrypted key file alone (no ".pub"), and the same key unlocked in the agent.
+    const QString key = makeKey(QStringLiteral("id_held"), QStringLiteral("ed25519"), {}, QStringLiteral("held"));
+    QVERIFY(QFile::remove(key + QStringLiteral(".pub")));
+    const QString unlocked = path(QStringLiteral("id_held_unlocked"));
+    QFile::remove(unlocked);
+    QVERIFY(QFile::copy(key, unlocked));
+    QCOMPARE(run(QStringLiteral("ssh-keygen"),
+                 {QStringLiteral("-q"), QStringLiteral("-p"), QStringLiteral("-P"), QStringLiteral("held"),
+                  QStringLiteral("-N"), QString(), QStringLiteral("-f"), unlocked}),
+             QString());
+    authorize({makeKey(QStringLiteral("id_held_other"), QStringLiteral("ed25519"))});
+    const QString socket = startAgent({unlocked});
+    QVERIFY(!socket.isEmpty());
+    const auto server = keyServer(QStringLiteral("held"));
+    QVERIFY(server);
+    auto prompt = std::make_shared<TestAuthPrompt>();
+    SshAuthConfig auth = keyFileOnly(key);
+    auth.useAgent = true;
+    auth.agentSocket = socket;
+    const QString failure = signIn(*server, auth, prompt);
+    QVERIFY2(failure.contains(QStringLiteral("se probó: clave del agente (1)")) &&
+                 !failure.contains(SshTexts::triedKeyFile()),
+             qPrintable(failure));
+    // The agent had offered it: no passphrase asked, and the server heard of the key once.
+    QVERIFY(prompt->passphraseRequests.isEmpty());
+    QCOMPARE(offersOf(*server, fingerprintOf(unlocked)), 1);
 }
 
 void TestSshSignin::passwordOnlyHostOffersNoAgentKey()

@@ -52,6 +52,11 @@ KeyPtr KeyFile::publicPart() const
     if (QFileInfo::exists(pub) && ssh_pki_import_pubkey_file(QFile::encodeName(pub).constData(), &key) == SSH_OK) {
         return KeyPtr(key);
     }
+    // A key in OpenSSH's format carries its public half in clear, even when encrypted (libssh
+    // reads it from there); a PEM key does not.
+    if (ssh_pki_import_pubkey_file(QFile::encodeName(m_path).constData(), &key) == SSH_OK) {
+        return KeyPtr(key);
+    }
     return nullptr;
 }
 

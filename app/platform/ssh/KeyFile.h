@@ -20,7 +20,8 @@ public:
     QString refusal() const;
 
     // What is offered to the server, when known without opening the private key: the certificate,
-    // else the ".pub" beside the key. Null when neither is there (or readable).
+    // else the ".pub" beside the key, else the public half inside an OpenSSH-format key. Null for
+    // a PEM key alone.
     KeyPtr publicPart() const;
 
     struct Opened {

@@ -531,3 +531,80 @@ quint64 SftpClient::readAll(const QString& path, const CancelCheck& cancelled, c
     qCInfo(lcSsh) << "download of" << size << "bytes from" << path << "in" << clock.elapsed() << "ms";
     return size;
 }
+
+QString SftpClient::homeFolder()
+{
+    char* resolved = sftp_canonicalize_path(m_sftp.get(), ".");
+    if (!resolved) {
+        fail(QStringLiteral("No se pudo leer la carpeta personal"), QStringLiteral("."));
+    }
+    const LibsshCharPtr owner(resolved);
+    return QString::fromUtf8(resolved);
+}
+
+SftpPathInfo SftpClient::statPath(const QString& path)
+{
+    const SftpAttributesPtr attributes(sftp_stat(m_sftp.get(), remote(path).constData()));
+    SftpPathInfo info;
+    if (!attributes) {
+        if (sftp_get_error(m_sftp.get()) == SSH_FX_NO_SUCH_FILE) {
+            return info;
+        }
+        fail(QStringLiteral("No se pudo consultar"), path);
+    }
+    info.exists = true;
+    info.isDirectory = attributes->type == SSH_FILEXFER_TYPE_DIRECTORY;
+    info.isRegularFile = attributes->type == SSH_FILEXFER_TYPE_REGULAR;
+    info.permissions = attributes->permissions & 07777;
+    info.size = attributes->size;
+    return info;
+}
+
+void SftpClient::makeDirectory(const QString& path, quint32 permissions)
+{
+    if (sftp_mkdir(m_sftp.get(), remote(path).constData(), permissions) != SSH_OK) {
+        fail(QStringLiteral("No se pudo crear la carpeta"), path);
+    }
+}
+
+QByteArray SftpClient::readSmallFile(const QString& path, qint64 maxBytes)
+{
+    const SftpFilePtr file(sftp_open(m_sftp.get(), remote(path).constData(), O_RDONLY, 0));
+    if (!file) {
+        fail(QStringLiteral("No se pudo abrir"), path);
+    }
+    QByteArray content;
+    char buffer[16 * 1024];
+    while (true) {
+        const ssize_t n = sftp_read(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            fail(QStringLiteral("No se pudo leer"), path);
+        }
+        if (n == 0) {
+            return content;
+        }
+        if (content.size() + n > maxBytes) {
+            throw SshError(
+                QStringLiteral("El archivo %1 es demasiado grande (más de %2 bytes)").arg(path).arg(maxBytes),
+                SshError::Kind::Sftp);
+        }
+        content.append(buffer, n);
+    }
+}
+
+void SftpClient::appendToFile(const QString& path, const QByteArray& data, AppendTarget target, quint32 permissions)
+{
+    const int flags = O_WRONLY | O_APPEND | (target == AppendTarget::NewFile ? O_CREAT | O_EXCL : 0);
+    const SftpFilePtr file(sftp_open(m_sftp.get(), remote(path).constData(), flags, permissions));
+    if (!file) {
+        fail(QStringLiteral("No se pudo abrir"), path);
+    }
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = sftp_write(file.get(), data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n <= 0) {
+            fail(QStringLiteral("No se pudo escribir"), path);
+        }
+        done += n;
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ssh/SftpEntry.h"
+#include "platform/ssh/SftpPathInfo.h"
 #include "platform/ssh/SshHandles.h"
 
 #include <QByteArray>
@@ -51,6 +52,22 @@ public:
 
     // The hidden name an upload to `path` writes to before it takes the final name.
     static QString stagingPathFor(const QString& path, const QString& unique);
+
+    // Small requests for files such as ~/.ssh/authorized_keys, where the mode matters.
+    //
+    // The folder the server starts in (the user's home on OpenSSH), as an absolute path.
+    QString homeFolder();
+    // Links followed; a missing path gives `exists == false`, other failures throw.
+    SftpPathInfo statPath(const QString& path);
+    // A new folder with these permission bits (the server's umask may take some away).
+    void makeDirectory(const QString& path, quint32 permissions);
+    // The whole file, refused when it holds more than `maxBytes`.
+    QByteArray readSmallFile(const QString& path, qint64 maxBytes);
+    enum class AppendTarget { ExistingFile, NewFile };
+    // Adds `data` at the end of the file. The server opens it in append mode, so whatever the
+    // file held stays as it was even when the write fails half-way. NewFile creates it with
+    // `permissions` and fails if it exists meanwhile.
+    void appendToFile(const QString& path, const QByteArray& data, AppendTarget target, quint32 permissions = 0600);
 
 private:
     [[noreturn]] void fail(const QString& what, const QString& path) const;

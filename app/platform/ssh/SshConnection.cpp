@@ -246,3 +246,8 @@ bool SshConnection::waitForAllWorkers(int timeoutMs)
     std::unique_lock lock(g_workersMutex);
     return g_workersChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_workers == 0; });
 }
+
+QFuture<bool> SshConnection::addAuthorizedKey(const QString& publicKeyLine)
+{
+    return post<bool>([publicKeyLine](SshWorker& w) { return w.addAuthorizedKey(publicKeyLine); });
+}

@@ -85,6 +85,11 @@ public:
     // For the end of the program: waits until every worker thread has ended.
     static bool waitForAllWorkers(int timeoutMs);
 
+    // Appends the public key line ("ssh-ed25519 AAAA... comment") to the signed-in user's
+    // ~/.ssh/authorized_keys over SFTP, creating the folder (0700) and the file (0600) when
+    // missing. Yields true when added, false when the file already listed that key.
+    QFuture<bool> addAuthorizedKey(const QString& publicKeyLine);
+
 Q_SIGNALS:
     // The TCP connection is up; key exchange and authentication follow.
     void tcpConnected();

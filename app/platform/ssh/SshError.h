@@ -12,7 +12,7 @@ public:
         Network,        // host name not found, TCP connection refused or unreachable
         Handshake,      // the SSH protocol failed before authentication (key exchange, ...)
         HostKey,        // host key changed, of another type, refused, or known_hosts unusable
-        Authentication, // user name or password refused
+        Authentication, // no sign-in method (password, key, answers) was accepted
         Channel,        // the server refused a shell or the SFTP channel
         Sftp,           // an SFTP request failed (no such file, permission denied, ...)
         LocalFile,      // a local file could not be read

@@ -3,6 +3,7 @@
 #include "platform/ssh/AuthPromptAnswer.h"
 #include "platform/ssh/HostKeyAnswer.h"
 #include "platform/ssh/KnownHostsFile.h"
+#include "platform/ssh/SftpAuthorizedKeys.h"
 #include "platform/ssh/SftpClient.h"
 #include "platform/ssh/SshAlgorithms.h"
 #include "platform/ssh/SshAuthenticator.h"
@@ -448,4 +449,9 @@ void SshWorker::shutdown()
         qCInfo(lcSsh).noquote() << "connection to" << m_params.host << "closed";
     }
     thread()->quit();
+}
+
+bool SshWorker::addAuthorizedKey(const QString& publicKeyLine)
+{
+    return SftpAuthorizedKeys::add(sftp(), publicKeyLine) == SftpAuthorizedKeys::Outcome::Added;
 }

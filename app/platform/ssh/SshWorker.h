@@ -85,6 +85,10 @@ public:
     // the thread.
     void shutdown();
 
+    // Adds a public key to the signed-in user's ~/.ssh/authorized_keys (SftpAuthorizedKeys):
+    // true when added, false when the file already had it.
+    bool addAuthorizedKey(const QString& publicKeyLine);
+
 Q_SIGNALS:
     void tcpConnected();
     void hostKeyQuestion(const HostKeyInfo& info);

@@ -1,15 +1,20 @@
 #include "ui/cards/HostCard.h"
 
+#include "providers/KeySetup.h"
 #include "ui/labels/ElidedLabel.h"
 #include "ui/labels/MyTextSample.h"
 #include "ui/modals/ConexionModal.h"
 #include "ui/modals/DeleteHostDialog.h"
+#include "ui/modals/KeySetupDialog.h"
 #include "ui/theme/AppColors.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +27,7 @@ namespace {
 // Glyphs of the solid icon font for the two actions.
 constexpr char32_t penToSquare = 0xF044; // the outlined pencil
 constexpr char32_t circleXmark = 0xF057; // cancel
+constexpr char32_t keyGlyph = 0xF084;
 constexpr int actionIconSize = 24;
 
 QColor editColor() { return QColor(0x75, 0x75, 0x75); }
@@ -163,4 +169,38 @@ void HostCard::openEditor()
 void HostCard::confirmDelete()
 {
     DeleteHostDialog::confirm(window(), m_catalogue, m_host._id, m_host.owner);
+}
+
+void HostCard::offerKeySetup()
+{
+    m_offersKeySetup = KeySetup::canSetUp(m_host);
+}
+
+QMenu* HostCard::menu() const
+{
+    return m_menu.data();
+}
+
+void HostCard::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_offersKeySetup) {
+        QFrame::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_menu)
+        m_menu->deleteLater();
+    m_menu = new QMenu(this);
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu->setFont(Fonts::poppins(14));
+    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px 0 10px; }"
+                                         "QMenu::icon { padding-left: 10px; }"));
+    QAction* keySetup = m_menu->addAction(IconFont::icon(keyGlyph, editColor()), keySetupText());
+    connect(keySetup, &QAction::triggered, this, &HostCard::openKeySetup);
+    m_menu->popup(event->globalPos());
+}
+
+void HostCard::openKeySetup()
+{
+    KeySetupDialog::open(window(), m_catalogue, m_host);
 }

@@ -3,11 +3,13 @@
 #include "models/Conexiones.h"
 
 #include <QFrame>
+#include <QPointer>
 
 #include <functional>
 
 class AuthProvider;
 class QLabel;
+class QMenu;
 class QToolButton;
 class sshConexionProvider;
 
@@ -33,6 +35,14 @@ public:
 
     QToolButton* editButton() const { return m_editButton; }
     QToolButton* deleteButton() const { return m_deleteButton; }
+    // Gives the card a menu on the right button (or the menu key) with "Configurar clave SSH",
+    // when the host signs in with its password and not with a key yet. The hosts page offers it;
+    // the pickers of the file page do not. The card's own look stays as it is.
+    void offerKeySetup();
+    bool offersKeySetup() const { return m_offersKeySetup; }
+    // The open menu, or null.
+    QMenu* menu() const;
+    static QString keySetupText() { return QStringLiteral("Configurar clave SSH"); }
 
     // The host icon, `img` drawn at `size` in `color`. An unknown path gives a transparent
     // square, so a bad record still lays out like the others.
@@ -46,11 +56,13 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void setHovered(bool hovered);
     void openEditor();
     void confirmDelete();
+    void openKeySetup();
 
     Conexiones m_host;
     sshConexionProvider& m_catalogue;
@@ -58,5 +70,7 @@ private:
     std::function<void()> m_onOpen;
     QToolButton* m_editButton;
     QToolButton* m_deleteButton;
+    QPointer<QMenu> m_menu;
+    bool m_offersKeySetup = false;
     bool m_hovered = false;
 };

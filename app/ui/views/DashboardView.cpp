@@ -9,11 +9,12 @@
 #include "ui/cards/WhiteCard.h"
 #include "ui/labels/CustomLabels.h"
 #include "ui/modals/ConexionModal.h"
+#include "ui/modals/SshConfigImportModal.h"
 #include "ui/theme/IconFont.h"
 #include "ui/theme/WindowWidthWatcher.h"
 #include "ui/views/CenteredFlowLayout.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -41,10 +42,13 @@ DashboardView::DashboardView(sshConexionProvider& catalogue, AuthProvider& auth,
     contentColumn->setSpacing(20);
     m_newHost = new CustomIconButton(QStringLiteral("Nuevo Host"), FaGlyph::plus, content);
     m_newHost->setOnPressed([this] { ConexionModal::open(window(), m_catalogue, m_auth); });
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(m_newHost);
-    buttonRow->addStretch();
-    contentColumn->addLayout(buttonRow);
+    m_import = new CustomIconButton(QStringLiteral("Importar de ~/.ssh/config"), FaGlyph::server, content);
+    m_import->setOnPressed([this] { SshConfigImportModal::open(window(), m_catalogue, m_auth); });
+    m_buttonRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_buttonRow->addWidget(m_newHost);
+    m_buttonRow->addWidget(m_import);
+    m_buttonRow->addStretch();
+    contentColumn->addLayout(m_buttonRow);
 
     m_cardArea = new QWidget(content);
     m_flow = new CenteredFlowLayout(m_cardArea, cardGap);
@@ -71,6 +75,16 @@ void DashboardView::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);
     loadHosts();
+}
+
+void DashboardView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    // The two page actions side by side while both fit the card, one under the other otherwise.
+    const QMargins page = m_page->layout()->contentsMargins();
+    const int room = viewport()->width() - page.left() - page.right() - 2 * WhiteCard::padding;
+    const int both = m_newHost->sizeHint().width() + m_buttonRow->spacing() + m_import->sizeHint().width();
+    m_buttonRow->setDirection(room >= both ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void DashboardView::loadHosts()
@@ -121,6 +135,7 @@ void DashboardView::redraw()
     for (const Conexiones& host : m_catalogue.conexiones()) {
         auto* card = new HostCard(
             host, m_catalogue, m_auth, [this, host] { openHost(m_catalogue, host); }, m_cardArea);
+        card->offerKeySetup();
         m_flow->addWidget(card);
         m_cards.append(card);
     }

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 
 class AuthProvider;
+class QBoxLayout;
 class CenteredFlowLayout;
 class CustomIconButton;
 class HostCard;
@@ -32,6 +33,7 @@ public:
     static void openHost(sshConexionProvider& catalogue, const Conexiones& host);
 
     CustomIconButton* newHostButton() const { return m_newHost; }
+    CustomIconButton* importButton() const { return m_import; }
     const QList<HostCard*>& cards() const { return m_cards; }
     WhiteCard* card() const { return m_card; }
     // The margin kept around the page for the current window width.
@@ -39,6 +41,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void redraw();
@@ -50,6 +53,9 @@ private:
     QWidget* m_page;
     WhiteCard* m_card;
     CustomIconButton* m_newHost;
+    // Opens the ~/.ssh/config import.
+    CustomIconButton* m_import;
+    QBoxLayout* m_buttonRow;
     QWidget* m_cardArea;
     CenteredFlowLayout* m_flow;
     QList<HostCard*> m_cards;
