@@ -1,6 +1,7 @@
 // The file browser and a copy between servers signing in with a key, against an sshd of the
 // test's own that takes nothing but the test's key: the browser's own connections list with it,
-// the copy's destination is reached with it, and without it both are refused.
+// the copy's destination is reached with it, and without it both are refused. The copies land in
+// the home of an account of this test's own, so no other test's folders are touched.
 
 #include "platform/ssh/SshConnection.h"
 #include "providers/SftpBrowser.h"
@@ -68,9 +69,17 @@ void TestSftpKeys::initTestCase()
     options.configLines = {QStringLiteral("PubkeyAuthentication yes"), QStringLiteral("PasswordAuthentication no"),
                            QStringLiteral("KbdInteractiveAuthentication no"),
                            QStringLiteral("AuthorizedKeysFile ") + authorized, QStringLiteral("StrictModes no")};
+    // The server's second account is this test's own (the fixture script makes it when missing).
+    const QByteArray sharedUser2 = qgetenv("SSH_TEST_USER2");
+    qputenv("SSH_TEST_USER2", "sshdesk_keys_copy");
     QString problem;
     m_keyServer = SshTestServer::startPrivate(QStringLiteral("sftp-keys"), options, &problem);
+    if (sharedUser2.isEmpty())
+        qunsetenv("SSH_TEST_USER2");
+    else
+        qputenv("SSH_TEST_USER2", sharedUser2);
     QVERIFY2(m_keyServer, qPrintable(problem));
+    QCOMPARE(m_keyServer->user2(), QStringLiteral("sshdesk_keys_copy"));
 
     SshConnectionParams defaults;
     defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
@@ -130,9 +139,9 @@ void TestSftpKeys::copyReachesAKeyOnlyDestination_data()
 void TestSftpKeys::copyReachesAKeyOnlyDestination()
 {
     QFETCH(bool, withKey);
-    // From the fixture's server (the password, as ever) to the key-only one, the same account.
+    // From the fixture's server (the password, as ever) to the key-only one, as the test's account.
     const SshTestServer& source = SshTestServer::shared();
-    const QString copy = SshTestServer::homeOf(m_keyServer->user()) + QStringLiteral("/quelvarDownload/os-release");
+    const QString copy = SshTestServer::homeOf(m_keyServer->user2()) + QStringLiteral("/quelvarDownload/os-release");
     QFile::remove(copy);
     SftpBrowser browser(source.host(), source.port(), source.user(), source.password());
     browser.initSFTP(QStringLiteral("/etc"));
@@ -141,7 +150,7 @@ void TestSftpKeys::copyReachesAKeyOnlyDestination()
     m_notices.notices.clear();
 
     browser.transfers()->transferFileBetweenServers(QStringLiteral("/etc/os-release"), m_keyServer->host(),
-                                                    m_keyServer->user(), m_keyServer->password(), m_keyServer->port(),
+                                                    m_keyServer->user2(), m_keyServer->password2(), m_keyServer->port(),
                                                     withKey ? keyOnly() : SshAuthConfig{});
     QVERIFY(settle(browser));
     QCOMPARE(m_notices.notices.size(), 1);
