@@ -802,7 +802,8 @@ void TestHostsPage::editorKeepsSignInWhereItBelongs()
     QTest::mouseClick(signIn->chooseKeyButton(), Qt::LeftButton);
     QCOMPARE(signIn->keyFileField()->text(), keyPath);
     QTest::keyClicks(signIn->agentSocketField()->lineEdit(), QStringLiteral("/run/user/1000/agente.sock"));
-    QTest::mouseClick(modal->saveButton(), Qt::LeftButton);
+    // Enter in a sign-in field saves, as in the editor's other fields.
+    QTest::keyClick(signIn->agentSocketField()->lineEdit(), Qt::Key_Return);
     QVERIFY(HostsBackend::waitUntil([&] { return modal.isNull(); }));
     QVERIFY(waitForCards(page, 1));
     QJsonObject host = m_backend.hostsOnServer().first().toObject();

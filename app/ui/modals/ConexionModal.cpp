@@ -97,6 +97,9 @@ ConexionModal::ConexionModal(sshConexionProvider& catalogue, const AuthProvider&
 
     m_signIn = new HostSignInFields(edit ? host : std::nullopt);
     column->addWidget(m_signIn);
+    // Enter saves from the sign-in fields too, as from every other field of the editor.
+    for (CustomInputField* input : {m_signIn->keyFileField(), m_signIn->agentSocketField()})
+        connect(input, &CustomInputField::returnPressed, this, &ConexionModal::save);
 
     m_save = new CustomFilledButton(QStringLiteral("Guardar"));
     m_save->setOnPressed([this] { save(); });
