@@ -21,6 +21,7 @@
 #include "SshTestServer.h"
 #include "ThrowAwayUser.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -289,6 +290,8 @@ void TestHostsKeySetup::theDialogWaitsForTheSetUpAndStaysAfterAFailure()
     QPointer<KeySetupDialog> dialog = KeySetupDialog::open(&window, *m_catalogue, host);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QVERIFY(!dialog->progressLabel()->isVisible());
+    // It opens with the keys in its one field.
+    QCOMPARE(QApplication::focusWidget(), dialog->passphraseField()->lineEdit());
 
     // Enter in the passphrase field confirms; while the set-up works nothing closes the dialog.
     QTest::keyClicks(dialog->passphraseField()->lineEdit(), QStringLiteral("secreta"));

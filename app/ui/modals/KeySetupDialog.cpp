@@ -62,6 +62,8 @@ KeySetupDialog::KeySetupDialog(sshConexionProvider& catalogue, Conexiones host, 
     m_passphrase->lineEdit()->setFont(Fonts::poppins(16));
     m_passphrase->setMinimumWidth(360);
     contentLayout()->addWidget(m_passphrase);
+    // The one field opens with the keys, as every dialog's first field does.
+    m_passphrase->lineEdit()->setFocus();
 
     m_dots = new ThreeBounceIndicator(18, AppColors::accentBlue(), this);
     m_progress = new QLabel(this);
