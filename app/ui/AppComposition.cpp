@@ -2,6 +2,7 @@
 
 #include "platform/ssh/SshConnection.h"
 #include "providers/AppState.h"
+#include "providers/AuthProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/LocalStorage.h"
 #include "ui/modals/AuthDialogPrompt.h"
@@ -24,6 +25,15 @@ AppComposition::AppComposition()
     TerminalProvider::setSshDefaults(std::move(defaults));
 
     m_state = std::make_unique<AppState>();
+    // Passphrases remembered for a signed-in session end with it, whoever signs in next.
+    AuthProvider& auth = m_state->authProvider();
+    std::weak_ptr<AuthDialogPrompt> remembering = authPrompt;
+    QObject::connect(&auth, &AuthProvider::changed, &auth, [&auth, remembering] {
+        if (auth.authStatus() == AuthStatus::authenticated)
+            return;
+        if (auto asking = remembering.lock())
+            asking->forgetRemembered();
+    });
     m_window = std::make_unique<MyApp>(*m_state);
     prompt->setWindow(m_window.get());
     authPrompt->setWindow(m_window.get());

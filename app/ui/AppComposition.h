@@ -7,8 +7,9 @@ class MyApp;
 
 // Everything the running program is made of once start-up has passed: the shared state, the
 // window on top of it, and the window's answers to questions that lower layers ask (an unknown
-// SSH host key, a key's passphrase, a server's keyboard-interactive questions). main() builds
-// exactly one; the end-to-end tests build the same one, so what they drive is what users run.
+// SSH host key, a key's passphrase, a server's keyboard-interactive questions), which forget the
+// passphrases of a signed-in session when it ends. main() builds exactly one; the end-to-end tests build the same one,
+// so what they drive is what users run.
 //
 // Destroying it closes the window first, then the state, then waits for the SSH worker threads
 // so none of them outlives the libraries it uses.

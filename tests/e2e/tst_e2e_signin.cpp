@@ -3,7 +3,8 @@
 // the user ticks it, and not asked again in the next run), a mistyped passphrase and then the
 // right one, and a server that asks through keyboard-interactive for the password and then a
 // one-time code, each round answered in the dialog. Nothing typed in a dialog reaches a log or a
-// file. The file page's connections use the kept passphrase as the terminal's do.
+// file. The file page's connections use the kept passphrase as the terminal's do, and one typed
+// without keeping it serves them for the rest of the signed-in session.
 
 #include "BackendProcess.h"
 #include "FilePageSteps.h"
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScopeGuard>
 
 using namespace Journey;
 using namespace UserSteps;
@@ -312,7 +315,8 @@ void TestE2eSignIn::wrongPassphraseThenTheRightOne()
     QVERIFY2(backend.start(), qPrintable(backend.errorString()));
     RunningProgram program(backend.baseUrl());
     QVERIFY(program.start());
-    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Diego")))));
+    const Account diego = newAccount(QStringLiteral("Diego"));
+    JOURNEY_STEP(QVERIFY(registerAccount(diego)));
     HostCard* card = addHost(program, {QStringLiteral("reintento"), server.host(), server.port(), server.user(), {}},
                              SignIn{.publicKey = true, .keyFile = keyOnly.keyFile});
     QVERIFY(card);
@@ -338,6 +342,55 @@ void TestE2eSignIn::wrongPassphraseThenTheRightOne()
     QVERIFY(terminal);
     typeLine(terminal, QStringLiteral("echo preguntada-$((6*7))"));
     JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("preguntada-42"))));
+
+    // Typed once in this session: the file page, which opens a connection for every listing,
+    // lists the host and enters a folder without asking again.
+    const QString folder = QStringLiteral("carpeta-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString remoteFolder = SshTestServer::homeOf(server.user()) + QLatin1Char('/') + folder;
+    const auto removeFolder = qScopeGuard([&] { QDir(remoteFolder).removeRecursively(); });
+    QVERIFY(QDir().mkpath(remoteFolder));
+    QFile inside(remoteFolder + QStringLiteral("/dentro.txt"));
+    QVERIFY(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    QVERIFY(SshTestServer::giveTo(remoteFolder, server.user()));
+    {
+        auto passphraseQuestions = cancelAnyPassphraseQuestion();
+        JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
+        VisorHostView* pane = FilePageSteps::paneAt(0);
+        QVERIFY(pane);
+        SftpView* browser = FilePageSteps::openInPane(pane, QStringLiteral("reintento"));
+        JOURNEY_STEP(QVERIFY(browser));
+        JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the folder listed"),
+                                       [&] { return FilePageSteps::listed(browser).contains(folder); })));
+        const QPoint row = FilePageSteps::rowCentre(browser, folder);
+        QVERIFY(!row.isNull());
+        click(browser->list()->viewport(), row);
+        JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("inside the folder"), [&] {
+            return browser->currentPath() == QStringLiteral(".//") + folder &&
+                   FilePageSteps::listed(browser).contains(QStringLiteral("dentro.txt"));
+        })));
+        QVERIFY2(!passphraseQuestions->answered(), qPrintable(passphraseQuestions->seenText()));
+        QVERIFY2(!FilePageSteps::listed(browser).contains(folder),
+                 qPrintable(FilePageSteps::listed(browser).join(QLatin1Char(' '))));
+    }
+
+    // A new session after signing out (the open tab's question confirmed) and in again asks once more.
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Cerrar sesión"))));
+    QWidget* liveTabs = waitForNamed(QStringLiteral("signOutWithSessionsDialog"));
+    QVERIFY(liveTabs);
+    auto* confirm = liveTabs->findChild<QAbstractButton*>(QStringLiteral("signOutConfirm"));
+    QVERIFY(confirm);
+    click(confirm);
+    JOURNEY_STEP(QVERIFY(waitForPage(QStringLiteral("LoginView"))));
+    JOURNEY_STEP(QVERIFY(signIn(program, backend, diego)));
+    HostCard* signedInAgain = waitForHostCard(QStringLiteral("reintento"));
+    QVERIFY(signedInAgain);
+    doubleClick(signedInAgain);
+    JOURNEY_STEP(QVERIFY(answerPassphrase(keyOnly.keyFile, address, false, passphrase, false)));
+    terminal = waitForLiveTerminal();
+    QVERIFY(terminal);
+    typeLine(terminal, QStringLiteral("echo nueva-sesion-$((6*7))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(terminal, QStringLiteral("nueva-sesion-42"))));
     program.end();
     QCOMPARE(placesHolding(passphrase, machineRoots(program)), QStringList());
     QCOMPARE(placesHolding(mistyped, machineRoots(program)), QStringList());

@@ -1,8 +1,9 @@
 // The window's sign-in questions: the passphrase dialog and the keyboard-interactive dialog, what
 // they say and how they answer, how several connections asking at once are served (one dialog at
-// a time, the same key asked once, rounds never shared), and keeping a passphrase. Run twice: with
-// no D-Bus at all (nothing can be kept, and the dialog says so) and through
-// tests/common/with-secret-service.sh against a real Secret Service (kept, then asked no more).
+// a time, the same key asked once, rounds never shared), keeping a passphrase, and remembering one
+// not kept for the signed-in session. Run twice: with no D-Bus at all (nothing can be kept, and the
+// dialog says so) and through tests/common/with-secret-service.sh against a real Secret Service
+// (kept, then asked no more).
 #include "platform/securestore/SecretPassphraseStore.h"
 #include "ui/inputs/CustomInputField.h"
 #include "ui/modals/AuthDialogPrompt.h"
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void passphraseQuestionNamesTheKeyAndAnswers();
     void retryAfterAWrongPassphraseSaysSo();
     void keptPassphraseIsNotAskedAgainUntilItFails();
+    void passphraseNotKeptServesTheSession_data();
+    void passphraseNotKeptServesTheSession();
     void roundShowsEveryPromptInOneDialog_data();
     void roundShowsEveryPromptInOneDialog();
     void roundWithNothingToAskNeedsNoDialog();
@@ -246,18 +249,12 @@ void TestAuthDialogs::keptPassphraseIsNotAskedAgainUntilItFails()
     else
         QCOMPARE(keptNow(), std::optional<QString>());
 
-    // The next sign-in with that key of that host: answered without a dialog where it is kept.
-    QFuture<PassphraseAnswer> second = prompt->askPassphrase(request);
-    if (m_secretService) {
-        const PassphraseAnswer fromStore = resultOf(second);
-        QVERIFY(fromStore.given);
-        QCOMPARE(fromStore.passphrase, QStringLiteral("kept secret"));
-        QVERIFY(openDialogs().isEmpty());
-    } else {
-        QVERIFY(shownDialog());
-        click(shownDialog(), "passphraseCancel");
-        QVERIFY(!resultOf(second).given);
-    }
+    // The next sign-in with that key of that host: answered without a dialog, from the store where
+    // it is kept and otherwise from this session's memory.
+    const PassphraseAnswer second = resultOf(prompt->askPassphrase(request));
+    QVERIFY(second.given);
+    QCOMPARE(second.passphrase, QStringLiteral("kept secret"));
+    QVERIFY(openDialogs().isEmpty());
 
     // Another host using the same key file has nothing kept.
     QFuture<PassphraseAnswer> otherHost = prompt->askPassphrase(passphraseRequest(QStringLiteral("host-other")));
@@ -282,6 +279,73 @@ void TestAuthDialogs::keptPassphraseIsNotAskedAgainUntilItFails()
     QVERIFY(shownDialog());
     click(shownDialog(), "passphraseCancel");
     QVERIFY(!resultOf(fourth).given);
+}
+
+void TestAuthDialogs::passphraseNotKeptServesTheSession_data()
+{
+    QTest::addColumn<QByteArray>("end"); // what ends the remembering
+    QTest::newRow("it stops opening the key") << QByteArray("failed");
+    QTest::newRow("sign-out") << QByteArray("signOut");
+    QTest::newRow("the program ends") << QByteArray("programEnds");
+}
+
+void TestAuthDialogs::passphraseNotKeptServesTheSession()
+{
+    QFETCH(QByteArray, end);
+    auto prompt = newPrompt();
+    const PassphraseRequest request = passphraseRequest(QStringLiteral("host-session-") + QString::fromLatin1(end));
+    QFuture<PassphraseAnswer> first = prompt->askPassphrase(request);
+    QDialog* dialog = shownDialog();
+    QVERIFY(dialog);
+    QTest::keyClicks(passphraseEdit(dialog), QStringLiteral("session secret"));
+    click(dialog, "passphraseAccept");
+    const PassphraseAnswer answered = resultOf(first);
+    QVERIFY(answered.given);
+    QVERIFY(!answered.keep);
+    prompt->passphraseWorked(request, answered.passphrase, answered.keep);
+    QTRY_VERIFY(openDialogs().isEmpty());
+
+    // The file page's next connection or another tab of the host: no dialog, and nothing went
+    // into the secret store.
+    const PassphraseAnswer again = resultOf(prompt->askPassphrase(request));
+    QVERIFY(again.given);
+    QCOMPARE(again.passphrase, QStringLiteral("session secret"));
+    QVERIFY(!again.keep);
+    QVERIFY(openDialogs().isEmpty());
+    QCOMPARE(resultOf(SecretPassphraseStore(kService).find(request.hostId, request.keyFile)), std::optional<QString>());
+    // Another host using the same key file was never answered.
+    QFuture<PassphraseAnswer> otherHost = prompt->askPassphrase(passphraseRequest(QStringLiteral("host-elsewhere")));
+    QVERIFY(shownDialog());
+    click(shownDialog(), "passphraseCancel");
+    QVERIFY(!resultOf(otherHost).given);
+
+    if (end == "failed") {
+        // The key's passphrase was changed: the retry says only that it was wrong, as nothing was kept.
+        prompt->passphraseFailed(request);
+        PassphraseRequest retry = request;
+        retry.attempt = 1;
+        QFuture<PassphraseAnswer> asked = prompt->askPassphrase(retry);
+        QDialog* retried = shownDialog();
+        QVERIFY(retried);
+        QVERIFY2(allText(retried).contains(PassphraseDialog::wrongText()), qPrintable(allText(retried)));
+        QVERIFY2(!allText(retried).contains(PassphraseDialog::keptFailedText()), qPrintable(allText(retried)));
+        click(retried, "passphraseCancel");
+        QVERIFY(!resultOf(asked).given);
+    } else if (end == "signOut") {
+        prompt->forgetRemembered();
+    } else {
+        prompt.reset();
+        prompt = newPrompt();
+    }
+
+    // The next sign-in with that key asks again.
+    QFuture<PassphraseAnswer> next = prompt->askPassphrase(request);
+    QDialog* asked = shownDialog();
+    QVERIFY(asked);
+    QVERIFY2(!allText(asked).contains(PassphraseDialog::wrongText()), qPrintable(allText(asked)));
+    QTest::keyClicks(passphraseEdit(asked), QStringLiteral("new secret"));
+    click(asked, "passphraseAccept");
+    QCOMPARE(resultOf(next).passphrase, QStringLiteral("new secret"));
 }
 
 void TestAuthDialogs::roundShowsEveryPromptInOneDialog_data()

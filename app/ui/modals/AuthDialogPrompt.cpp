@@ -43,8 +43,13 @@ QFuture<PassphraseAnswer> AuthDialogPrompt::askPassphrase(const PassphraseReques
 {
     auto promise = startedPromise<PassphraseAnswer>();
     QFuture<PassphraseAnswer> future = promise->future();
-    if (request.attempt == 0)
+    if (request.attempt == 0) {
         m_answeredFromStore.remove(SecretPassphraseStore::keyOf(request.hostId, request.keyFile));
+        if (std::optional<QString> remembered = m_remembered.find(request.hostId, request.keyFile)) {
+            settle(promise, PassphraseAnswer{true, std::move(*remembered), false});
+            return future;
+        }
+    }
     if (request.attempt > 0 || request.hostId.isEmpty() || !m_store.isAvailable()) {
         queuePassphrase(request, std::move(promise));
         return future;
@@ -69,14 +74,22 @@ QFuture<PassphraseAnswer> AuthDialogPrompt::askPassphrase(const PassphraseReques
 
 void AuthDialogPrompt::passphraseWorked(const PassphraseRequest& request, const QString& passphrase, bool keep)
 {
-    if (keep && !request.hostId.isEmpty())
+    if (request.hostId.isEmpty())
+        return;
+    // What the secret store keeps is answered from there, so that one failing says it was kept.
+    if (keep && m_store.isAvailable()) {
         m_store.keep(request.hostId, request.keyFile, passphrase);
+        m_remembered.forget(request.hostId, request.keyFile);
+    } else if (!m_answeredFromStore.contains(SecretPassphraseStore::keyOf(request.hostId, request.keyFile))) {
+        m_remembered.remember(request.hostId, request.keyFile, passphrase);
+    }
 }
 
 void AuthDialogPrompt::passphraseFailed(const PassphraseRequest& request)
 {
     if (request.hostId.isEmpty())
         return;
+    m_remembered.forget(request.hostId, request.keyFile);
     m_store.forget(request.hostId, request.keyFile);
     const QString entry = SecretPassphraseStore::keyOf(request.hostId, request.keyFile);
     if (m_answeredFromStore.remove(entry))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/securestore/RememberedPassphrases.h"
 #include "platform/securestore/SecretPassphraseStore.h"
 #include "platform/ssh/AuthPrompt.h"
 
@@ -20,7 +21,10 @@
 //
 // A passphrase the user asked to keep goes into the secret store once it has opened the key; a
 // first question for that key is then answered from the store without showing anything, and a
-// kept passphrase that stopped working is forgotten.
+// kept passphrase that stopped working is forgotten. One the user did not ask to keep is
+// remembered in memory for the rest of the signed-in session instead, as ssh-agent does: the file
+// page opens a connection for every operation and each terminal tab one of its own, and none of
+// them asks again. It is forgotten when it stops opening the key, at sign-out and with the program.
 //
 // Connections keep a reference to their prompt on their own threads, so this is no QObject and
 // the dialogs and secret-store answers hold only a weak reference back.
@@ -36,6 +40,9 @@ public:
     void passphraseWorked(const PassphraseRequest& request, const QString& passphrase, bool keep) override;
     void passphraseFailed(const PassphraseRequest& request) override;
     QFuture<KeyboardInteractiveAnswer> askKeyboardInteractive(const KeyboardInteractiveRequest& request) override;
+
+    // The user signed out: the next session asks again for what this one remembered.
+    void forgetRemembered() { m_remembered.forgetAll(); }
 
 private:
     struct Reply {
@@ -58,6 +65,7 @@ private:
     static void answer(Pending& pending, const Reply& reply);
 
     SecretPassphraseStore m_store;
+    RememberedPassphrases m_remembered;
     // Entries (SecretPassphraseStore::keyOf) whose last answer came from the store, and those whose
     // kept passphrase then failed: the next question says why it is asked.
     QSet<QString> m_answeredFromStore;
