@@ -75,7 +75,10 @@ KeyOnly startKeyOnly(const QString& name, const QString& passphrase, QString* er
     SshTestServer::Options options;
     options.configLines = {QStringLiteral("PubkeyAuthentication yes"), QStringLiteral("PasswordAuthentication no"),
                            QStringLiteral("AuthenticationMethods publickey"),
-                           QStringLiteral("AuthorizedKeysFile %1").arg(authorizedKeys)};
+                           QStringLiteral("AuthorizedKeysFile %1").arg(authorizedKeys),
+                           // A checkout under /tmp puts the file below a folder anyone may write to,
+                           // which sshd's strict modes refuse.
+                           QStringLiteral("StrictModes no")};
     result.server = SshTestServer::startPrivate(name, options, error);
     if (result.server)
         result.keyFile = keyFile;
