@@ -100,22 +100,9 @@ void TestE2eKeys::keyOnlyHostFromEditorToShellAndFiles()
 
     // The editor: the address and the user, no password; "Clave SSH" instead of "Contraseña",
     // then the key file typed in.
-    QAbstractButton* newHost = waitForButton(QStringLiteral("Nuevo Host"));
-    QVERIFY(newHost);
-    click(newHost);
-    QWidget* editor = waitForNamed(QStringLiteral("conexionModal"));
+    QWidget* editor = openHostEditor();
     QVERIFY(editor);
-    const std::pair<QString, QString> values[] = {
-        {QStringLiteral("Nombre"), QStringLiteral("llave")},
-        {QStringLiteral("Direccion ip / Dominio host"), sshd->host()},
-        {QStringLiteral("Puerto"), QString::number(sshd->port())},
-        {QStringLiteral("Usuario"), sshd->user()},
-    };
-    for (const auto& [label, value] : values) {
-        CustomInputField* field = waitForField(label, editor);
-        QVERIFY(field);
-        typeInto(field, value);
-    }
+    QVERIFY(fillHostFields(editor, {QStringLiteral("llave"), sshd->host(), sshd->port(), sshd->user(), {}}));
     QCheckBox* key = methodTick(editor, QStringLiteral("Clave SSH"));
     QCheckBox* password = methodTick(editor, QStringLiteral("Contraseña"));
     QVERIFY(key && password);
