@@ -79,6 +79,27 @@ const SshTestServer& SshTestServer::shared()
     return *server;
 }
 
+QString SshTestServer::authorizeIn(const QString& folder, const QString& publicKeyFile)
+{
+    constexpr QFileDevice::Permissions readableByAll =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QString authorized = folder + QStringLiteral("/authorized_keys");
+    if (!QFile::setPermissions(folder,
+                               readableByAll | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther) ||
+        !QFile::copy(publicKeyFile, authorized) || !QFile::setPermissions(authorized, readableByAll))
+        return {};
+    return authorized;
+}
+
+SshTestServer::Options SshTestServer::keyOnly(const QString& authorizedKeys)
+{
+    Options options;
+    options.configLines = {QStringLiteral("PubkeyAuthentication yes"), QStringLiteral("PasswordAuthentication no"),
+                           QStringLiteral("KbdInteractiveAuthentication no"),
+                           QStringLiteral("AuthorizedKeysFile ") + authorizedKeys, QStringLiteral("StrictModes no")};
+    return options;
+}
+
 std::unique_ptr<SshTestServer> SshTestServer::startPrivate(const QString& name, const Options& options, QString* error)
 {
     const QString folder = QFileInfo(fixtureFolder()).absolutePath() + QStringLiteral("/sshd-extra/") + name;

@@ -29,6 +29,13 @@ public:
     // name picks the folder (<build>/sshd-extra/<name>); a second start with the same name
     // replaces the first. On failure returns null and sets *error.
     static std::unique_ptr<SshTestServer> startPrivate(const QString& name, const Options& options, QString* error);
+    // Makes `folder` hold `publicKeyFile` as its only authorised key, both open to reading by
+    // anyone (sshd reads them as the test user; the users' own homes stay untouched). Returns the
+    // authorized_keys path, or empty when a step failed.
+    static QString authorizeIn(const QString& folder, const QString& publicKeyFile);
+    // Options that let in the keys of `authorizedKeys` and nothing else: no password, no
+    // keyboard-interactive.
+    static Options keyOnly(const QString& authorizedKeys);
 
     ~SshTestServer();
     SshTestServer(const SshTestServer&) = delete;

@@ -26,9 +26,6 @@ using namespace UserSteps;
 
 namespace {
 
-constexpr QFileDevice::Permissions readableByAll =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-
 // A throw-away ed25519 pair without a passphrase; the private half only its owner may read, as
 // ssh-keygen leaves it.
 bool makeKeyPair(const QString& path)
@@ -76,20 +73,13 @@ void TestE2eKeys::keyOnlyHostFromEditorToShellAndFiles()
     // open to it; the users' own homes are left alone.
     QTemporaryDir keys;
     QVERIFY(keys.isValid());
-    QVERIFY(QFile::setPermissions(keys.path(), readableByAll | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                                   QFileDevice::ExeOther));
     const QString keyFile = keys.filePath(QStringLiteral("id_ed25519"));
     QVERIFY(makeKeyPair(keyFile));
-    const QString authorized = keys.filePath(QStringLiteral("authorized_keys"));
-    QVERIFY(QFile::copy(keyFile + QStringLiteral(".pub"), authorized));
-    QVERIFY(QFile::setPermissions(authorized, readableByAll));
-    SshTestServer::Options options;
-    options.configLines = {QStringLiteral("PubkeyAuthentication yes"), QStringLiteral("PasswordAuthentication no"),
-                           QStringLiteral("KbdInteractiveAuthentication no"),
-                           QStringLiteral("AuthorizedKeysFile ") + authorized, QStringLiteral("StrictModes no")};
+    const QString authorized = SshTestServer::authorizeIn(keys.path(), keyFile + QStringLiteral(".pub"));
+    QVERIFY(!authorized.isEmpty());
     QString problem;
     const std::unique_ptr<SshTestServer> sshd =
-        SshTestServer::startPrivate(QStringLiteral("key-only"), options, &problem);
+        SshTestServer::startPrivate(QStringLiteral("key-only"), SshTestServer::keyOnly(authorized), &problem);
     QVERIFY2(sshd, qPrintable(problem));
 
     BackendProcess backend;

@@ -169,20 +169,11 @@ void TestE2eSshConfig::importedAliasSignsInWithItsIdentityFile()
     QVERIFY(makeKeyPair(keyFile));
     QTemporaryDir keys;
     QVERIFY(keys.isValid());
-    const auto readableByAll =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QVERIFY(QFile::setPermissions(keys.path(), readableByAll | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                                   QFileDevice::ExeOther));
-    const QString authorized = keys.filePath(QStringLiteral("authorized_keys"));
-    QVERIFY(QFile::copy(keyFile + QStringLiteral(".pub"), authorized));
-    QVERIFY(QFile::setPermissions(authorized, readableByAll));
-    SshTestServer::Options options;
-    options.configLines = {QStringLiteral("PubkeyAuthentication yes"), QStringLiteral("PasswordAuthentication no"),
-                           QStringLiteral("KbdInteractiveAuthentication no"),
-                           QStringLiteral("AuthorizedKeysFile ") + authorized, QStringLiteral("StrictModes no")};
+    const QString authorized = SshTestServer::authorizeIn(keys.path(), keyFile + QStringLiteral(".pub"));
+    QVERIFY(!authorized.isEmpty());
     QString problem;
     const std::unique_ptr<SshTestServer> sshd =
-        SshTestServer::startPrivate(QStringLiteral("sshconfig-key"), options, &problem);
+        SshTestServer::startPrivate(QStringLiteral("sshconfig-key"), SshTestServer::keyOnly(authorized), &problem);
     QVERIFY2(sshd, qPrintable(problem));
     QVERIFY(
         writeFile(QDir::homePath() + QStringLiteral("/.ssh/config"), QStringLiteral("Host lab\n"
