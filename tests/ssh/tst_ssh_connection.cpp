@@ -5,6 +5,7 @@
 #include "SshTestServer.h"
 #include "SshTestSupport.h"
 #include "TestHostKeyPrompt.h"
+#include "VerboseLogCapture.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <memory>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -474,22 +477,10 @@ void TestSshConnection::keepAliveReachesTheServer()
     QVERIFY(finishes(ssh.close()));
 }
 
-namespace {
-QStringList g_messages;
-void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
-{
-    g_messages.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category), message));
-}
-} // namespace
-
 void TestSshConnection::logsCarryNoPassword()
 {
     // libssh at its most talkative, and every category of ours on.
-    qputenv("SSHDESK_LIBSSH_VERBOSITY", "4");
-    QLoggingCategory::setFilterRules(QStringLiteral("sshdesk.*=true"));
-    g_messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-
+    auto capture = std::make_unique<VerboseLogCapture>();
     SshConnection good(params());
     QVERIFY(finishes(good.listDirectory(QStringLiteral("./"))));
     QVERIFY(finishes(good.close()));
@@ -498,12 +489,11 @@ void TestSshConnection::logsCarryNoPassword()
     SshConnection bad(wrong);
     QVERIFY(finishes(bad.connectToHost()));
     QVERIFY(finishes(bad.close()));
+    capture.reset();
 
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QString());
-    qunsetenv("SSHDESK_LIBSSH_VERBOSITY");
-    const QString all = g_messages.join(QLatin1Char('\n'));
-    QVERIFY2(g_messages.size() > 50, "expected a verbose log to search");
+    const QStringList& messages = VerboseLogCapture::lines();
+    const QString all = messages.join(QLatin1Char('\n'));
+    QVERIFY2(messages.size() > 50, "expected a verbose log to search");
     QVERIFY(all.contains(QStringLiteral("userauth"), Qt::CaseInsensitive));
     QVERIFY(!all.contains(server().password()));
     QVERIFY(!all.contains(QStringLiteral("Wrong-Secret-Pass-77")));

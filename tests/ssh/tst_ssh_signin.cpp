@@ -8,6 +8,7 @@
 #include "SshTestServer.h"
 #include "SshTestSupport.h"
 #include "TestAuthPrompt.h"
+#include "VerboseLogCapture.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -650,14 +653,6 @@ void TestSshSignin::partialSuccessGetsTheNextMethod()
              server->logSince(0).right(3000).constData());
 }
 
-namespace {
-QStringList g_messages;
-void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
-{
-    g_messages.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category), message));
-}
-} // namespace
-
 void TestSshSignin::logsCarryNoSecret()
 {
     const QString passphrase = QStringLiteral("Phrase-Secret-91");
@@ -676,18 +671,13 @@ void TestSshSignin::logsCarryNoSecret()
     auth.keyboardInteractive = true;
 
     // libssh at its most talkative, and every category of ours on.
-    qputenv("SSHDESK_LIBSSH_VERBOSITY", "4");
-    QLoggingCategory::setFilterRules(QStringLiteral("sshdesk.*=true"));
-    g_messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    auto capture = std::make_unique<VerboseLogCapture>();
     const QString failure = signIn(*server, auth, prompt);
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QString());
-    qunsetenv("SSHDESK_LIBSSH_VERBOSITY");
+    capture.reset();
 
     QCOMPARE(failure, QString());
     QCOMPARE(prompt->keyboardRequests.size(), 1);
-    const QString all = g_messages.join(QLatin1Char('\n'));
+    const QString all = VerboseLogCapture::lines().join(QLatin1Char('\n'));
     QVERIFY2(all.contains(QStringLiteral("keyboard-interactive")), "expected a verbose log to search");
     // PAM's closing round asks nothing; it was answered without a question to the user (one
     // request above).
