@@ -32,8 +32,10 @@
 #include <QToolButton>
 
 #include <csignal>
+#include <source_location>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Journey;
 using namespace UserSteps;
@@ -156,6 +158,23 @@ QString openAndAcceptKey(const QString& nombre)
     return text;
 }
 
+// The two hosts on the shared test server that the tab journeys start from: "uno" signs in as its
+// first user, "dos" as its second. Returns their ids, both empty when either was not saved.
+std::pair<QString, QString> addUnoAndDos(RunningProgram& program, const SshTestServer& sshd,
+                                         std::source_location where = std::source_location::current())
+{
+    HostCard* uno =
+        addHost(program, {QStringLiteral("uno"), sshd.host(), sshd.port(), sshd.user(), sshd.password()}, where);
+    if (!uno)
+        return {};
+    const QString idUno = uno->host()._id;
+    HostCard* dos =
+        addHost(program, {QStringLiteral("dos"), sshd.host(), sshd.port(), sshd.user2(), sshd.password2()}, where);
+    if (!dos)
+        return {};
+    return {idUno, dos->host()._id};
+}
+
 } // namespace
 
 class TestE2eTerminal : public QObject {
@@ -183,12 +202,8 @@ void TestE2eTerminal::terminalTabsFromAddHostToReconnect()
     RunningProgram program(backend.baseUrl());
     QVERIFY(program.start());
     JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Ana")))));
-    HostCard* uno = addHost(program, {QStringLiteral("uno"), sshd.host(), sshd.port(), sshd.user(), sshd.password()});
-    QVERIFY(uno);
-    const QString idUno = uno->host()._id;
-    HostCard* dos = addHost(program, {QStringLiteral("dos"), sshd.host(), sshd.port(), sshd.user2(), sshd.password2()});
-    QVERIFY(dos);
-    const QString idDos = dos->host()._id;
+    const auto [idUno, idDos] = addUnoAndDos(program, sshd);
+    QVERIFY(!idUno.isEmpty() && !idDos.isEmpty());
     const int mark = program.noticeMark();
     const QStringList pagesBefore = program.window().navigator()->paths();
 
@@ -485,12 +500,8 @@ void TestE2eTerminal::liveTerminalsAskBeforeSigningOutOrQuitting()
     QVERIFY(program.start());
     const Account ana = newAccount(QStringLiteral("Ana"));
     JOURNEY_STEP(QVERIFY(registerAccount(ana)));
-    HostCard* uno = addHost(program, {QStringLiteral("uno"), sshd.host(), sshd.port(), sshd.user(), sshd.password()});
-    QVERIFY(uno);
-    const QString idUno = uno->host()._id;
-    HostCard* dos = addHost(program, {QStringLiteral("dos"), sshd.host(), sshd.port(), sshd.user2(), sshd.password2()});
-    QVERIFY(dos);
-    const QString idDos = dos->host()._id;
+    const auto [idUno, idDos] = addUnoAndDos(program, sshd);
+    QVERIFY(!idUno.isEmpty() && !idDos.isEmpty());
     const int mark = program.noticeMark();
 
     // A long command runs in the one tab.
