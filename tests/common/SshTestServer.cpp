@@ -79,6 +79,22 @@ const SshTestServer& SshTestServer::shared()
     return *server;
 }
 
+QString SshTestServer::fingerprintOf(const QString& publicKeyPath)
+{
+    QProcess keygen;
+    keygen.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
+                                                QStringLiteral("-f"), publicKeyPath});
+    if (!keygen.waitForFinished(30000))
+        return {};
+    // "256 SHA256:abc... comment (ED25519)"
+    return QString::fromLatin1(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
+}
+
+QString SshTestServer::hostKeyFingerprint() const
+{
+    return fingerprintOf(m_folder + QStringLiteral("/keys/ssh_host_ed25519_key.pub"));
+}
+
 QString SshTestServer::authorizeIn(const QString& folder, const QString& publicKeyFile)
 {
     constexpr QFileDevice::Permissions readableByAll =

@@ -54,6 +54,11 @@ public:
     // --- server-side inspection, for servers started by the fixture script on this machine ---
     bool canInspect() const { return !m_folder.isEmpty(); }
     QString folder() const { return m_folder; }
+    // The SHA-256 fingerprint of its ed25519 host key, as OpenSSH prints it ("SHA256:...").
+    QString hostKeyFingerprint() const;
+    // The SHA-256 fingerprint of the public key in `publicKeyPath`, as OpenSSH prints it; empty
+    // when ssh-keygen does not answer.
+    static QString fingerprintOf(const QString& publicKeyPath);
     QString logPath() const;
     qint64 logSize() const;
     QByteArray logSince(qint64 offset) const;

@@ -42,18 +42,6 @@ using namespace UserSteps;
 
 namespace {
 
-// The SHA-256 fingerprint of a server's ed25519 host key, as OpenSSH prints it.
-QString fingerprintOf(const QString& serverFolder)
-{
-    QProcess keygen;
-    keygen.start(QStringLiteral("ssh-keygen"),
-                 {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
-                  serverFolder + QStringLiteral("/keys/ssh_host_ed25519_key.pub")});
-    if (!keygen.waitForFinished(30000))
-        return {};
-    return QString::fromLatin1(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
-}
-
 // Processes of this machine whose command line is exactly `arguments`.
 QList<pid_t> processesRunning(const QStringList& arguments)
 {
@@ -210,7 +198,7 @@ void TestE2eTerminal::terminalTabsFromAddHostToReconnect()
     // First connection: the question names the server, its key type and its fingerprint.
     const QString question = openAndAcceptKey(QStringLiteral("uno"));
     JOURNEY_STEP(QVERIFY(!question.isEmpty()));
-    const QString fingerprint = fingerprintOf(sshd.folder());
+    const QString fingerprint = sshd.hostKeyFingerprint();
     QVERIFY(fingerprint.startsWith(QStringLiteral("SHA256:")));
     QVERIFY2(question.contains(fingerprint), qPrintable(question));
     QVERIFY2(question.contains(QStringLiteral("%1:%2").arg(sshd.host()).arg(sshd.port())), qPrintable(question));
@@ -330,7 +318,7 @@ void TestE2eTerminal::changedHostKeyIsRefusedWithoutPassword()
     std::unique_ptr<SshTestServer> server = SshTestServer::startPrivate(QStringLiteral("e2e-rekey"), {}, &problem);
     QVERIFY2(server && server->isUsable(), qPrintable(problem));
     const quint16 port = server->port();
-    const QString oldFingerprint = fingerprintOf(server->folder());
+    const QString oldFingerprint = server->hostKeyFingerprint();
 
     BackendProcess backend;
     QVERIFY2(backend.start(), qPrintable(backend.errorString()));
@@ -370,7 +358,7 @@ void TestE2eTerminal::changedHostKeyIsRefusedWithoutPassword()
     server = SshTestServer::startPrivate(QStringLiteral("e2e-rekey"), rekeyed, &problem);
     QVERIFY2(server && server->isUsable(), qPrintable(problem));
     QCOMPARE(server->port(), port);
-    const QString newFingerprint = fingerprintOf(server->folder());
+    const QString newFingerprint = server->hostKeyFingerprint();
     QVERIFY(newFingerprint.startsWith(QStringLiteral("SHA256:")) && newFingerprint != oldFingerprint);
     const qint64 logStart = server->logSize();
 

@@ -50,16 +50,6 @@ private:
     qsizetype m_mark = 0;
 };
 
-QString fingerprintOf(const QString& publicKeyPath)
-{
-    QProcess keygen;
-    keygen.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
-                                                QStringLiteral("-f"), publicKeyPath});
-    keygen.waitForFinished();
-    // "256 SHA256:abc... comment (ED25519)"
-    return QString::fromLatin1(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
-}
-
 } // namespace
 
 class TestSshConnection : public QObject {
@@ -338,8 +328,7 @@ void TestSshConnection::unknownHostKeyIsAskedThenRemembered()
     QCOMPARE(asked.port, server().port());
     QCOMPARE(asked.keyType, QStringLiteral("ssh-ed25519")); // first in our host-key order
     if (server().canInspect()) {
-        QCOMPARE(asked.fingerprint,
-                 fingerprintOf(server().folder() + QStringLiteral("/keys/ssh_host_ed25519_key.pub")));
+        QCOMPARE(asked.fingerprint, server().hostKeyFingerprint());
     }
     QVERIFY(asked.fingerprint.startsWith(QStringLiteral("SHA256:")));
 

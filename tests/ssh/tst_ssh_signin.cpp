@@ -41,15 +41,6 @@ QString run(const QString& program, const QStringList& args, const QProcessEnvir
     return QString();
 }
 
-QString fingerprintOf(const QString& publicKeyPath)
-{
-    QProcess keygen;
-    keygen.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
-                                                QStringLiteral("-f"), publicKeyPath});
-    keygen.waitForFinished();
-    return QString::fromLatin1(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
-}
-
 // sshd -E ends lines with CR LF; the pre-authentication child marks its lines " [preauth]".
 QList<QByteArray> logLines(const SshTestServer& server)
 {
@@ -473,7 +464,7 @@ void TestSshSignin::agentKeysAreEachOfferedOnce()
     // Those the server heard of before it hung up, each once.
     const qsizetype offered = qMin(names.size(), qsizetype(maxAuthTries));
     for (const QString& name : names.first(offered)) {
-        QVERIFY2(offersOf(*server, fingerprintOf(keys[name] + QStringLiteral(".pub"))) == 1,
+        QVERIFY2(offersOf(*server, SshTestServer::fingerprintOf(keys[name] + QStringLiteral(".pub"))) == 1,
                  qPrintable(name + QLatin1Char('\n') + QString::fromUtf8(server->logSince(0).right(4000))));
     }
 }
@@ -505,7 +496,7 @@ void TestSshSignin::keyFileTheAgentHoldsNeedsNoPassphrase()
              qPrintable(failure));
     // The agent had offered it: no passphrase asked, and the server heard of the key once.
     QVERIFY(prompt->passphraseRequests.isEmpty());
-    QCOMPARE(offersOf(*server, fingerprintOf(unlocked)), 1);
+    QCOMPARE(offersOf(*server, SshTestServer::fingerprintOf(unlocked)), 1);
 }
 
 void TestSshSignin::passwordOnlyHostOffersNoAgentKey()
