@@ -170,11 +170,8 @@ bool fillHostFields(QWidget* editor, const HostEntry& host, std::source_location
     return true;
 }
 
-HostCard* addHost(RunningProgram& program, const HostEntry& host, std::source_location where)
+HostCard* saveHost(RunningProgram& program, QWidget* editor, const QString& nombre, std::source_location where)
 {
-    QWidget* editor = openHostEditor(where);
-    if (!editor || !fillHostFields(editor, host, where))
-        return nullptr;
     QAbstractButton* save = waitForButton(QStringLiteral("Guardar"), editor, defaultTimeoutMs, where);
     if (!save)
         return nullptr;
@@ -182,7 +179,15 @@ HostCard* addHost(RunningProgram& program, const HostEntry& host, std::source_lo
     click(save);
     if (!program.waitForNotice(NoticeKind::Success, QStringLiteral("Creado Exitosamente!"), mark, 60000, where))
         return nullptr;
-    return waitForHostCard(host.nombre, waitForPage(QStringLiteral("DashboardView"), where), defaultTimeoutMs, where);
+    return waitForHostCard(nombre, waitForPage(QStringLiteral("DashboardView"), where), defaultTimeoutMs, where);
+}
+
+HostCard* addHost(RunningProgram& program, const HostEntry& host, std::source_location where)
+{
+    QWidget* editor = openHostEditor(where);
+    if (!editor || !fillHostFields(editor, host, where))
+        return nullptr;
+    return saveHost(program, editor, host.nombre, where);
 }
 
 QStringList refusedHostListings(const BackendProcess& backend)

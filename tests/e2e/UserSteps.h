@@ -63,6 +63,9 @@ QWidget* openHostEditor(std::source_location where = std::source_location::curre
 // password (a host without one leaves that field as it is).
 bool fillHostFields(QWidget* editor, const HostEntry& host,
                     std::source_location where = std::source_location::current());
+// "Guardar" in the host editor, then the success notice; returns the saved host's card.
+HostCard* saveHost(RunningProgram& program, QWidget* editor, const QString& nombre,
+                   std::source_location where = std::source_location::current());
 // "Nuevo Host", the editor's five fields, "Guardar"; returns the new host's card.
 HostCard* addHost(RunningProgram& program, const HostEntry& host,
                   std::source_location where = std::source_location::current());
