@@ -102,13 +102,8 @@ void TestE2eKeys::keyOnlyHostFromEditorToShellAndFiles()
     CustomInputField* keyField = waitForField(QStringLiteral("Archivo de clave"), editor);
     QVERIFY(keyField);
     typeInto(keyField, keyFile);
-    QAbstractButton* save = waitForButton(QStringLiteral("Guardar"), editor);
-    QVERIFY(save);
-    int mark = program.noticeMark();
-    click(save);
-    JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Creado Exitosamente!"), mark)));
-    HostCard* card = waitForHostCard(QStringLiteral("llave"));
-    QVERIFY(card);
+    HostCard* card = saveHost(program, editor, QStringLiteral("llave"));
+    JOURNEY_STEP(QVERIFY(card));
     const QString id = card->host()._id;
     QCOMPARE(card->host().metodosAuth, QStringList{QStringLiteral("publickey")});
 
