@@ -7,6 +7,7 @@
 #include "JourneyKit.h"
 #include "RunningProgram.h"
 #include "SshTestServer.h"
+#include "TestKeyPair.h"
 #include "UserSteps.h"
 
 #include "platform/terminalview/TerminalView.h"
@@ -18,24 +19,12 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace Journey;
 using namespace UserSteps;
 
 namespace {
-
-// A throw-away ed25519 pair without a passphrase; the private half only its owner may read, as
-// ssh-keygen leaves it.
-bool makeKeyPair(const QString& path)
-{
-    QProcess keygen;
-    keygen.start(QStringLiteral("ssh-keygen"),
-                 {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
-                  QString(), QStringLiteral("-C"), QStringLiteral("journey"), QStringLiteral("-f"), path});
-    return keygen.waitForFinished(30000) && keygen.exitStatus() == QProcess::NormalExit && keygen.exitCode() == 0;
-}
 
 // The tick of the editor's sign-in method showing `text`.
 QCheckBox* methodTick(QWidget* editor, const QString& text)
@@ -74,7 +63,7 @@ void TestE2eKeys::keyOnlyHostFromEditorToShellAndFiles()
     QTemporaryDir keys;
     QVERIFY(keys.isValid());
     const QString keyFile = keys.filePath(QStringLiteral("id_ed25519"));
-    QVERIFY(makeKeyPair(keyFile));
+    QVERIFY(makeTestKeyPair(keyFile));
     const QString authorized = SshTestServer::authorizeIn(keys.path(), keyFile + QStringLiteral(".pub"));
     QVERIFY(!authorized.isEmpty());
     QString problem;

@@ -7,6 +7,7 @@
 #include "JourneyKit.h"
 #include "RunningProgram.h"
 #include "SshTestServer.h"
+#include "TestKeyPair.h"
 #include "UserSteps.h"
 
 #include "platform/terminalview/TerminalView.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace Journey;
@@ -49,15 +49,6 @@ bool writeUserConfig()
                                                               "    HostName 10.1.2.3\n"
                                                               "    User lab\n"
                                                               "    ProxyJump alpha\n");
-}
-
-// A throw-away ed25519 pair without a passphrase, the private half for its owner only.
-bool makeKeyPair(const QString& path)
-{
-    QProcess keygen;
-    keygen.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                                QStringLiteral("-N"), QString(), QStringLiteral("-f"), path});
-    return keygen.waitForFinished(30000) && keygen.exitStatus() == QProcess::NormalExit && keygen.exitCode() == 0;
 }
 
 QCheckBox* aliasBox(QWidget* dialog, const QString& alias)
@@ -166,7 +157,7 @@ void TestE2eSshConfig::importedAliasSignsInWithItsIdentityFile()
     // it, the users' own homes are left alone.
     const QString keyFile = QDir::homePath() + QStringLiteral("/.ssh/id_lab");
     QVERIFY(QDir().mkpath(QFileInfo(keyFile).path()));
-    QVERIFY(makeKeyPair(keyFile));
+    QVERIFY(makeTestKeyPair(keyFile));
     QTemporaryDir keys;
     QVERIFY(keys.isValid());
     const QString authorized = SshTestServer::authorizeIn(keys.path(), keyFile + QStringLiteral(".pub"));
