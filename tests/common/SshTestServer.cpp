@@ -79,6 +79,43 @@ const SshTestServer& SshTestServer::shared()
     return *server;
 }
 
+QString SshTestServer::fingerprintOf(const QString& publicKeyPath)
+{
+    QProcess keygen;
+    keygen.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
+                                                QStringLiteral("-f"), publicKeyPath});
+    if (!keygen.waitForFinished(30000))
+        return {};
+    // "256 SHA256:abc... comment (ED25519)"
+    return QString::fromLatin1(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
+}
+
+QString SshTestServer::hostKeyFingerprint() const
+{
+    return fingerprintOf(m_folder + QStringLiteral("/keys/ssh_host_ed25519_key.pub"));
+}
+
+QString SshTestServer::authorizeIn(const QString& folder, const QString& publicKeyFile)
+{
+    constexpr QFileDevice::Permissions readableByAll =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QString authorized = folder + QStringLiteral("/authorized_keys");
+    if (!QFile::setPermissions(folder,
+                               readableByAll | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther) ||
+        !QFile::copy(publicKeyFile, authorized) || !QFile::setPermissions(authorized, readableByAll))
+        return {};
+    return authorized;
+}
+
+SshTestServer::Options SshTestServer::keyOnly(const QString& authorizedKeys)
+{
+    Options options;
+    options.configLines = {QStringLiteral("PubkeyAuthentication yes"), QStringLiteral("PasswordAuthentication no"),
+                           QStringLiteral("KbdInteractiveAuthentication no"),
+                           QStringLiteral("AuthorizedKeysFile ") + authorizedKeys, QStringLiteral("StrictModes no")};
+    return options;
+}
+
 std::unique_ptr<SshTestServer> SshTestServer::startPrivate(const QString& name, const Options& options, QString* error)
 {
     const QString folder = QFileInfo(fixtureFolder()).absolutePath() + QStringLiteral("/sshd-extra/") + name;

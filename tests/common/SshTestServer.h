@@ -29,6 +29,13 @@ public:
     // name picks the folder (<build>/sshd-extra/<name>); a second start with the same name
     // replaces the first. On failure returns null and sets *error.
     static std::unique_ptr<SshTestServer> startPrivate(const QString& name, const Options& options, QString* error);
+    // Makes `folder` hold `publicKeyFile` as its only authorised key, both open to reading by
+    // anyone (sshd reads them as the test user; the users' own homes stay untouched). Returns the
+    // authorized_keys path, or empty when a step failed.
+    static QString authorizeIn(const QString& folder, const QString& publicKeyFile);
+    // Options that let in the keys of `authorizedKeys` and nothing else: no password, no
+    // keyboard-interactive.
+    static Options keyOnly(const QString& authorizedKeys);
 
     ~SshTestServer();
     SshTestServer(const SshTestServer&) = delete;
@@ -47,6 +54,11 @@ public:
     // --- server-side inspection, for servers started by the fixture script on this machine ---
     bool canInspect() const { return !m_folder.isEmpty(); }
     QString folder() const { return m_folder; }
+    // The SHA-256 fingerprint of its ed25519 host key, as OpenSSH prints it ("SHA256:...").
+    QString hostKeyFingerprint() const;
+    // The SHA-256 fingerprint of the public key in `publicKeyPath`, as OpenSSH prints it; empty
+    // when ssh-keygen does not answer.
+    static QString fingerprintOf(const QString& publicKeyPath);
     QString logPath() const;
     qint64 logSize() const;
     QByteArray logSince(qint64 offset) const;

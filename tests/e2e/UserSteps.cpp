@@ -142,28 +142,36 @@ bool openMenuEntry(const QString& text, std::source_location where)
     return true;
 }
 
-HostCard* addHost(RunningProgram& program, const HostEntry& host, std::source_location where)
+QWidget* openHostEditor(std::source_location where)
 {
     QAbstractButton* newHost = waitForButton(QStringLiteral("Nuevo Host"), nullptr, defaultTimeoutMs, where);
     if (!newHost)
         return nullptr;
     click(newHost);
-    QWidget* editor = waitForNamed(QStringLiteral("conexionModal"), defaultTimeoutMs, where);
-    if (!editor)
-        return nullptr;
-    const std::pair<QString, QString> values[] = {
+    return waitForNamed(QStringLiteral("conexionModal"), defaultTimeoutMs, where);
+}
+
+bool fillHostFields(QWidget* editor, const HostEntry& host, std::source_location where)
+{
+    QList<std::pair<QString, QString>> values{
         {QStringLiteral("Nombre"), host.nombre},
         {QStringLiteral("Direccion ip / Dominio host"), host.direccionip},
         {QStringLiteral("Puerto"), QString::number(host.port)},
         {QStringLiteral("Usuario"), host.usuario},
-        {QStringLiteral("Password"), host.password},
     };
+    if (!host.password.isEmpty())
+        values.append({QStringLiteral("Password"), host.password});
     for (const auto& [label, value] : values) {
         CustomInputField* field = waitForField(label, editor, defaultTimeoutMs, where);
         if (!field)
-            return nullptr;
+            return false;
         typeInto(field, value);
     }
+    return true;
+}
+
+HostCard* saveHost(RunningProgram& program, QWidget* editor, const QString& nombre, std::source_location where)
+{
     QAbstractButton* save = waitForButton(QStringLiteral("Guardar"), editor, defaultTimeoutMs, where);
     if (!save)
         return nullptr;
@@ -171,7 +179,15 @@ HostCard* addHost(RunningProgram& program, const HostEntry& host, std::source_lo
     click(save);
     if (!program.waitForNotice(NoticeKind::Success, QStringLiteral("Creado Exitosamente!"), mark, 60000, where))
         return nullptr;
-    return waitForHostCard(host.nombre, waitForPage(QStringLiteral("DashboardView"), where), defaultTimeoutMs, where);
+    return waitForHostCard(nombre, waitForPage(QStringLiteral("DashboardView"), where), defaultTimeoutMs, where);
+}
+
+HostCard* addHost(RunningProgram& program, const HostEntry& host, std::source_location where)
+{
+    QWidget* editor = openHostEditor(where);
+    if (!editor || !fillHostFields(editor, host, where))
+        return nullptr;
+    return saveHost(program, editor, host.nombre, where);
 }
 
 QStringList refusedHostListings(const BackendProcess& backend)

@@ -57,6 +57,15 @@ bool signOut(std::source_location where = std::source_location::current());
 // Presses an entry of the side menu.
 bool openMenuEntry(const QString& text, std::source_location where = std::source_location::current());
 
+// "Nuevo Host" on the hosts page; returns the host editor once it shows.
+QWidget* openHostEditor(std::source_location where = std::source_location::current());
+// Types the host into the editor's fields: name, address, port, user and, when it has one, the
+// password (a host without one leaves that field as it is).
+bool fillHostFields(QWidget* editor, const HostEntry& host,
+                    std::source_location where = std::source_location::current());
+// "Guardar" in the host editor, then the success notice; returns the saved host's card.
+HostCard* saveHost(RunningProgram& program, QWidget* editor, const QString& nombre,
+                   std::source_location where = std::source_location::current());
 // "Nuevo Host", the editor's five fields, "Guardar"; returns the new host's card.
 HostCard* addHost(RunningProgram& program, const HostEntry& host,
                   std::source_location where = std::source_location::current());

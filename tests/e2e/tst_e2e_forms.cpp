@@ -36,6 +36,27 @@ using namespace UserSteps;
 
 namespace {
 
+// Presses `button` when the page offered it.
+bool pressIfOffered(QAbstractButton* button)
+{
+    if (button)
+        click(button);
+    return button != nullptr;
+}
+
+// Presses the button `button` of `holder` (a host card, a user's row) when the page offered one.
+template <class Holder, class Button> bool pressOn(Holder* holder, Button* (Holder::*button)() const)
+{
+    return pressIfOffered(holder ? (holder->*button)() : nullptr);
+}
+
+// Waits for the question or dialog D and gives its control `control`.
+template <class D, class Control> QWidget* controlOf(const QString& what, Control* (D::*control)() const)
+{
+    auto* dialog = waitForOne<D>(what, {});
+    return dialog ? static_cast<QWidget*>((dialog->*control)()) : nullptr;
+}
+
 QWidget* focused()
 {
     return QApplication::focusWidget();
@@ -326,69 +347,24 @@ void TestE2eForms::dialogsOpenOnTheirFirstField()
     const auto tool = [&](const QString& tip) {
         if (!files)
             files = browser();
-        QAbstractButton* button = files ? waitForToolTip(tip, files) : nullptr;
-        if (button)
-            click(button);
-        return button != nullptr;
+        return pressIfOffered(files ? waitForToolTip(tip, files) : nullptr);
     };
     const QList<Case> cases{
         {QStringLiteral("host editor from \"Nuevo Host\""),
-         [&] {
-             QAbstractButton* button = hostsPage() ? waitForButton(QStringLiteral("Nuevo Host")) : nullptr;
-             if (button)
-                 click(button);
-             return button != nullptr;
-         },
+         [&] { return pressIfOffered(hostsPage() ? waitForButton(QStringLiteral("Nuevo Host")) : nullptr); },
          [&] { return fieldIn(QStringLiteral("conexionPanel"), QStringLiteral("Nombre")); }},
         {QStringLiteral("host editor from a card"),
-         [&] {
-             HostCard* card = hostsPage() ? hostCard() : nullptr;
-             if (card)
-                 click(card->editButton());
-             return card != nullptr;
-         },
+         [&] { return pressOn(hostsPage() ? hostCard() : nullptr, &HostCard::editButton); },
          [&] { return fieldIn(QStringLiteral("conexionPanel"), QStringLiteral("Nombre")); }},
         {QStringLiteral("deleting a host"),
-         [&] {
-             HostCard* card = hostsPage() ? hostCard() : nullptr;
-             if (card)
-                 click(card->deleteButton());
-             return card != nullptr;
-         },
-         [] {
-             auto* dialog = waitForOne<DeleteHostDialog>(QStringLiteral("delete question"), {});
-             return dialog ? static_cast<QWidget*>(dialog->cancelButton()) : nullptr;
-         }},
-        {QStringLiteral("user editor"),
-         [&] {
-             UsuarioAcciones* row = userRow();
-             if (row)
-                 click(row->editButton());
-             return row != nullptr;
-         },
+         [&] { return pressOn(hostsPage() ? hostCard() : nullptr, &HostCard::deleteButton); },
+         [] { return controlOf(QStringLiteral("delete question"), &DeleteHostDialog::cancelButton); }},
+        {QStringLiteral("user editor"), [&] { return pressOn(userRow(), &UsuarioAcciones::editButton); },
          [&] { return fieldIn(QStringLiteral("UsuarioModalPanel"), QStringLiteral("nombre")); }},
-        {QStringLiteral("a user's role"),
-         [&] {
-             UsuarioAcciones* row = userRow();
-             if (row)
-                 click(row->privilegeButton());
-             return row != nullptr;
-         },
-         [] {
-             auto* dialog = waitForOne<UsuarioRolDialog>(QStringLiteral("role dialog"), {});
-             return dialog ? static_cast<QWidget*>(dialog->selector()) : nullptr;
-         }},
-        {QStringLiteral("switching a user off"),
-         [&] {
-             UsuarioAcciones* row = userRow();
-             if (row)
-                 click(row->switchButton());
-             return row != nullptr;
-         },
-         [] {
-             auto* dialog = waitForOne<UsuarioEstadoDialog>(QStringLiteral("state question"), {});
-             return dialog ? static_cast<QWidget*>(dialog->noButton()) : nullptr;
-         }},
+        {QStringLiteral("a user's role"), [&] { return pressOn(userRow(), &UsuarioAcciones::privilegeButton); },
+         [] { return controlOf(QStringLiteral("role dialog"), &UsuarioRolDialog::selector); }},
+        {QStringLiteral("switching a user off"), [&] { return pressOn(userRow(), &UsuarioAcciones::switchButton); },
+         [] { return controlOf(QStringLiteral("state question"), &UsuarioEstadoDialog::noButton); }},
         {QStringLiteral("new folder"), [&] { return tool(QStringLiteral("Crear floder")); },
          [&] { return fieldIn({}, QStringLiteral("Nombre de la carpeta")); }},
         {QStringLiteral("new file"), [&] { return tool(QStringLiteral("Crear archivo")); },

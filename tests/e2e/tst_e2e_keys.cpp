@@ -7,6 +7,7 @@
 #include "JourneyKit.h"
 #include "RunningProgram.h"
 #include "SshTestServer.h"
+#include "TestKeyPair.h"
 #include "UserSteps.h"
 
 #include "platform/terminalview/TerminalView.h"
@@ -18,27 +19,12 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace Journey;
 using namespace UserSteps;
 
 namespace {
-
-constexpr QFileDevice::Permissions readableByAll =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-
-// A throw-away ed25519 pair without a passphrase; the private half only its owner may read, as
-// ssh-keygen leaves it.
-bool makeKeyPair(const QString& path)
-{
-    QProcess keygen;
-    keygen.start(QStringLiteral("ssh-keygen"),
-                 {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
-                  QString(), QStringLiteral("-C"), QStringLiteral("journey"), QStringLiteral("-f"), path});
-    return keygen.waitForFinished(30000) && keygen.exitStatus() == QProcess::NormalExit && keygen.exitCode() == 0;
-}
 
 // The tick of the editor's sign-in method showing `text`.
 QCheckBox* methodTick(QWidget* editor, const QString& text)
@@ -76,20 +62,13 @@ void TestE2eKeys::keyOnlyHostFromEditorToShellAndFiles()
     // open to it; the users' own homes are left alone.
     QTemporaryDir keys;
     QVERIFY(keys.isValid());
-    QVERIFY(QFile::setPermissions(keys.path(), readableByAll | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                                   QFileDevice::ExeOther));
     const QString keyFile = keys.filePath(QStringLiteral("id_ed25519"));
-    QVERIFY(makeKeyPair(keyFile));
-    const QString authorized = keys.filePath(QStringLiteral("authorized_keys"));
-    QVERIFY(QFile::copy(keyFile + QStringLiteral(".pub"), authorized));
-    QVERIFY(QFile::setPermissions(authorized, readableByAll));
-    SshTestServer::Options options;
-    options.configLines = {QStringLiteral("PubkeyAuthentication yes"), QStringLiteral("PasswordAuthentication no"),
-                           QStringLiteral("KbdInteractiveAuthentication no"),
-                           QStringLiteral("AuthorizedKeysFile ") + authorized, QStringLiteral("StrictModes no")};
+    QVERIFY(makeTestKeyPair(keyFile));
+    const QString authorized = SshTestServer::authorizeIn(keys.path(), keyFile + QStringLiteral(".pub"));
+    QVERIFY(!authorized.isEmpty());
     QString problem;
     const std::unique_ptr<SshTestServer> sshd =
-        SshTestServer::startPrivate(QStringLiteral("key-only"), options, &problem);
+        SshTestServer::startPrivate(QStringLiteral("key-only"), SshTestServer::keyOnly(authorized), &problem);
     QVERIFY2(sshd, qPrintable(problem));
 
     BackendProcess backend;
@@ -100,22 +79,9 @@ void TestE2eKeys::keyOnlyHostFromEditorToShellAndFiles()
 
     // The editor: the address and the user, no password; "Clave SSH" instead of "Contraseña",
     // then the key file typed in.
-    QAbstractButton* newHost = waitForButton(QStringLiteral("Nuevo Host"));
-    QVERIFY(newHost);
-    click(newHost);
-    QWidget* editor = waitForNamed(QStringLiteral("conexionModal"));
+    QWidget* editor = openHostEditor();
     QVERIFY(editor);
-    const std::pair<QString, QString> values[] = {
-        {QStringLiteral("Nombre"), QStringLiteral("llave")},
-        {QStringLiteral("Direccion ip / Dominio host"), sshd->host()},
-        {QStringLiteral("Puerto"), QString::number(sshd->port())},
-        {QStringLiteral("Usuario"), sshd->user()},
-    };
-    for (const auto& [label, value] : values) {
-        CustomInputField* field = waitForField(label, editor);
-        QVERIFY(field);
-        typeInto(field, value);
-    }
+    QVERIFY(fillHostFields(editor, {QStringLiteral("llave"), sshd->host(), sshd->port(), sshd->user(), {}}));
     QCheckBox* key = methodTick(editor, QStringLiteral("Clave SSH"));
     QCheckBox* password = methodTick(editor, QStringLiteral("Contraseña"));
     QVERIFY(key && password);
@@ -125,13 +91,8 @@ void TestE2eKeys::keyOnlyHostFromEditorToShellAndFiles()
     CustomInputField* keyField = waitForField(QStringLiteral("Archivo de clave"), editor);
     QVERIFY(keyField);
     typeInto(keyField, keyFile);
-    QAbstractButton* save = waitForButton(QStringLiteral("Guardar"), editor);
-    QVERIFY(save);
-    int mark = program.noticeMark();
-    click(save);
-    JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Creado Exitosamente!"), mark)));
-    HostCard* card = waitForHostCard(QStringLiteral("llave"));
-    QVERIFY(card);
+    HostCard* card = saveHost(program, editor, QStringLiteral("llave"));
+    JOURNEY_STEP(QVERIFY(card));
     const QString id = card->host()._id;
     QCOMPARE(card->host().metodosAuth, QStringList{QStringLiteral("publickey")});
 

@@ -7,6 +7,7 @@
 #include "JourneyKit.h"
 #include "RunningProgram.h"
 #include "SshTestServer.h"
+#include "TestKeyPair.h"
 #include "UserSteps.h"
 
 #include "platform/terminalview/TerminalView.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace Journey;
@@ -49,15 +49,6 @@ bool writeUserConfig()
                                                               "    HostName 10.1.2.3\n"
                                                               "    User lab\n"
                                                               "    ProxyJump alpha\n");
-}
-
-// A throw-away ed25519 pair without a passphrase, the private half for its owner only.
-bool makeKeyPair(const QString& path)
-{
-    QProcess keygen;
-    keygen.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                                QStringLiteral("-N"), QString(), QStringLiteral("-f"), path});
-    return keygen.waitForFinished(30000) && keygen.exitStatus() == QProcess::NormalExit && keygen.exitCode() == 0;
 }
 
 QCheckBox* aliasBox(QWidget* dialog, const QString& alias)
@@ -166,23 +157,14 @@ void TestE2eSshConfig::importedAliasSignsInWithItsIdentityFile()
     // it, the users' own homes are left alone.
     const QString keyFile = QDir::homePath() + QStringLiteral("/.ssh/id_lab");
     QVERIFY(QDir().mkpath(QFileInfo(keyFile).path()));
-    QVERIFY(makeKeyPair(keyFile));
+    QVERIFY(makeTestKeyPair(keyFile));
     QTemporaryDir keys;
     QVERIFY(keys.isValid());
-    const auto readableByAll =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QVERIFY(QFile::setPermissions(keys.path(), readableByAll | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                                   QFileDevice::ExeOther));
-    const QString authorized = keys.filePath(QStringLiteral("authorized_keys"));
-    QVERIFY(QFile::copy(keyFile + QStringLiteral(".pub"), authorized));
-    QVERIFY(QFile::setPermissions(authorized, readableByAll));
-    SshTestServer::Options options;
-    options.configLines = {QStringLiteral("PubkeyAuthentication yes"), QStringLiteral("PasswordAuthentication no"),
-                           QStringLiteral("KbdInteractiveAuthentication no"),
-                           QStringLiteral("AuthorizedKeysFile ") + authorized, QStringLiteral("StrictModes no")};
+    const QString authorized = SshTestServer::authorizeIn(keys.path(), keyFile + QStringLiteral(".pub"));
+    QVERIFY(!authorized.isEmpty());
     QString problem;
     const std::unique_ptr<SshTestServer> sshd =
-        SshTestServer::startPrivate(QStringLiteral("sshconfig-key"), options, &problem);
+        SshTestServer::startPrivate(QStringLiteral("sshconfig-key"), SshTestServer::keyOnly(authorized), &problem);
     QVERIFY2(sshd, qPrintable(problem));
     QVERIFY(
         writeFile(QDir::homePath() + QStringLiteral("/.ssh/config"), QStringLiteral("Host lab\n"

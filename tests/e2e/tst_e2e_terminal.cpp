@@ -32,25 +32,15 @@
 #include <QToolButton>
 
 #include <csignal>
+#include <source_location>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Journey;
 using namespace UserSteps;
 
 namespace {
-
-// The SHA-256 fingerprint of a server's ed25519 host key, as OpenSSH prints it.
-QString fingerprintOf(const QString& serverFolder)
-{
-    QProcess keygen;
-    keygen.start(QStringLiteral("ssh-keygen"),
-                 {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
-                  serverFolder + QStringLiteral("/keys/ssh_host_ed25519_key.pub")});
-    if (!keygen.waitForFinished(30000))
-        return {};
-    return QString::fromLatin1(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
-}
 
 // Processes of this machine whose command line is exactly `arguments`.
 QList<pid_t> processesRunning(const QStringList& arguments)
@@ -156,6 +146,23 @@ QString openAndAcceptKey(const QString& nombre)
     return text;
 }
 
+// The two hosts on the shared test server that the tab journeys start from: "uno" signs in as its
+// first user, "dos" as its second. Returns their ids, both empty when either was not saved.
+std::pair<QString, QString> addUnoAndDos(RunningProgram& program, const SshTestServer& sshd,
+                                         std::source_location where = std::source_location::current())
+{
+    HostCard* uno =
+        addHost(program, {QStringLiteral("uno"), sshd.host(), sshd.port(), sshd.user(), sshd.password()}, where);
+    if (!uno)
+        return {};
+    const QString idUno = uno->host()._id;
+    HostCard* dos =
+        addHost(program, {QStringLiteral("dos"), sshd.host(), sshd.port(), sshd.user2(), sshd.password2()}, where);
+    if (!dos)
+        return {};
+    return {idUno, dos->host()._id};
+}
+
 } // namespace
 
 class TestE2eTerminal : public QObject {
@@ -183,19 +190,15 @@ void TestE2eTerminal::terminalTabsFromAddHostToReconnect()
     RunningProgram program(backend.baseUrl());
     QVERIFY(program.start());
     JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Ana")))));
-    HostCard* uno = addHost(program, {QStringLiteral("uno"), sshd.host(), sshd.port(), sshd.user(), sshd.password()});
-    QVERIFY(uno);
-    const QString idUno = uno->host()._id;
-    HostCard* dos = addHost(program, {QStringLiteral("dos"), sshd.host(), sshd.port(), sshd.user2(), sshd.password2()});
-    QVERIFY(dos);
-    const QString idDos = dos->host()._id;
+    const auto [idUno, idDos] = addUnoAndDos(program, sshd);
+    QVERIFY(!idUno.isEmpty() && !idDos.isEmpty());
     const int mark = program.noticeMark();
     const QStringList pagesBefore = program.window().navigator()->paths();
 
     // First connection: the question names the server, its key type and its fingerprint.
     const QString question = openAndAcceptKey(QStringLiteral("uno"));
     JOURNEY_STEP(QVERIFY(!question.isEmpty()));
-    const QString fingerprint = fingerprintOf(sshd.folder());
+    const QString fingerprint = sshd.hostKeyFingerprint();
     QVERIFY(fingerprint.startsWith(QStringLiteral("SHA256:")));
     QVERIFY2(question.contains(fingerprint), qPrintable(question));
     QVERIFY2(question.contains(QStringLiteral("%1:%2").arg(sshd.host()).arg(sshd.port())), qPrintable(question));
@@ -315,7 +318,7 @@ void TestE2eTerminal::changedHostKeyIsRefusedWithoutPassword()
     std::unique_ptr<SshTestServer> server = SshTestServer::startPrivate(QStringLiteral("e2e-rekey"), {}, &problem);
     QVERIFY2(server && server->isUsable(), qPrintable(problem));
     const quint16 port = server->port();
-    const QString oldFingerprint = fingerprintOf(server->folder());
+    const QString oldFingerprint = server->hostKeyFingerprint();
 
     BackendProcess backend;
     QVERIFY2(backend.start(), qPrintable(backend.errorString()));
@@ -355,7 +358,7 @@ void TestE2eTerminal::changedHostKeyIsRefusedWithoutPassword()
     server = SshTestServer::startPrivate(QStringLiteral("e2e-rekey"), rekeyed, &problem);
     QVERIFY2(server && server->isUsable(), qPrintable(problem));
     QCOMPARE(server->port(), port);
-    const QString newFingerprint = fingerprintOf(server->folder());
+    const QString newFingerprint = server->hostKeyFingerprint();
     QVERIFY(newFingerprint.startsWith(QStringLiteral("SHA256:")) && newFingerprint != oldFingerprint);
     const qint64 logStart = server->logSize();
 
@@ -485,12 +488,8 @@ void TestE2eTerminal::liveTerminalsAskBeforeSigningOutOrQuitting()
     QVERIFY(program.start());
     const Account ana = newAccount(QStringLiteral("Ana"));
     JOURNEY_STEP(QVERIFY(registerAccount(ana)));
-    HostCard* uno = addHost(program, {QStringLiteral("uno"), sshd.host(), sshd.port(), sshd.user(), sshd.password()});
-    QVERIFY(uno);
-    const QString idUno = uno->host()._id;
-    HostCard* dos = addHost(program, {QStringLiteral("dos"), sshd.host(), sshd.port(), sshd.user2(), sshd.password2()});
-    QVERIFY(dos);
-    const QString idDos = dos->host()._id;
+    const auto [idUno, idDos] = addUnoAndDos(program, sshd);
+    QVERIFY(!idUno.isEmpty() && !idDos.isEmpty());
     const int mark = program.noticeMark();
 
     // A long command runs in the one tab.

@@ -15,7 +15,6 @@
 #include "providers/sshConexionProvider.h"
 #include "ui/AppComposition.h"
 #include "ui/cards/HostCard.h"
-#include "ui/inputs/CustomInputField.h"
 #include "ui/modals/ConexionModal.h"
 
 #include <QDirIterator>
@@ -87,23 +86,10 @@ void TestFaultsBackend::killedDuringRequestThenRestarted()
     const pid_t pid = backendPid(backend);
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid, SIGSTOP), 0);
-    QAbstractButton* newHost = waitForButton(QStringLiteral("Nuevo Host"));
-    QVERIFY(newHost);
-    click(newHost);
-    QWidget* editor = waitForNamed(QStringLiteral("conexionModal"));
+    QWidget* editor = openHostEditor();
     QVERIFY(editor);
-    const std::pair<QString, QString> values[] = {
-        {QStringLiteral("Nombre"), QStringLiteral("perdido")},
-        {QStringLiteral("Direccion ip / Dominio host"), sshd.host()},
-        {QStringLiteral("Puerto"), QString::number(sshd.port())},
-        {QStringLiteral("Usuario"), sshd.user()},
-        {QStringLiteral("Password"), sshd.password()},
-    };
-    for (const auto& [label, value] : values) {
-        CustomInputField* field = waitForField(label, editor);
-        QVERIFY(field);
-        typeInto(field, value);
-    }
+    QVERIFY(
+        fillHostFields(editor, {QStringLiteral("perdido"), sshd.host(), sshd.port(), sshd.user(), sshd.password()}));
     QAbstractButton* save = waitForButton(QStringLiteral("Guardar"), editor);
     QVERIFY(save);
     const int mark = program.noticeMark();

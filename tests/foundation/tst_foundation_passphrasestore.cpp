@@ -3,28 +3,21 @@
 // run; run alone there is no D-Bus at all and nothing may be kept. Either way no file holds one.
 #include "platform/securestore/SecretPassphraseStore.h"
 
+#include "SecretStoreWorld.h"
+
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+using SecretStoreWorld::collectWarnings;
+using SecretStoreWorld::filesContaining;
+using SecretStoreWorld::warnings;
+
 namespace {
 
 const QString kService = QStringLiteral("sshdesk-passphrase-test");
-
-QStringList& warnings()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type == QtWarningMsg)
-        warnings().append(text);
-    fprintf(stderr, "%s\n", qPrintable(text));
-}
 
 // The store answers through the event loop; a secret store that never answers fails the test.
 template <typename T> T resultOf(QFuture<T> future)
@@ -51,8 +44,6 @@ private Q_SLOTS:
     void noFileHoldsAPassphrase();
 
 private:
-    QStringList filesContaining(const QByteArray& secret) const;
-
     bool m_secretService;
     QString m_root;
 };
@@ -61,19 +52,6 @@ void PassphraseStoreTest::initTestCase()
 {
     qInstallMessageHandler(collectWarnings);
     QVERIFY2(!m_root.isEmpty() && QDir(m_root).exists(), qPrintable(m_root));
-}
-
-QStringList PassphraseStoreTest::filesContaining(const QByteArray& secret) const
-{
-    QStringList found;
-    QDirIterator it(m_root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (it.fileInfo().isFile() && file.open(QIODevice::ReadOnly) && file.readAll().contains(secret))
-            found.append(path);
-    }
-    return found;
 }
 
 void PassphraseStoreTest::entryNamesTheHostAndNoPath()
@@ -146,27 +124,14 @@ void PassphraseStoreTest::noFileHoldsAPassphrase()
     SecretPassphraseStore store(kService);
     QCOMPARE(resultOf(store.keep(QStringLiteral("host-e"), m_root + QStringLiteral("/keys/id_e"), passphrase)),
              m_secretService);
-    QCOMPARE(filesContaining(passphrase.toUtf8()), QStringList());
+    QCOMPARE(filesContaining(m_root, passphrase.toUtf8()), QStringList());
 }
 
 int main(int argc, char** argv)
 {
-    // Through with-secret-service.sh: a real Secret Service and a disposable HOME. Alone: no
-    // D-Bus whatsoever (even in a desktop session) and a HOME of our own.
-    const bool secretService = qEnvironmentVariable("SSHDESK_SECRET_SERVICE") == QLatin1String("1");
+    const bool secretService = SecretStoreWorld::hasSecretService();
     QTemporaryDir ownRoot;
-    QString root;
-    if (secretService) {
-        root = QFileInfo(qEnvironmentVariable("HOME")).absolutePath();
-    } else {
-        root = ownRoot.path();
-        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
-            qunsetenv(name);
-        qputenv("HOME", QFile::encodeName(root + "/home"));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
-    }
+    const QString root = SecretStoreWorld::prepare(secretService, ownRoot);
     QCoreApplication app(argc, argv);
     PassphraseStoreTest test(secretService, root);
     return QTest::qExec(&test, argc, argv);

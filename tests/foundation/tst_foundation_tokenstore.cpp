@@ -5,6 +5,8 @@
 #include "platform/securestore/SecureTokenStore.h"
 #include "services/LocalStorage.h"
 
+#include "SecretStoreWorld.h"
+
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
@@ -13,20 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using SecretStoreWorld::collectWarnings;
+using SecretStoreWorld::filesContaining;
+using SecretStoreWorld::warnings;
+
 namespace {
-
-QStringList& warnings()
-{
-    static QStringList lines;
-    return lines;
-}
-
-void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type == QtWarningMsg)
-        warnings().append(text);
-    fprintf(stderr, "%s\n", qPrintable(text));
-}
 
 int fallbackNotices()
 {
@@ -54,8 +47,6 @@ private Q_SLOTS:
     void fallbackIsAnnouncedOnce();
 
 private:
-    // Every regular file under the throw-away root that contains `secret`.
-    QStringList filesContaining(const QByteArray& secret) const;
     void reopen();
     std::optional<QString> storedInSecretService(const QString& key);
     void writePlainToken(const QString& token);
@@ -93,21 +84,6 @@ void TokenStoreTest::reopen()
     LocalStorage::configurePrefs();
 }
 
-QStringList TokenStoreTest::filesContaining(const QByteArray& secret) const
-{
-    QStringList found;
-    QDirIterator it(m_root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!it.fileInfo().isFile())
-            continue;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret))
-            found.append(path);
-    }
-    return found;
-}
-
 std::optional<QString> TokenStoreTest::storedInSecretService(const QString& key)
 {
     SecureTokenStore store(QString::fromLatin1(LocalStorage::kSecretService));
@@ -135,9 +111,9 @@ void TokenStoreTest::tokenIsKeptOutOfEveryFile()
     QVERIFY(LocalStorage::prefs().flush());
 
     // The plain key is on disk (so the search below does look at the store's file)...
-    QCOMPARE(filesContaining("ana.marker@example.com"), QStringList({LocalStorage::prefs().filePath()}));
+    QCOMPARE(filesContaining(m_root, "ana.marker@example.com"), QStringList({LocalStorage::prefs().filePath()}));
     // ...and the token is nowhere.
-    QCOMPARE(filesContaining(token.toUtf8()), QStringList());
+    QCOMPARE(filesContaining(m_root, token.toUtf8()), QStringList());
 
     reopen();
     QCOMPARE(LocalStorage::prefs().getString("correoPersonal"), std::optional<QString>("ana.marker@example.com"));
@@ -147,7 +123,7 @@ void TokenStoreTest::tokenIsKeptOutOfEveryFile()
     } else {
         QCOMPARE(LocalStorage::prefs().getString("token"), std::nullopt); // this run only
     }
-    QCOMPARE(filesContaining(token.toUtf8()), QStringList());
+    QCOMPARE(filesContaining(m_root, token.toUtf8()), QStringList());
 }
 
 void TokenStoreTest::removedTokenStaysRemoved()
@@ -168,12 +144,12 @@ void TokenStoreTest::removedTokenStaysRemoved()
 void TokenStoreTest::plainTokenOfAnOlderRunIsMoved()
 {
     writePlainToken("plain-older-token");
-    QCOMPARE(filesContaining("plain-older-token").size(), 1);
+    QCOMPARE(filesContaining(m_root, "plain-older-token").size(), 1);
 
     LocalStorage::configurePrefs();
     QCOMPARE(LocalStorage::prefs().getString("token"), std::optional<QString>("plain-older-token"));
     // Erased from the plain file as the store opens, not at some later flush.
-    QCOMPARE(filesContaining("plain-older-token"), QStringList());
+    QCOMPARE(filesContaining(m_root, "plain-older-token"), QStringList());
     QVERIFY(LocalStorage::prefs().flush());
 
     reopen();
@@ -183,7 +159,7 @@ void TokenStoreTest::plainTokenOfAnOlderRunIsMoved()
     } else {
         QCOMPARE(LocalStorage::prefs().getString("token"), std::nullopt);
     }
-    QCOMPARE(filesContaining("plain-older-token"), QStringList());
+    QCOMPARE(filesContaining(m_root, "plain-older-token"), QStringList());
 }
 
 void TokenStoreTest::storedTokenWinsOverALeftoverPlainOne()
@@ -195,7 +171,7 @@ void TokenStoreTest::storedTokenWinsOverALeftoverPlainOne()
     writePlainToken("stale-plain-token");
     LocalStorage::configurePrefs();
     QCOMPARE(LocalStorage::prefs().getString("token"), std::optional<QString>("newer-protected-token"));
-    QCOMPARE(filesContaining("stale-plain-token"), QStringList());
+    QCOMPARE(filesContaining(m_root, "stale-plain-token"), QStringList());
 }
 
 void TokenStoreTest::fallbackIsAnnouncedOnce()
@@ -217,22 +193,9 @@ void TokenStoreTest::fallbackIsAnnouncedOnce()
 
 int main(int argc, char** argv)
 {
-    // Through with-secret-service.sh: a real Secret Service and a disposable HOME. Alone: no
-    // D-Bus whatsoever (even in a desktop session) and a HOME of our own.
-    const bool secretService = qEnvironmentVariable("SSHDESK_SECRET_SERVICE") == QLatin1String("1");
+    const bool secretService = SecretStoreWorld::hasSecretService();
     QTemporaryDir ownRoot;
-    QString root;
-    if (secretService) {
-        root = QFileInfo(qEnvironmentVariable("HOME")).absolutePath();
-    } else {
-        root = ownRoot.path();
-        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
-            qunsetenv(name);
-        qputenv("HOME", QFile::encodeName(root + "/home"));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
-    }
+    const QString root = SecretStoreWorld::prepare(secretService, ownRoot);
     QCoreApplication app(argc, argv);
     TokenStoreTest test(secretService, root);
     const int status = QTest::qExec(&test, argc, argv);

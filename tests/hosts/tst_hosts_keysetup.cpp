@@ -20,6 +20,7 @@
 #include "HostsBackend.h"
 #include "SshTestServer.h"
 #include "ThrowAwayUser.h"
+#include "VerboseLogCapture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,30 +61,6 @@ template <typename T> QString failureText(QFuture<T> future)
     }
     return {};
 }
-
-QStringList g_messages;
-void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
-{
-    g_messages.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category), message));
-}
-
-// Every log line of the program and of libssh at its most talkative, while it lives.
-struct LogCapture {
-    LogCapture()
-    {
-        qputenv("SSHDESK_LIBSSH_VERBOSITY", "4");
-        QLoggingCategory::setFilterRules(QStringLiteral("sshdesk.*=true"));
-        g_messages.clear();
-        previous = qInstallMessageHandler(captureMessage);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules(QString());
-        qunsetenv("SSHDESK_LIBSSH_VERBOSITY");
-    }
-    QtMessageHandler previous;
-};
 
 } // namespace
 
@@ -333,7 +310,7 @@ void TestHostsKeySetup::theHostMovesToTheKeyAndOpensWithoutPasswords()
     QVERIFY(KeySetup::canSetUp(host));
 
     KeySetup setup(*m_catalogue);
-    auto capture = std::make_unique<LogCapture>();
+    auto capture = std::make_unique<VerboseLogCapture>();
     QFuture<void> done = setup.start(host, passphrase);
     QVERIFY(HostsBackend::waitFor(done, 60000));
     capture.reset();
@@ -341,7 +318,7 @@ void TestHostsKeySetup::theHostMovesToTheKeyAndOpensWithoutPasswords()
     QCOMPARE(setup.stage(), KeySetup::Stage::Done);
 
     // Nothing secret in the log: not the password, not the passphrase, no line of the private key.
-    const QString log = g_messages.join(QLatin1Char('\n'));
+    const QString log = VerboseLogCapture::lines().join(QLatin1Char('\n'));
     QVERIFY2(log.contains(QStringLiteral("publickey"), Qt::CaseInsensitive), "expected a verbose log to search");
     QVERIFY(!log.contains(kPassword));
     if (!passphrase.isEmpty())

@@ -53,22 +53,14 @@ void TestSftpKeys::initTestCase()
         QSKIP("needs root and the fixture script to start a server of its own");
     QVERIFY(m_dir.isValid());
     // sshd reads authorized_keys as the test user: the folder lets it in, the private key stays 0600.
-    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-    QVERIFY(QFile::setPermissions(m_dir.path(), open));
     const QString key = m_dir.filePath(QStringLiteral("id_ed25519"));
     QCOMPARE(QProcess::execute(QStringLiteral("ssh-keygen"),
                                {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
                                 QStringLiteral("-N"), QString(), QStringLiteral("-f"), key}),
              0);
-    const QString authorized = m_dir.filePath(QStringLiteral("authorized_keys"));
-    QVERIFY(QFile::copy(key + QStringLiteral(".pub"), authorized));
-    QVERIFY(QFile::setPermissions(authorized, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    SshTestServer::Options options;
-    options.configLines = {QStringLiteral("PubkeyAuthentication yes"), QStringLiteral("PasswordAuthentication no"),
-                           QStringLiteral("KbdInteractiveAuthentication no"),
-                           QStringLiteral("AuthorizedKeysFile ") + authorized, QStringLiteral("StrictModes no")};
+    const QString authorized = SshTestServer::authorizeIn(m_dir.path(), key + QStringLiteral(".pub"));
+    QVERIFY(!authorized.isEmpty());
+    const SshTestServer::Options options = SshTestServer::keyOnly(authorized);
     // The server's second account is this test's own (the fixture script makes it when missing).
     const QByteArray sharedUser2 = qgetenv("SSH_TEST_USER2");
     qputenv("SSH_TEST_USER2", "sshdesk_keys_copy");

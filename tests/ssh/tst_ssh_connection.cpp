@@ -5,6 +5,7 @@
 #include "SshTestServer.h"
 #include "SshTestSupport.h"
 #include "TestHostKeyPrompt.h"
+#include "VerboseLogCapture.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <memory>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -46,16 +49,6 @@ private:
     QByteArray m_text;
     qsizetype m_mark = 0;
 };
-
-QString fingerprintOf(const QString& publicKeyPath)
-{
-    QProcess keygen;
-    keygen.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
-                                                QStringLiteral("-f"), publicKeyPath});
-    keygen.waitForFinished();
-    // "256 SHA256:abc... comment (ED25519)"
-    return QString::fromLatin1(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
-}
 
 } // namespace
 
@@ -335,8 +328,7 @@ void TestSshConnection::unknownHostKeyIsAskedThenRemembered()
     QCOMPARE(asked.port, server().port());
     QCOMPARE(asked.keyType, QStringLiteral("ssh-ed25519")); // first in our host-key order
     if (server().canInspect()) {
-        QCOMPARE(asked.fingerprint,
-                 fingerprintOf(server().folder() + QStringLiteral("/keys/ssh_host_ed25519_key.pub")));
+        QCOMPARE(asked.fingerprint, server().hostKeyFingerprint());
     }
     QVERIFY(asked.fingerprint.startsWith(QStringLiteral("SHA256:")));
 
@@ -474,22 +466,10 @@ void TestSshConnection::keepAliveReachesTheServer()
     QVERIFY(finishes(ssh.close()));
 }
 
-namespace {
-QStringList g_messages;
-void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
-{
-    g_messages.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category), message));
-}
-} // namespace
-
 void TestSshConnection::logsCarryNoPassword()
 {
     // libssh at its most talkative, and every category of ours on.
-    qputenv("SSHDESK_LIBSSH_VERBOSITY", "4");
-    QLoggingCategory::setFilterRules(QStringLiteral("sshdesk.*=true"));
-    g_messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-
+    auto capture = std::make_unique<VerboseLogCapture>();
     SshConnection good(params());
     QVERIFY(finishes(good.listDirectory(QStringLiteral("./"))));
     QVERIFY(finishes(good.close()));
@@ -498,12 +478,11 @@ void TestSshConnection::logsCarryNoPassword()
     SshConnection bad(wrong);
     QVERIFY(finishes(bad.connectToHost()));
     QVERIFY(finishes(bad.close()));
+    capture.reset();
 
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QString());
-    qunsetenv("SSHDESK_LIBSSH_VERBOSITY");
-    const QString all = g_messages.join(QLatin1Char('\n'));
-    QVERIFY2(g_messages.size() > 50, "expected a verbose log to search");
+    const QStringList& messages = VerboseLogCapture::lines();
+    const QString all = messages.join(QLatin1Char('\n'));
+    QVERIFY2(messages.size() > 50, "expected a verbose log to search");
     QVERIFY(all.contains(QStringLiteral("userauth"), Qt::CaseInsensitive));
     QVERIFY(!all.contains(server().password()));
     QVERIFY(!all.contains(QStringLiteral("Wrong-Secret-Pass-77")));

@@ -8,6 +8,7 @@
 #include "SshTestServer.h"
 #include "SshTestSupport.h"
 #include "TestAuthPrompt.h"
+#include "VerboseLogCapture.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -36,15 +39,6 @@ QString run(const QString& program, const QStringList& args, const QProcessEnvir
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAll());
     return QString();
-}
-
-QString fingerprintOf(const QString& publicKeyPath)
-{
-    QProcess keygen;
-    keygen.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
-                                                QStringLiteral("-f"), publicKeyPath});
-    keygen.waitForFinished();
-    return QString::fromLatin1(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
 }
 
 // sshd -E ends lines with CR LF; the pre-authentication child marks its lines " [preauth]".
@@ -470,7 +464,7 @@ void TestSshSignin::agentKeysAreEachOfferedOnce()
     // Those the server heard of before it hung up, each once.
     const qsizetype offered = qMin(names.size(), qsizetype(maxAuthTries));
     for (const QString& name : names.first(offered)) {
-        QVERIFY2(offersOf(*server, fingerprintOf(keys[name] + QStringLiteral(".pub"))) == 1,
+        QVERIFY2(offersOf(*server, SshTestServer::fingerprintOf(keys[name] + QStringLiteral(".pub"))) == 1,
                  qPrintable(name + QLatin1Char('\n') + QString::fromUtf8(server->logSince(0).right(4000))));
     }
 }
@@ -502,7 +496,7 @@ void TestSshSignin::keyFileTheAgentHoldsNeedsNoPassphrase()
              qPrintable(failure));
     // The agent had offered it: no passphrase asked, and the server heard of the key once.
     QVERIFY(prompt->passphraseRequests.isEmpty());
-    QCOMPARE(offersOf(*server, fingerprintOf(unlocked)), 1);
+    QCOMPARE(offersOf(*server, SshTestServer::fingerprintOf(unlocked)), 1);
 }
 
 void TestSshSignin::passwordOnlyHostOffersNoAgentKey()
@@ -650,14 +644,6 @@ void TestSshSignin::partialSuccessGetsTheNextMethod()
              server->logSince(0).right(3000).constData());
 }
 
-namespace {
-QStringList g_messages;
-void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)
-{
-    g_messages.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category), message));
-}
-} // namespace
-
 void TestSshSignin::logsCarryNoSecret()
 {
     const QString passphrase = QStringLiteral("Phrase-Secret-91");
@@ -676,18 +662,13 @@ void TestSshSignin::logsCarryNoSecret()
     auth.keyboardInteractive = true;
 
     // libssh at its most talkative, and every category of ours on.
-    qputenv("SSHDESK_LIBSSH_VERBOSITY", "4");
-    QLoggingCategory::setFilterRules(QStringLiteral("sshdesk.*=true"));
-    g_messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    auto capture = std::make_unique<VerboseLogCapture>();
     const QString failure = signIn(*server, auth, prompt);
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QString());
-    qunsetenv("SSHDESK_LIBSSH_VERBOSITY");
+    capture.reset();
 
     QCOMPARE(failure, QString());
     QCOMPARE(prompt->keyboardRequests.size(), 1);
-    const QString all = g_messages.join(QLatin1Char('\n'));
+    const QString all = VerboseLogCapture::lines().join(QLatin1Char('\n'));
     QVERIFY2(all.contains(QStringLiteral("keyboard-interactive")), "expected a verbose log to search");
     // PAM's closing round asks nothing; it was answered without a question to the user (one
     // request above).

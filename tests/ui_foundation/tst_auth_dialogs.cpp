@@ -11,6 +11,8 @@
 #include "ui/modals/PassphraseDialog.h"
 #include "ui/theme/Fonts.h"
 
+#include "OpenDialogs.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -24,16 +26,6 @@
 namespace {
 
 const QString kService = QStringLiteral("sshdesk-auth-dialog-test");
-
-QList<QDialog*> openDialogs()
-{
-    QList<QDialog*> found;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-            found << d;
-    }
-    return found;
-}
 
 // The one dialog on screen, once there is exactly one.
 QDialog* shownDialog()

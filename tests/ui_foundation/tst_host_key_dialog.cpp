@@ -2,6 +2,8 @@
 // once are answered (one dialog at a time, the same key asked once).
 #include "ui/modals/HostKeyDialogPrompt.h"
 
+#include "OpenDialogs.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -18,16 +20,6 @@ HostKeyInfo key(const QString& host, const QString& fingerprint)
     info.keyType = QStringLiteral("ssh-ed25519");
     info.fingerprint = fingerprint;
     return info;
-}
-
-QList<QDialog*> openDialogs()
-{
-    QList<QDialog*> found;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-            found << d;
-    }
-    return found;
 }
 
 QString allText(QWidget* root)

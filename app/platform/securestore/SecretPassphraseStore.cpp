@@ -1,5 +1,7 @@
 #include "platform/securestore/SecretPassphraseStore.h"
 
+#include "platform/securestore/KeychainJob.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QCryptographicHash>
@@ -10,15 +12,6 @@
 #include <utility>
 
 namespace {
-
-template <typename Job> Job* makeJob(const QString& service, const QString& key)
-{
-    auto* job = new Job(service);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false); // never the plain-text settings file
-    job->setKey(key);
-    return job;
-}
 
 template <typename T> QFuture<T> answered(T value)
 {
@@ -73,7 +66,7 @@ QFuture<std::optional<QString>> SecretPassphraseStore::find(const QString& hostI
 {
     if (!m_state->available)
         return answered<std::optional<QString>>(std::nullopt);
-    auto* job = makeJob<QKeychain::ReadPasswordJob>(m_state->service, keyOf(hostId, keyFile));
+    auto* job = KeychainJob::make<QKeychain::ReadPasswordJob>(m_state->service, keyOf(hostId, keyFile));
     return run<std::optional<QString>>(job, [state = m_state](QKeychain::Job* finished) -> std::optional<QString> {
         noteOutcome(*state, finished->error(), finished->errorString());
         if (finished->error() != QKeychain::NoError)
@@ -87,7 +80,7 @@ QFuture<bool> SecretPassphraseStore::keep(const QString& hostId, const QString& 
 {
     if (!m_state->available)
         return answered(false);
-    auto* job = makeJob<QKeychain::WritePasswordJob>(m_state->service, keyOf(hostId, keyFile));
+    auto* job = KeychainJob::make<QKeychain::WritePasswordJob>(m_state->service, keyOf(hostId, keyFile));
     job->setTextData(passphrase);
     return run<bool>(job, [state = m_state](QKeychain::Job* finished) {
         noteOutcome(*state, finished->error(), finished->errorString());
@@ -99,7 +92,7 @@ QFuture<bool> SecretPassphraseStore::forget(const QString& hostId, const QString
 {
     if (!m_state->available)
         return answered(false);
-    auto* job = makeJob<QKeychain::DeletePasswordJob>(m_state->service, keyOf(hostId, keyFile));
+    auto* job = KeychainJob::make<QKeychain::DeletePasswordJob>(m_state->service, keyOf(hostId, keyFile));
     return run<bool>(job, [state = m_state](QKeychain::Job* finished) {
         noteOutcome(*state, finished->error(), finished->errorString());
         return finished->error() == QKeychain::NoError || finished->error() == QKeychain::EntryNotFound;

@@ -1,5 +1,7 @@
 #include "platform/securestore/SecureTokenStore.h"
 
+#include "platform/securestore/KeychainJob.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QDebug>
@@ -13,15 +15,6 @@ namespace {
 // How long a read at start-up may wait for the secret store before it is treated as unreachable
 // (a D-Bus call that nobody answers would otherwise hang start-up).
 constexpr int kReadTimeoutMs = 30000;
-
-template <typename Job> Job* makeJob(const QString& service, const QString& key)
-{
-    auto* job = new Job(service);
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false); // never the plain-text settings file
-    job->setKey(key);
-    return job;
-}
 
 struct Outcome {
     bool answered = false;
@@ -57,7 +50,7 @@ std::optional<QString> SecureTokenStore::read(const QString& key)
 {
     if (!m_protected)
         return std::nullopt;
-    auto* job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
+    auto* job = KeychainJob::make<QKeychain::ReadPasswordJob>(m_service, key);
     job->setAutoDelete(false); // its answer is read below
     const Outcome outcome = runAndWait(job);
     std::optional<QString> value;
@@ -77,7 +70,7 @@ bool SecureTokenStore::writeNow(const QString& key, const QString& value)
 {
     if (!m_protected)
         return false;
-    auto* job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
+    auto* job = KeychainJob::make<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     const Outcome outcome = runAndWait(job);
     if (outcome.error != QKeychain::NoError)
@@ -89,7 +82,7 @@ void SecureTokenStore::write(const QString& key, const QString& value)
 {
     if (!m_protected)
         return;
-    auto* job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
+    auto* job = KeychainJob::make<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     ++m_pending;
     connect(job, &QKeychain::Job::finished, this, [this](QKeychain::Job* finished) {
@@ -104,7 +97,7 @@ void SecureTokenStore::remove(const QString& key)
 {
     if (!m_protected)
         return;
-    auto* job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
+    auto* job = KeychainJob::make<QKeychain::DeletePasswordJob>(m_service, key);
     ++m_pending;
     connect(job, &QKeychain::Job::finished, this, [this](QKeychain::Job* finished) {
         // Removing what is not there is no failure.

@@ -6,6 +6,7 @@
 #include "ui/modals/ConexionModal.h"
 #include "ui/modals/DeleteHostDialog.h"
 #include "ui/modals/KeySetupDialog.h"
+#include "ui/shared/PopupMenu.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
@@ -190,11 +191,7 @@ void HostCard::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
     if (m_menu)
         m_menu->deleteLater();
-    m_menu = new QMenu(this);
-    m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_menu->setFont(Fonts::poppins(14));
-    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px 0 10px; }"
-                                         "QMenu::icon { padding-left: 10px; }"));
+    m_menu = new PopupMenu(this);
     QAction* keySetup = m_menu->addAction(IconFont::icon(keyGlyph, editColor()), keySetupText());
     connect(keySetup, &QAction::triggered, this, &HostCard::openKeySetup);
     m_menu->popup(event->globalPos());

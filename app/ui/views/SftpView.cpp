@@ -6,6 +6,7 @@
 #include "providers/SftpTransfers.h"
 #include "providers/sshConexionProvider.h"
 #include "services/TransferRegistry.h"
+#include "ui/shared/PopupMenu.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
 #include "ui/views/SftpConfirmDialog.h"
@@ -296,11 +297,7 @@ void SftpView::onFileLongPress(const SftpFileDetails& entry)
 {
     if (m_menu)
         m_menu->deleteLater();
-    m_menu = new QMenu(this);
-    m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_menu->setFont(Fonts::poppins(14));
-    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px 0 10px; }"
-                                         "QMenu::icon { padding-left: 10px; }"));
+    m_menu = new PopupMenu(this);
     struct Item {
         char32_t glyph;
         QString label;
