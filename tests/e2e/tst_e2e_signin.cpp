@@ -86,26 +86,9 @@ struct SignIn {
 HostCard* addHost(RunningProgram& program, const HostEntry& host, const SignIn& signIn,
                   std::source_location where = std::source_location::current())
 {
-    QAbstractButton* newHost = waitForButton(QStringLiteral("Nuevo Host"), nullptr, defaultTimeoutMs, where);
-    if (!newHost)
+    QWidget* editor = openHostEditor(where);
+    if (!editor || !fillHostFields(editor, host, where))
         return nullptr;
-    click(newHost);
-    QWidget* editor = waitForNamed(QStringLiteral("conexionModal"), defaultTimeoutMs, where);
-    if (!editor)
-        return nullptr;
-    const std::pair<QString, QString> values[] = {
-        {QStringLiteral("Nombre"), host.nombre},
-        {QStringLiteral("Direccion ip / Dominio host"), host.direccionip},
-        {QStringLiteral("Puerto"), QString::number(host.port)},
-        {QStringLiteral("Usuario"), host.usuario},
-        {QStringLiteral("Password"), host.password},
-    };
-    for (const auto& [label, value] : values) {
-        CustomInputField* field = waitForField(label, editor, defaultTimeoutMs, where);
-        if (!field)
-            return nullptr;
-        typeInto(field, value);
-    }
     auto* methods = editor->findChild<HostSignInFields*>(QStringLiteral("hostSignInFields"));
     if (!methods) {
         fail(QStringLiteral("the host editor has no sign-in part"), where);
@@ -133,14 +116,7 @@ HostCard* addHost(RunningProgram& program, const HostEntry& host, const SignIn& 
             return nullptr;
         typeInto(keyFile, signIn.keyFile);
     }
-    QAbstractButton* save = waitForButton(QStringLiteral("Guardar"), editor, defaultTimeoutMs, where);
-    if (!save)
-        return nullptr;
-    const int mark = program.noticeMark();
-    click(save);
-    if (!program.waitForNotice(NoticeKind::Success, QStringLiteral("Creado Exitosamente!"), mark, 60000, where))
-        return nullptr;
-    return waitForHostCard(host.nombre, waitForPage(QStringLiteral("DashboardView"), where), defaultTimeoutMs, where);
+    return saveHost(program, editor, host.nombre, where);
 }
 
 // Answers the passphrase dialog that shows (or fails): checks it names the key and the server
