@@ -10,6 +10,7 @@
 #include "SshTestServer.h"
 #include "UserSteps.h"
 
+#include "platform/navigator/PageNavigator.h"
 #include "platform/terminalview/TerminalView.h"
 #include "ui/cards/HostCard.h"
 #include "ui/inputs/CustomInputField.h"
@@ -424,6 +425,10 @@ void TestE2eFiles::filePagePickLeavesTheTerminalAlone()
     JOURNEY_STEP(QVERIFY(waitForTerminalText(page->terminalView(), QStringLiteral("aqui-42"))));
     typeLine(page->terminalView(), QStringLiteral("echo sigo-$((7*7))"));
     JOURNEY_STEP(QVERIFY(waitForTerminalText(page->terminalView(), QStringLiteral("sigo-49"))));
+    // On a fast run all of this fits in the hosts page's fade-out; once no page change is under
+    // way, only the workspace may be on screen (a move to the hosts page would have hidden it).
+    PageNavigator* pages = program.window().navigator();
+    QVERIFY(waitUntil(QStringLiteral("page changes end"), [pages] { return !pages->isAnimating(); }));
     QVERIFY(page->isVisible());
     QVERIFY(visibleWidgets<QWidget>([](QWidget* w) {
                 return w->objectName() == QLatin1String("DashboardView");
