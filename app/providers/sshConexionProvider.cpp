@@ -3,6 +3,7 @@
 #include "api/restApi.h"
 #include "models/AppError.h"
 #include "models/http/HostResponse.h"
+#include "platform/securestore/SecretPassphraseStore.h"
 #include "providers/TerminalProvider.h"
 #include "services/LocalStorage.h"
 #include "services/NotificationsService.h"
@@ -92,8 +93,15 @@ QFuture<void> sshConexionProvider::actualizarConexion(const QString& nombre, con
 
 QFuture<void> sshConexionProvider::eliminarHost(const QString& id, const QString& owner)
 {
-    return mutate(restApi::httpDelete(QStringLiteral("/host/") + id), owner,
-                  [id](const QJsonValue&) { keepLocal(id, HostLocalSettings{}); });
+    return mutate(restApi::httpDelete(QStringLiteral("/host/") + id), owner, [id](const QJsonValue&) {
+        // A passphrase kept for the host's key goes with the host: nothing would ever ask for it.
+        if (LocalStorage::isOpen()) {
+            const QString keyFile = HostLocalSettings::load(id).keyFile;
+            if (!keyFile.isEmpty())
+                SecretPassphraseStore(QString::fromLatin1(LocalStorage::kSecretService)).forget(id, keyFile);
+        }
+        keepLocal(id, HostLocalSettings{});
+    });
 }
 
 QFuture<void> sshConexionProvider::mutate(QFuture<QJsonValue> request, const QString& owner,

@@ -14,15 +14,20 @@
 #include "SshTestServer.h"
 #include "UserSteps.h"
 
+#include "platform/securestore/SecretPassphraseStore.h"
 #include "platform/terminalview/TerminalView.h"
+#include "services/LocalStorage.h"
 #include "ui/cards/HostCard.h"
 #include "ui/inputs/CustomInputField.h"
+#include "ui/modals/DeleteHostDialog.h"
 #include "ui/modals/HostSignInFields.h"
 #include "ui/modals/PassphraseDialog.h"
 #include "ui/views/SftpView.h"
 #include "ui/views/VisorHostView.h"
 
 #include <QCheckBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
@@ -73,6 +78,15 @@ QStringList placesHolding(const QString& secret, const QStringList& roots)
 QStringList machineRoots(const RunningProgram& program)
 {
     return {QFileInfo(qEnvironmentVariable("HOME")).absolutePath(), program.prefsFolder()};
+}
+
+// What the secret store keeps for the host's key, once it has answered.
+std::optional<QString> keptPassphrase(const SecretPassphraseStore& store, const QString& hostId, const QString& keyFile)
+{
+    QFuture<std::optional<QString>> found = store.find(hostId, keyFile);
+    if (!QTest::qWaitFor([&] { return found.isFinished(); }, 10000))
+        return std::nullopt;
+    return found.result();
 }
 
 struct SignIn {
@@ -240,6 +254,7 @@ void TestE2eSignIn::encryptedKeyAskedOnceThenKept()
     HostCard* card = addHost(program, {QStringLiteral("cifrada"), server.host(), server.port(), server.user(), {}},
                              SignIn{.publicKey = true, .keyFile = keyOnly.keyFile});
     QVERIFY(card);
+    const QString hostId = card->host()._id;
 
     // First connection: the host key, then the passphrase, kept; then the shell.
     {
@@ -274,6 +289,21 @@ void TestE2eSignIn::encryptedKeyAskedOnceThenKept()
         QVERIFY(browser->loaded());
         QVERIFY2(!passphraseQuestions->answered(), qPrintable(passphraseQuestions->seenText()));
     }
+
+    // Deleting the host takes its kept passphrase out of the secret store.
+    const SecretPassphraseStore store(QString::fromLatin1(LocalStorage::kSecretService));
+    QCOMPARE(keptPassphrase(store, hostId, keyOnly.keyFile), std::optional<QString>(passphrase));
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
+    HostCard* doomed = waitForHostCard(QStringLiteral("cifrada"));
+    QVERIFY(doomed);
+    const int mark = program.noticeMark();
+    click(doomed->deleteButton());
+    auto* question = waitForOne<DeleteHostDialog>(QStringLiteral("the delete question"),
+                                                  [](DeleteHostDialog* dialog) { return dialog->isVisible(); });
+    QVERIFY(question);
+    click(question->acceptButton());
+    JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Eliminado correctamente"), mark)));
+    QVERIFY(QTest::qWaitFor([&] { return !keptPassphrase(store, hostId, keyOnly.keyFile); }, 10000));
     program.end();
     QCOMPARE(placesHolding(passphrase, machineRoots(program)), QStringList());
 }
