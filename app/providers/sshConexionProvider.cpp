@@ -183,9 +183,8 @@ bool sshConexionProvider::isOnlyOpenHost(const QString& id) const
 
 int sshConexionProvider::liveSessionCount() const
 {
-    return int(std::count_if(m_terminalProviders.cbegin(), m_terminalProviders.cend(), [](const TerminalProviderRef& s) {
-        return s->isConnected() || s->isConnecting();
-    }));
+    return int(std::count_if(m_terminalProviders.cbegin(), m_terminalProviders.cend(),
+                             [](const TerminalProviderRef& s) { return s->isConnected() || s->isConnecting(); }));
 }
 
 void sshConexionProvider::closeQuietly(const TerminalProviderRef& session)

@@ -26,14 +26,14 @@
 #include "ui/views/VisorHostView.h"
 
 #include <QCheckBox>
-#include <QPushButton>
-#include <QToolButton>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QToolButton>
 
 using namespace Journey;
 using namespace UserSteps;

@@ -42,7 +42,7 @@ struct KeyboardInteractiveRequest {
 };
 
 struct KeyboardInteractiveAnswer {
-    bool given = false; // false: the user cancelled
+    bool given = false;     // false: the user cancelled
     QList<QString> answers; // one per prompt, in order
 };
 
@@ -55,7 +55,9 @@ public:
     // The passphrase opened the key; `keep` as the user answered. Keeping happens here.
     virtual void passphraseWorked(const PassphraseRequest& request, const QString& passphrase, bool keep)
     {
-        Q_UNUSED(request) Q_UNUSED(passphrase) Q_UNUSED(keep)
+        Q_UNUSED(request)
+        Q_UNUSED(passphrase)
+        Q_UNUSED(keep)
     }
     // A kept passphrase did not open the key (the key was changed): forget it.
     virtual void passphraseFailed(const PassphraseRequest& request) { Q_UNUSED(request) }

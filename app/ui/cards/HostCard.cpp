@@ -31,8 +31,14 @@ constexpr char32_t circleXmark = 0xF057; // cancel
 constexpr char32_t keyGlyph = 0xF084;
 constexpr int actionIconSize = 24;
 
-QColor editColor() { return QColor(0x75, 0x75, 0x75); }
-QColor deleteColor() { return QColor(0xF4, 0x43, 0x36); }
+QColor editColor()
+{
+    return QColor(0x75, 0x75, 0x75);
+}
+QColor deleteColor()
+{
+    return QColor(0xF4, 0x43, 0x36);
+}
 
 QToolButton* actionButton(char32_t glyph, const QColor& color, const QString& tip, QWidget* parent)
 {
