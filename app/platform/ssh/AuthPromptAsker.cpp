@@ -2,6 +2,21 @@
 
 #include "platform/ssh/AuthPromptAnswer.h"
 
+namespace {
+
+// The answer the question's future brings, or "not given" when it fails or is cancelled. The
+// continuations hold the hand-over, as the worker waiting on it does.
+template <typename T>
+void handOver(QObject* context, QFuture<T> asked, std::shared_ptr<AuthPromptAnswer> answers,
+              AnswerHandOver<T> AuthPromptAnswer::*which)
+{
+    asked.then(context, [answers, which](const T& given) { ((*answers).*which).give(given); })
+        .onFailed(context, [answers, which] { ((*answers).*which).give(T{}); })
+        .onCanceled(context, [answers, which] { ((*answers).*which).give(T{}); });
+}
+
+} // namespace
+
 AuthPromptAsker::AuthPromptAsker(std::shared_ptr<AuthPrompt> prompt, std::shared_ptr<AuthPromptAnswer> answer)
     : m_prompt(std::move(prompt)), m_answer(std::move(answer))
 {
@@ -10,14 +25,10 @@ AuthPromptAsker::AuthPromptAsker(std::shared_ptr<AuthPrompt> prompt, std::shared
 void AuthPromptAsker::askPassphrase(const PassphraseRequest& request)
 {
     if (!m_prompt) {
-        m_answer->give(PassphraseAnswer{});
+        m_answer->passphrase.give(PassphraseAnswer{});
         return;
     }
-    auto answer = m_answer;
-    m_prompt->askPassphrase(request)
-        .then(this, [answer](const PassphraseAnswer& given) { answer->give(given); })
-        .onFailed(this, [answer] { answer->give(PassphraseAnswer{}); })
-        .onCanceled(this, [answer] { answer->give(PassphraseAnswer{}); });
+    handOver(this, m_prompt->askPassphrase(request), m_answer, &AuthPromptAnswer::passphrase);
 }
 
 void AuthPromptAsker::passphraseWorked(const PassphraseRequest& request, const QString& passphrase, bool keep)
@@ -37,12 +48,8 @@ void AuthPromptAsker::passphraseFailed(const PassphraseRequest& request)
 void AuthPromptAsker::askKeyboardInteractive(const KeyboardInteractiveRequest& request)
 {
     if (!m_prompt) {
-        m_answer->give(KeyboardInteractiveAnswer{});
+        m_answer->keyboardInteractive.give(KeyboardInteractiveAnswer{});
         return;
     }
-    auto answer = m_answer;
-    m_prompt->askKeyboardInteractive(request)
-        .then(this, [answer](const KeyboardInteractiveAnswer& given) { answer->give(given); })
-        .onFailed(this, [answer] { answer->give(KeyboardInteractiveAnswer{}); })
-        .onCanceled(this, [answer] { answer->give(KeyboardInteractiveAnswer{}); });
+    handOver(this, m_prompt->askKeyboardInteractive(request), m_answer, &AuthPromptAnswer::keyboardInteractive);
 }

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class AuthPromptAnswer;
+struct AuthPromptAnswer;
 
 // Puts the worker's sign-in questions to the AuthPrompt, on the UI thread, and hands the answers
 // back through AuthPromptAnswer. Like HostKeyAsker it lives as long as the worker thread. Without

@@ -148,10 +148,9 @@ QString SftpClient::readLink(const QString& path)
     return QString::fromUtf8(target.get());
 }
 
-void SftpClient::makeDirectory(const QString& path)
+void SftpClient::makeDirectory(const QString& path, quint32 permissions)
 {
-    // 0777 is what the server uses when no permissions are sent; its umask applies either way.
-    if (sftp_mkdir(m_sftp.get(), remote(path).constData(), 0777) != SSH_OK) {
+    if (sftp_mkdir(m_sftp.get(), remote(path).constData(), permissions) != SSH_OK) {
         fail(QStringLiteral("No se pudo crear la carpeta"), path);
     }
 }
@@ -558,13 +557,6 @@ SftpPathInfo SftpClient::statPath(const QString& path)
     info.permissions = attributes->permissions & 07777;
     info.size = attributes->size;
     return info;
-}
-
-void SftpClient::makeDirectory(const QString& path, quint32 permissions)
-{
-    if (sftp_mkdir(m_sftp.get(), remote(path).constData(), permissions) != SSH_OK) {
-        fail(QStringLiteral("No se pudo crear la carpeta"), path);
-    }
 }
 
 QByteArray SftpClient::readSmallFile(const QString& path, qint64 maxBytes)

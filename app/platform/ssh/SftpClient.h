@@ -28,7 +28,8 @@ public:
     // Reads the whole folder, across as many replies as the server sends.
     SftpEntryList listDirectory(const QString& path);
     QString readLink(const QString& path);
-    void makeDirectory(const QString& path);
+    // 0777 is what the server uses when no permissions are sent; its umask applies either way.
+    void makeDirectory(const QString& path, quint32 permissions = 0777);
     void removeFile(const QString& path);
     // Opens for writing, creating the file when missing; an existing file is left as it is.
     void createFile(const QString& path);
@@ -59,8 +60,6 @@ public:
     QString homeFolder();
     // Links followed; a missing path gives `exists == false`, other failures throw.
     SftpPathInfo statPath(const QString& path);
-    // A new folder with these permission bits (the server's umask may take some away).
-    void makeDirectory(const QString& path, quint32 permissions);
     // The whole file, refused when it holds more than `maxBytes`.
     QByteArray readSmallFile(const QString& path, qint64 maxBytes);
     enum class AppendTarget { ExistingFile, NewFile };

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <memory>
 
-class AuthPromptAnswer;
+struct AuthPromptAnswer;
 class HostKeyAnswer;
 class SshSocket;
 class SshWorker;

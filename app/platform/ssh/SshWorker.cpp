@@ -198,7 +198,7 @@ void SshWorker::verifyHostKey()
     }
     m_answer->reset();
     Q_EMIT hostKeyQuestion(info);
-    const bool accepted = m_answer->wait(*m_socket);
+    const bool accepted = m_answer->wait(*m_socket).value_or(false);
     if (aborted()) {
         throw SshError(SshTexts::cancelled(), SshError::Kind::Cancelled);
     }
@@ -213,18 +213,18 @@ void SshWorker::authenticate()
 {
     SshAuthenticator::Questions questions;
     questions.passphrase = [this](const PassphraseRequest& request) {
-        m_authAnswer->reset();
+        m_authAnswer->passphrase.reset();
         Q_EMIT passphraseQuestion(request);
-        return m_authAnswer->waitForPassphrase(*m_socket);
+        return m_authAnswer->passphrase.wait(*m_socket).value_or(PassphraseAnswer{});
     };
     questions.passphraseWorked = [this](const PassphraseRequest& request, const QString& passphrase, bool keep) {
         Q_EMIT passphraseWorked(request, passphrase, keep);
     };
     questions.passphraseFailed = [this](const PassphraseRequest& request) { Q_EMIT passphraseFailed(request); };
     questions.keyboardInteractive = [this](const KeyboardInteractiveRequest& request) {
-        m_authAnswer->reset();
+        m_authAnswer->keyboardInteractive.reset();
         Q_EMIT keyboardInteractiveQuestion(request);
-        return m_authAnswer->waitForKeyboardInteractive(*m_socket);
+        return m_authAnswer->keyboardInteractive.wait(*m_socket).value_or(KeyboardInteractiveAnswer{});
     };
     questions.aborted = [this] { return aborted(); };
 

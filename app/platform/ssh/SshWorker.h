@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-class AuthPromptAnswer;
+struct AuthPromptAnswer;
 class HostKeyAnswer;
 class QTimer;
 class SftpClient;

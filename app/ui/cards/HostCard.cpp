@@ -28,7 +28,6 @@ namespace {
 // Glyphs of the solid icon font for the two actions.
 constexpr char32_t penToSquare = 0xF044; // the outlined pencil
 constexpr char32_t circleXmark = 0xF057; // cancel
-constexpr char32_t keyGlyph = 0xF084;
 constexpr int actionIconSize = 24;
 
 QColor editColor()
@@ -198,7 +197,7 @@ void HostCard::contextMenuEvent(QContextMenuEvent* event)
     if (m_menu)
         m_menu->deleteLater();
     m_menu = new PopupMenu(this);
-    QAction* keySetup = m_menu->addAction(IconFont::icon(keyGlyph, editColor()), keySetupText());
+    QAction* keySetup = m_menu->addAction(IconFont::icon(FaGlyph::key, editColor()), keySetupText());
     connect(keySetup, &QAction::triggered, this, &HostCard::openKeySetup);
     m_menu->popup(event->globalPos());
 }

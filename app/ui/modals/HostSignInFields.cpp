@@ -7,6 +7,7 @@
 #include "ui/inputs/CustomInputs.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/FocusMark.h"
+#include "ui/theme/IconFont.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr char32_t glyphKey = 0xF084;
 constexpr char32_t glyphLink = 0xF0C1;
 
 int index(HostSignInFields::Method method)
@@ -56,8 +56,8 @@ HostSignInFields::HostSignInFields(const std::optional<Conexiones>& host, QWidge
     column->addWidget(addMethod(Method::KeyboardInteractive, QStringLiteral("Teclado interactivo (2FA)"),
                                 methods.contains(HostSignIn::kKeyboardInteractive)));
 
-    m_keyFile = new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("~/.ssh/id_ed25519"), glyphKey,
-                                                                        QStringLiteral("Archivo de clave")));
+    m_keyFile = new CustomInputField(CustomInputs::loginInputDecoration(
+        QStringLiteral("~/.ssh/id_ed25519"), FaGlyph::key, QStringLiteral("Archivo de clave")));
     m_keyFile->setObjectName(QStringLiteral("keyFileField"));
     m_keyFile->setText(local.keyFile);
     m_chooseKey = new QToolButton;

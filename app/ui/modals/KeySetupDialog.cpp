@@ -7,6 +7,7 @@
 #include "ui/inputs/CustomInputs.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/IconFont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr char32_t keyGlyph = 0xF084;
 
 QString stageText(KeySetup::Stage stage)
 {
@@ -54,9 +53,9 @@ KeySetupDialog::KeySetupDialog(sshConexionProvider& catalogue, Conexiones host, 
     text->setMaximumWidth(420);
     contentLayout()->addWidget(text);
 
-    m_passphrase = new CustomInputField(
-        CustomInputs::loginInputDecoration(QStringLiteral("Opcional"), keyGlyph, QStringLiteral("Frase de contraseña")),
-        this);
+    m_passphrase = new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Opcional"), FaGlyph::key,
+                                                                           QStringLiteral("Frase de contraseña")),
+                                        this);
     m_passphrase->setObjectName(QStringLiteral("keySetupPassphrase"));
     m_passphrase->lineEdit()->setEchoMode(QLineEdit::Password);
     m_passphrase->lineEdit()->setFont(Fonts::poppins(16));

@@ -15,6 +15,7 @@ inline constexpr char32_t user = 0xF007;
 inline constexpr char32_t check = 0xF00C;
 inline constexpr char32_t xmark = 0xF00D;
 inline constexpr char32_t lock = 0xF023;
+inline constexpr char32_t key = 0xF084;
 inline constexpr char32_t pen = 0xF304;
 inline constexpr char32_t eye = 0xF06E;
 inline constexpr char32_t eyeSlash = 0xF070;
