@@ -3,10 +3,10 @@
 #include "providers/AuthProvider.h"
 #include "providers/SftpProvider.h"
 #include "providers/SideMenuProvider.h"
+#include "providers/sshConexionProvider.h"
 #include "providers/TerminalManager.h"
 #include "providers/TerminalProvider.h"
 #include "providers/UsuariosSistemaProvider.h"
-#include "providers/sshConexionProvider.h"
 
 #include <QObject>
 
@@ -55,11 +55,11 @@ public:
 private:
     // Slots, in creation order. Members are destroyed in reverse order of declaration, which
     // disposes the objects last-created first.
-    std::unique_ptr<AuthProvider> m_authProvider;         // 1
-    std::unique_ptr<SideMenuProvider> m_sideMenuProvider; // 2
+    std::unique_ptr<AuthProvider> m_authProvider;                       // 1
+    std::unique_ptr<SideMenuProvider> m_sideMenuProvider;               // 2
     std::unique_ptr<UsuariosSistemaProvider> m_usuariosSistemaProvider; // 3
-    std::unique_ptr<sshConexionProvider> m_sshConexionProvider; // 4
-    std::unique_ptr<TerminalProvider> m_terminalProvider;       // 5
-    std::unique_ptr<SftpProvider> m_sftpProvider;               // 6
-    std::unique_ptr<TerminalManager> m_terminalManager; // 7
+    std::unique_ptr<sshConexionProvider> m_sshConexionProvider;         // 4
+    std::unique_ptr<TerminalProvider> m_terminalProvider;               // 5
+    std::unique_ptr<SftpProvider> m_sftpProvider;                       // 6
+    std::unique_ptr<TerminalManager> m_terminalManager;                 // 7
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/Usuario.h"
 #include "models/http/AuthResponse.h"
+#include "models/Usuario.h"
 #include "providers/AuthStatus.h"
 
 #include <QFuture>

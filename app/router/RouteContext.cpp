@@ -1,7 +1,6 @@
 #include "router/RouteContext.h"
 
-RouteContext::RouteContext(AuthProvider& auth, SideMenuProvider& sideMenu, RouteParams params,
-                           QVariantMap arguments)
+RouteContext::RouteContext(AuthProvider& auth, SideMenuProvider& sideMenu, RouteParams params, QVariantMap arguments)
     : m_auth(auth), m_sideMenu(sideMenu), m_params(std::move(params)), m_arguments(std::move(arguments))
 {
 }

@@ -36,9 +36,12 @@ void RulesTest::validators_data()
 
     const Rule email = &AuthValidators::email;
     const QString badEmail = QStringLiteral("Ingrese un correo válido");
-    QTest::newRow("email empty") << email << "" << "Ingrese su correo";
-    QTest::newRow("email plain") << email << "ana@example.com" << "";
-    QTest::newRow("email sub-domains and signs") << email << "a.b_c%d+e-f@mail.example.co" << "";
+    QTest::newRow("email empty") << email << ""
+                                 << "Ingrese su correo";
+    QTest::newRow("email plain") << email << "ana@example.com"
+                                 << "";
+    QTest::newRow("email sub-domains and signs") << email << "a.b_c%d+e-f@mail.example.co"
+                                                 << "";
     QTest::newRow("email one-letter ending") << email << "ana@example.c" << badEmail;
     QTest::newRow("email space inside") << email << "ana maria@example.com" << badEmail;
     QTest::newRow("email trailing space") << email << "ana@example.com " << badEmail;
@@ -48,36 +51,51 @@ void RulesTest::validators_data()
     QTest::newRow("email accented letter") << email << "anaí@example.com" << badEmail;
 
     const Rule login = &AuthValidators::loginPassword;
-    QTest::newRow("login password empty") << login << "" << "Ingrese su contraseña";
-    QTest::newRow("login password weak but present") << login << "only lower case letters here" << "";
+    QTest::newRow("login password empty") << login << ""
+                                          << "Ingrese su contraseña";
+    QTest::newRow("login password weak but present") << login << "only lower case letters here"
+                                                     << "";
 
     const Rule reg = &AuthValidators::registerPassword;
-    QTest::newRow("register empty") << reg << "" << "Ingrese su contraseña";
-    QTest::newRow("register seven units") << reg << "Ab1!xyz" << "La contraseña debe tener al menos 8 caracteres";
+    QTest::newRow("register empty") << reg << ""
+                                    << "Ingrese su contraseña";
+    QTest::newRow("register seven units") << reg << "Ab1!xyz"
+                                          << "La contraseña debe tener al menos 8 caracteres";
     // Accented letters are one UTF-16 unit each: seven of them plus one sign are eight units.
-    QTest::newRow("register accented letters count once")
-        << reg << "ááááááá!" << "La contraseña debe contener al menos un número";
-    QTest::newRow("register underscore is not special")
-        << reg << "Abcdef1_" << "La contraseña debe contener al menos un carácter especial";
-    QTest::newRow("register no digit") << reg << "Abcdefg!" << "La contraseña debe contener al menos un número";
+    QTest::newRow("register accented letters count once") << reg << "ááááááá!"
+                                                          << "La contraseña debe contener al menos un número";
+    QTest::newRow("register underscore is not special") << reg << "Abcdef1_"
+                                                        << "La contraseña debe contener al menos un carácter especial";
+    QTest::newRow("register no digit") << reg << "Abcdefg!"
+                                       << "La contraseña debe contener al menos un número";
     QTest::newRow("register accented capital is not upper case")
-        << reg << "Ábcdef1!" << "La contraseña debe contener al menos una letra mayúscula";
-    QTest::newRow("register no lower case") << reg << "ABCDEF1!" << "La contraseña debe contener al menos una letra minúscula";
-    QTest::newRow("register space after all else passes")
-        << reg << "Abc def1!" << "La contraseña no debe contener espacios";
+        << reg << "Ábcdef1!"
+        << "La contraseña debe contener al menos una letra mayúscula";
+    QTest::newRow("register no lower case") << reg << "ABCDEF1!"
+                                            << "La contraseña debe contener al menos una letra minúscula";
+    QTest::newRow("register space after all else passes") << reg << "Abc def1!"
+                                                          << "La contraseña no debe contener espacios";
     // Rule order: a short text with a space fails on length first, not on the space.
-    QTest::newRow("register order length before space") << reg << "A b1!" << "La contraseña debe tener al menos 8 caracteres";
-    QTest::newRow("register double quote is special") << reg << "Abcdef1\"" << "";
-    QTest::newRow("register every rule met") << reg << "Secreto#2024" << "";
+    QTest::newRow("register order length before space") << reg << "A b1!"
+                                                        << "La contraseña debe tener al menos 8 caracteres";
+    QTest::newRow("register double quote is special") << reg << "Abcdef1\""
+                                                      << "";
+    QTest::newRow("register every rule met") << reg << "Secreto#2024"
+                                             << "";
 
     const Rule name = &AuthValidators::name;
-    QTest::newRow("name empty") << name << "" << "Ingrese su usuario";
-    QTest::newRow("name present") << name << "Ana" << "";
+    QTest::newRow("name empty") << name << ""
+                                << "Ingrese su usuario";
+    QTest::newRow("name present") << name << "Ana"
+                                  << "";
 
     const Rule code = &AuthValidators::verificationCode;
-    QTest::newRow("code empty") << code << "" << "Ingrese el código de verificación";
-    QTest::newRow("code five digits") << code << "12345" << "Ingrese los 6 dígitos";
-    QTest::newRow("code six digits") << code << "123456" << "";
+    QTest::newRow("code empty") << code << ""
+                                << "Ingrese el código de verificación";
+    QTest::newRow("code five digits") << code << "12345"
+                                      << "Ingrese los 6 dígitos";
+    QTest::newRow("code six digits") << code << "123456"
+                                     << "";
 }
 
 void RulesTest::validators()
@@ -142,28 +160,87 @@ void RulesTest::routeMatching_data()
     QTest::addColumn<QString>("hostid");
     QTest::addColumn<QString>("ownerid");
 
-    QTest::newRow("root") << "/" << "login" << "/" << "" << "";
-    QTest::newRow("login") << "/auth/login" << "login" << "/auth/login" << "" << "";
-    QTest::newRow("register") << "/auth/register" << "register" << "/auth/register" << "" << "";
-    QTest::newRow("verification") << "/auth/verification" << "verification" << "/auth/verification" << "" << "";
-    QTest::newRow("dashboard") << "/dashboard" << "dashboard" << "/dashboard" << "" << "";
-    QTest::newRow("icons") << "/dashboard/icons" << "icons" << "/dashboard/icons" << "" << "";
-    QTest::newRow("blank") << "/dashboard/blank" << "blank" << "/dashboard/blank" << "" << "";
-    QTest::newRow("users") << "/dashboard/usuarios/sinroles" << "usuarioSinRol"
-                           << "/dashboard/usuarios/sinroles" << "" << "";
-    QTest::newRow("host with parameters")
-        << "/dashboard/host/65f0c0ffee/owner/65f0beef00" << "hostSeleccionado"
-        << "/dashboard/host/:hostid/owner/:ownerid" << "65f0c0ffee" << "65f0beef00";
-    QTest::newRow("host parameters are decoded") << "/dashboard/host/a%20b/owner/c" << "hostSeleccionado"
-                                                 << "/dashboard/host/:hostid/owner/:ownerid" << "a b" << "c";
+    QTest::newRow("root") << "/"
+                          << "login"
+                          << "/"
+                          << ""
+                          << "";
+    QTest::newRow("login") << "/auth/login"
+                           << "login"
+                           << "/auth/login"
+                           << ""
+                           << "";
+    QTest::newRow("register") << "/auth/register"
+                              << "register"
+                              << "/auth/register"
+                              << ""
+                              << "";
+    QTest::newRow("verification") << "/auth/verification"
+                                  << "verification"
+                                  << "/auth/verification"
+                                  << ""
+                                  << "";
+    QTest::newRow("dashboard") << "/dashboard"
+                               << "dashboard"
+                               << "/dashboard"
+                               << ""
+                               << "";
+    QTest::newRow("icons") << "/dashboard/icons"
+                           << "icons"
+                           << "/dashboard/icons"
+                           << ""
+                           << "";
+    QTest::newRow("blank") << "/dashboard/blank"
+                           << "blank"
+                           << "/dashboard/blank"
+                           << ""
+                           << "";
+    QTest::newRow("users") << "/dashboard/usuarios/sinroles"
+                           << "usuarioSinRol"
+                           << "/dashboard/usuarios/sinroles"
+                           << ""
+                           << "";
+    QTest::newRow("host with parameters") << "/dashboard/host/65f0c0ffee/owner/65f0beef00"
+                                          << "hostSeleccionado"
+                                          << "/dashboard/host/:hostid/owner/:ownerid"
+                                          << "65f0c0ffee"
+                                          << "65f0beef00";
+    QTest::newRow("host parameters are decoded") << "/dashboard/host/a%20b/owner/c"
+                                                 << "hostSeleccionado"
+                                                 << "/dashboard/host/:hostid/owner/:ownerid"
+                                                 << "a b"
+                                                 << "c";
     QTest::newRow("a query is no part of the path and gives no parameters")
-        << "/dashboard/host/h1/owner/o1?hostid=other&extra=1" << "hostSeleccionado"
-        << "/dashboard/host/:hostid/owner/:ownerid" << "h1" << "o1";
-    QTest::newRow("unknown") << "/no/such/page" << "noPageFound" << "" << "" << "";
-    QTest::newRow("literal segments must match") << "/dashboard/host/h1/user/o1" << "noPageFound" << "" << "" << "";
-    QTest::newRow("one segment too many") << "/dashboard/icons/extra" << "noPageFound" << "" << "" << "";
-    QTest::newRow("case matters") << "/Dashboard" << "noPageFound" << "" << "" << "";
-    QTest::newRow("host without owner") << "/dashboard/host/h1" << "noPageFound" << "" << "" << "";
+        << "/dashboard/host/h1/owner/o1?hostid=other&extra=1"
+        << "hostSeleccionado"
+        << "/dashboard/host/:hostid/owner/:ownerid"
+        << "h1"
+        << "o1";
+    QTest::newRow("unknown") << "/no/such/page"
+                             << "noPageFound"
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("literal segments must match") << "/dashboard/host/h1/user/o1"
+                                                 << "noPageFound"
+                                                 << ""
+                                                 << ""
+                                                 << "";
+    QTest::newRow("one segment too many") << "/dashboard/icons/extra"
+                                          << "noPageFound"
+                                          << ""
+                                          << ""
+                                          << "";
+    QTest::newRow("case matters") << "/Dashboard"
+                                  << "noPageFound"
+                                  << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("host without owner") << "/dashboard/host/h1"
+                                        << "noPageFound"
+                                        << ""
+                                        << ""
+                                        << "";
 }
 
 void RulesTest::routeMatching()

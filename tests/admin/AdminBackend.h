@@ -33,8 +33,7 @@ public:
     BackendProcess& process() { return m_backend; }
 
     // Runs the event loop until `future` is finished (at most `ms`); false on time-out.
-    template <typename T>
-    static bool waitFor(const QFuture<T>& future, int ms = 15000)
+    template <typename T> static bool waitFor(const QFuture<T>& future, int ms = 15000)
     {
         return waitUntil([&future] { return future.isFinished(); }, ms);
     }

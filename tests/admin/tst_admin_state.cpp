@@ -66,10 +66,10 @@ private:
 
 void UsuariosSistemaProviderTest::initTestCase()
 {
-    QVERIFY2(m_backend.start({QStringLiteral("Ana Torres"), QStringLiteral("Bruno Diaz"),
-                              QStringLiteral("Carla Ruiz"), QStringLiteral("Diego Soto"),
-                              QStringLiteral("Elena Vidal"), QStringLiteral("Fabio Leon")}),
-             qPrintable(m_backend.errorString()));
+    QVERIFY2(
+        m_backend.start({QStringLiteral("Ana Torres"), QStringLiteral("Bruno Diaz"), QStringLiteral("Carla Ruiz"),
+                         QStringLiteral("Diego Soto"), QStringLiteral("Elena Vidal"), QStringLiteral("Fabio Leon")}),
+        qPrintable(m_backend.errorString()));
 }
 
 void UsuariosSistemaProviderTest::init()
@@ -139,8 +139,10 @@ void UsuariosSistemaProviderTest::renameChangesTheSharedRecordInPlace_data()
 {
     QTest::addColumn<QString>("nuevo");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("accepted") << "Ana Torres Vega" << "";
-    QTest::newRow("empty name refused by the backend") << "" << "El nombre es obligatorio";
+    QTest::newRow("accepted") << "Ana Torres Vega"
+                              << "";
+    QTest::newRow("empty name refused by the backend") << ""
+                                                       << "El nombre es obligatorio";
 }
 
 void UsuariosSistemaProviderTest::renameChangesTheSharedRecordInPlace()
@@ -241,9 +243,12 @@ void UsuariosSistemaProviderTest::roleAssignment_data()
     QTest::addColumn<int>("who");
     QTest::addColumn<QString>("rol");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("plain user role") << 4 << "USER_ROLE" << "";
-    QTest::newRow("developer role") << 5 << "DEV_ROLE" << "";
-    QTest::newRow("unknown role refused") << 2 << "ROOT" << "El rol debe ser USER_ROLE o DEV_ROLE";
+    QTest::newRow("plain user role") << 4 << "USER_ROLE"
+                                     << "";
+    QTest::newRow("developer role") << 5 << "DEV_ROLE"
+                                    << "";
+    QTest::newRow("unknown role refused") << 2 << "ROOT"
+                                          << "El rol debe ser USER_ROLE o DEV_ROLE";
 }
 
 void UsuariosSistemaProviderTest::roleAssignment()

@@ -15,9 +15,9 @@ namespace {
 UsuarioRef usuario(const QString& id, const QString& nombre, bool estado, const QString& fecha,
                    const QString& correo = QStringLiteral("X@Example.COM"))
 {
-    const QJsonObject map{{QStringLiteral("_id"), id},         {QStringLiteral("nombre"), nombre},
-                          {QStringLiteral("correo"), correo},  {QStringLiteral("estado"), estado},
-                          {QStringLiteral("rol"), QString()},  {QStringLiteral("fechaCreacion"), fecha},
+    const QJsonObject map{{QStringLiteral("_id"), id},        {QStringLiteral("nombre"), nombre},
+                          {QStringLiteral("correo"), correo}, {QStringLiteral("estado"), estado},
+                          {QStringLiteral("rol"), QString()}, {QStringLiteral("fechaCreacion"), fecha},
                           {QStringLiteral("__v"), 0}};
     return std::make_shared<UsuarioT>(UsuarioT::fromMap(map));
 }
@@ -37,7 +37,8 @@ QList<UsuarioRef> sampleUsers()
     return {
         usuario(QStringLiteral("a1"), QStringLiteral("Ana María"), true, utcInstant(kDay, QTime(0, 0))),
         usuario(QStringLiteral("a2"), QStringLiteral("JUANA"), true, utcInstant(kDay, QTime(23, 59, 59, 999))),
-        usuario(QStringLiteral("a3"), QStringLiteral("mariana"), false, utcInstant(kDay.addDays(-1), QTime(23, 59, 59, 999))),
+        usuario(QStringLiteral("a3"), QStringLiteral("mariana"), false,
+                utcInstant(kDay.addDays(-1), QTime(23, 59, 59, 999))),
         usuario(QStringLiteral("a4"), QStringLiteral("Pedro"), true, utcInstant(kDay.addDays(1), QTime(0, 0))),
         usuario(QStringLiteral("a5"), QStringLiteral("Óscar"), false, utcInstant(kDay.addDays(2), QTime(12, 0))),
     };
@@ -87,11 +88,16 @@ void UsuarioDTSTest::fechaIsTheStoredDay_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("5 March 2024") << "2024-03-05T10:00:00.000Z" << "05/03/2024";
-    QTest::newRow("just before midnight UTC") << "2024-03-05T23:30:00.000Z" << "05/03/2024";
-    QTest::newRow("just after midnight UTC") << "2024-03-06T00:00:01Z" << "06/03/2024";
-    QTest::newRow("two-digit day and month") << "2023-12-31T12:00:00.000Z" << "31/12/2023";
-    QTest::newRow("year not padded") << "0987-07-09T12:00:00.000Z" << "09/07/987";
+    QTest::newRow("5 March 2024") << "2024-03-05T10:00:00.000Z"
+                                  << "05/03/2024";
+    QTest::newRow("just before midnight UTC") << "2024-03-05T23:30:00.000Z"
+                                              << "05/03/2024";
+    QTest::newRow("just after midnight UTC") << "2024-03-06T00:00:01Z"
+                                             << "06/03/2024";
+    QTest::newRow("two-digit day and month") << "2023-12-31T12:00:00.000Z"
+                                             << "31/12/2023";
+    QTest::newRow("year not padded") << "0987-07-09T12:00:00.000Z"
+                                     << "09/07/987";
 }
 
 void UsuarioDTSTest::fechaIsTheStoredDay()
@@ -127,13 +133,25 @@ void UsuarioDTSTest::cellsOfARow_data()
 
     const QColor green(0x4C, 0xAF, 0x50);
     const QColor red(0xF4, 0x43, 0x36);
-    QTest::newRow("active, developer signed in") << "José Pérez" << "Jose.Perez@Mail.COM" << true << "DEV_ROLE"
-                                                 << "JOSÉ PÉREZ" << "jose.perez@mail.com" << "Activo" << green << true;
-    QTest::newRow("inactive, plain user signed in") << "ana" << "ANA@X.ORG" << false << "USER_ROLE" << "ANA"
-                                                    << "ana@x.org" << "Desactivado" << red << false;
-    QTest::newRow("role-less account signed in") << "Bo" << "b@x" << true << "" << "BO" << "b@x" << "Activo" << green
-                                                 << false;
-    QTest::newRow("a role that merely contains DEV_ROLE") << "Bo" << "b@x" << true << "DEV_ROLE_OLD" << "BO" << "b@x"
+    QTest::newRow("active, developer signed in") << "José Pérez"
+                                                 << "Jose.Perez@Mail.COM" << true << "DEV_ROLE"
+                                                 << "JOSÉ PÉREZ"
+                                                 << "jose.perez@mail.com"
+                                                 << "Activo" << green << true;
+    QTest::newRow("inactive, plain user signed in") << "ana"
+                                                    << "ANA@X.ORG" << false << "USER_ROLE"
+                                                    << "ANA"
+                                                    << "ana@x.org"
+                                                    << "Desactivado" << red << false;
+    QTest::newRow("role-less account signed in") << "Bo"
+                                                 << "b@x" << true << ""
+                                                 << "BO"
+                                                 << "b@x"
+                                                 << "Activo" << green << false;
+    QTest::newRow("a role that merely contains DEV_ROLE") << "Bo"
+                                                          << "b@x" << true << "DEV_ROLE_OLD"
+                                                          << "BO"
+                                                          << "b@x"
                                                           << "Activo" << green << false;
 }
 
@@ -178,22 +196,22 @@ void UsuarioDTSTest::filters_data()
     QTest::newRow("name, upper-case text") << QStringList{"nombre:ANA"} << QStringList{"a1", "a2", "a3"};
     QTest::newRow("name, mixed text and accents") << QStringList{"nombre:óS"} << QStringList{"a5"};
     QTest::newRow("name, no match") << QStringList{"nombre:zz"} << QStringList{};
-    QTest::newRow("name after state ignores the state") << QStringList{"estado:Activo", "nombre:ana"}
-                                                        << QStringList{"a1", "a2", "a3"};
+    QTest::newRow("name after state ignores the state")
+        << QStringList{"estado:Activo", "nombre:ana"} << QStringList{"a1", "a2", "a3"};
     QTest::newRow("cleared name shows all after a state") << QStringList{"estado:Desactivado", "nombre:"} << all;
-    QTest::newRow("state after name ignores the name") << QStringList{"nombre:pedro", "estado:Desactivado"}
-                                                       << QStringList{"a3", "a5"};
-    QTest::newRow("one-day range holds the whole day") << QStringList{"fecha:2024-03-05..2024-03-05"}
-                                                       << QStringList{"a1", "a2"};
-    QTest::newRow("day after the range shows nobody of it") << QStringList{"fecha:2024-03-06..2024-03-06"}
-                                                            << QStringList{"a4"};
+    QTest::newRow("state after name ignores the name")
+        << QStringList{"nombre:pedro", "estado:Desactivado"} << QStringList{"a3", "a5"};
+    QTest::newRow("one-day range holds the whole day")
+        << QStringList{"fecha:2024-03-05..2024-03-05"} << QStringList{"a1", "a2"};
+    QTest::newRow("day after the range shows nobody of it")
+        << QStringList{"fecha:2024-03-06..2024-03-06"} << QStringList{"a4"};
     QTest::newRow("range over days") << QStringList{"fecha:2024-03-04..2024-03-06"}
                                      << QStringList{"a1", "a2", "a3", "a4"};
     QTest::newRow("range with nobody") << QStringList{"fecha:2024-02-01..2024-02-28"} << QStringList{};
-    QTest::newRow("state after dates ignores the dates") << QStringList{"fecha:2024-03-05..2024-03-05", "estado:Desactivado"}
-                                                         << QStringList{"a3", "a5"};
-    QTest::newRow("dates after a name ignore the name") << QStringList{"nombre:pedro", "fecha:2024-03-07..2024-03-07"}
-                                                        << QStringList{"a5"};
+    QTest::newRow("state after dates ignores the dates")
+        << QStringList{"fecha:2024-03-05..2024-03-05", "estado:Desactivado"} << QStringList{"a3", "a5"};
+    QTest::newRow("dates after a name ignore the name")
+        << QStringList{"nombre:pedro", "fecha:2024-03-07..2024-03-07"} << QStringList{"a5"};
 }
 
 void UsuarioDTSTest::filters()
@@ -233,14 +251,17 @@ void UsuarioDTSTest::confirmationWordingFollowsTheState_data()
     QTest::addColumn<bool>("estado");
     QTest::addColumn<QString>("titulo");
     QTest::addColumn<QString>("accion");
-    QTest::newRow("active") << true << "¿Está seguro de Desactivarlo?" << "Desactivar";
-    QTest::newRow("inactive") << false << "¿Está seguro de Activarlo?" << "Activar";
+    QTest::newRow("active") << true << "¿Está seguro de Desactivarlo?"
+                            << "Desactivar";
+    QTest::newRow("inactive") << false << "¿Está seguro de Activarlo?"
+                              << "Activar";
 }
 
 void UsuarioDTSTest::confirmationWordingFollowsTheState()
 {
     QFETCH(bool, estado);
-    const UsuarioRef record = usuario(QStringLiteral("x"), QStringLiteral("x"), estado, QStringLiteral("2024-01-01T00:00:00Z"));
+    const UsuarioRef record =
+        usuario(QStringLiteral("x"), QStringLiteral("x"), estado, QStringLiteral("2024-01-01T00:00:00Z"));
     QTEST(UsuarioDTS::tituloConfirmacion(*record), "titulo");
     QTEST(UsuarioDTS::accionConfirmacion(*record), "accion");
     const auto roles = UsuarioDTS::opcionesRol();

@@ -1,9 +1,9 @@
 // The backend client against a scripted server: failure texts, the header, bodies, log masks,
 // redirects (only within the origin), oversized answers and a backend that never answers. Successful exchanges with the
 // real backend are covered by tst_foundation_restapi_backend.
-#include "api/restApi.h"
 #include "api/ApiError.h"
 #include "api/Enviroment.h"
+#include "api/restApi.h"
 #include "HttpStub.h"
 #include "models/Conexiones.h"
 #include "models/RecordError.h"

@@ -1,10 +1,10 @@
 // The start-up steps that need no window: each early stop, in its order, with a clear reason;
 // and a start that goes through leaves the backend client configured from ".env" and the store.
-#include "services/Startup.h"
 #include "api/Enviroment.h"
 #include "api/restApi.h"
 #include "HttpStub.h"
 #include "services/LocalStorage.h"
+#include "services/Startup.h"
 
 #include <QEventLoop>
 #include <QFile>

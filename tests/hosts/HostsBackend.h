@@ -31,8 +31,7 @@ public:
 
     // Runs the event loop until `done` holds (at most `ms`); false on time-out.
     static bool waitUntil(const std::function<bool()>& done, int ms = 15000);
-    template <typename T>
-    static bool waitFor(const QFuture<T>& future, int ms = 15000)
+    template <typename T> static bool waitFor(const QFuture<T>& future, int ms = 15000)
     {
         return waitUntil([&future] { return future.isFinished(); }, ms);
     }

@@ -5,8 +5,8 @@
 #include "models/AppError.h"
 #include "providers/AppState.h"
 #include "providers/AuthProvider.h"
-#include "providers/TerminalProvider.h"
 #include "providers/sshConexionProvider.h"
+#include "providers/TerminalProvider.h"
 
 #include "../session/SessionTestKit.h"
 #include "HostsBackend.h"
@@ -95,8 +95,7 @@ void TestHostCatalogue::openHostsAndSessions_data()
     QTest::newRow("close a host that is not open") << steps("new a,remove b") << QStringList{"a"} << none << 1;
     QTest::newRow("session made quietly") << steps("session a") << none << QStringList{"a"} << 0;
     QTest::newRow("session asked twice") << steps("session a,session a") << none << QStringList{"a"} << 0;
-    QTest::newRow("forget a known session") << steps("session a,session b,forget a") << none << QStringList{"b"}
-                                            << 1;
+    QTest::newRow("forget a known session") << steps("session a,session b,forget a") << none << QStringList{"b"} << 1;
     QTest::newRow("forget an unknown session") << steps("forget x") << none << none << 1;
     QTest::newRow("reset") << steps("new a,session a,new b,session b,reset") << none << none << 3;
 }
@@ -163,11 +162,10 @@ void TestHostCatalogue::createListChangeDelete()
     // Create: announced as soon as the backend said yes (the list not reloaded yet), and again
     // when the reload is in.
     QList<qsizetype> sizesAnnounced;
-    connect(&catalogue, &sshConexionProvider::changed, this,
-            [&] { sizesAnnounced << catalogue.conexiones().size(); });
-    const QFuture<void> created = catalogue.postConexion(QStringLiteral("Servidor uno"), QStringLiteral("root"),
-                                                         owner, QStringLiteral("10.0.0.1"), 2222,
-                                                         QStringLiteral("s3cr3t"), QStringLiteral("assets/icons/ubuntu.svg"));
+    connect(&catalogue, &sshConexionProvider::changed, this, [&] { sizesAnnounced << catalogue.conexiones().size(); });
+    const QFuture<void> created = catalogue.postConexion(QStringLiteral("Servidor uno"), QStringLiteral("root"), owner,
+                                                         QStringLiteral("10.0.0.1"), 2222, QStringLiteral("s3cr3t"),
+                                                         QStringLiteral("assets/icons/ubuntu.svg"));
     QVERIFY(HostsBackend::waitFor(created));
     QCOMPARE(HostsBackend::failureOf(created), QString());
     QVERIFY(HostsBackend::waitUntil([&] { return catalogue.conexiones().size() == 1; }));
@@ -278,8 +276,8 @@ void TestHostCatalogue::refusedChangesShowTheBackendsMessage()
                                          QStringLiteral("assets/icons/server.svg"));
     else if (operation == QLatin1String("put"))
         attempt = catalogue.actualizarConexion(QStringLiteral("x"), QStringLiteral("root"), missing,
-                                               QStringLiteral("10.0.0.9"), QStringLiteral("x"), 22,
-                                               m_backend.userId(), QStringLiteral("assets/icons/server.svg"));
+                                               QStringLiteral("10.0.0.9"), QStringLiteral("x"), 22, m_backend.userId(),
+                                               QStringLiteral("assets/icons/server.svg"));
     else
         attempt = catalogue.eliminarHost(missing, m_backend.userId());
     QVERIFY(HostsBackend::waitFor(attempt));

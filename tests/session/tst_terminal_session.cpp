@@ -4,9 +4,9 @@
 
 #include "platform/ssh/SshConnection.h"
 #include "platform/terminal/TerminalEmulator.h"
+#include "providers/sshConexionProvider.h"
 #include "providers/TerminalManager.h"
 #include "providers/TerminalProvider.h"
-#include "providers/sshConexionProvider.h"
 
 #include "SessionTestKit.h"
 #include "SshTestServer.h"
@@ -39,8 +39,7 @@ bool screenShows(const TerminalProvider& session, const QString& needle, int tim
     return QTest::qWaitFor([&] { return screenText(session).contains(needle); }, timeoutMs);
 }
 
-template <typename T>
-bool finishes(const QFuture<T>& future, int timeoutMs = 20000)
+template <typename T> bool finishes(const QFuture<T>& future, int timeoutMs = 20000)
 {
     return QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs);
 }
@@ -184,13 +183,12 @@ void TestTerminalSession::failedAttempts_data()
     const SshTestServer& s = SshTestServer::shared();
     const int accept = int(FixedHostKeyPrompt::Answer::Accept);
     const int refuse = int(FixedHostKeyPrompt::Answer::Refuse);
-    QTest::newRow("connection refused") << QStringLiteral("127.0.0.1") << qint64(unusedPort()) << s.password()
-                                        << accept << false << QString();
+    QTest::newRow("connection refused") << QStringLiteral("127.0.0.1") << qint64(unusedPort()) << s.password() << accept
+                                        << false << QString();
     QTest::newRow("wrong password") << s.host() << qint64(s.port()) << QStringLiteral("not-the-password") << accept
                                     << true << QString();
     QTest::newRow("host key refused") << s.host() << qint64(s.port()) << s.password() << refuse << true << QString();
-    QTest::newRow("port outside TCP range") << s.host() << qint64(65536 + s.port()) << s.password() << accept
-                                            << false
+    QTest::newRow("port outside TCP range") << s.host() << qint64(65536 + s.port()) << s.password() << accept << false
                                             << QStringLiteral("Puerto fuera de rango: %1").arg(65536 + s.port());
 }
 
@@ -205,8 +203,8 @@ void TestTerminalSession::failedAttempts()
 
     // A known_hosts of its own, so the host key is unknown and the answer matters.
     QTemporaryDir keys;
-    TerminalProvider::setSshDefaults(defaultsWith(keys.filePath(QStringLiteral("known_hosts")),
-                                                  FixedHostKeyPrompt::Answer(hostKeyAnswer)));
+    TerminalProvider::setSshDefaults(
+        defaultsWith(keys.filePath(QStringLiteral("known_hosts")), FixedHostKeyPrompt::Answer(hostKeyAnswer)));
     const int descriptors = openDescriptorCount();
 
     auto session = TerminalProvider::create();

@@ -1,7 +1,7 @@
 // Searching the terminal's store: where matches are (wide characters, combining marks, rows that
 // wrap, case), the current match through new output and dropped lines, and the store size setting.
-#include "platform/terminal/TerminalSearch.h"
 #include "platform/terminal/TerminalEmulator.h"
+#include "platform/terminal/TerminalSearch.h"
 
 #include <QSignalSpy>
 #include <QTest>

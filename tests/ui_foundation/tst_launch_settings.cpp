@@ -13,8 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>

@@ -4,8 +4,8 @@
 #include "services/NavigationService.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -140,10 +140,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QStringList>("after");
         QTest::newRow("the top page") << QStringLiteral("top") << QStringList{"/", "/a", "/dashboard"};
-        QTest::newRow("a widget on the top page") << QStringLiteral("inside")
-                                                  << QStringList{"/", "/a", "/dashboard"};
-        QTest::newRow("a covered page") << QStringLiteral("covered")
-                                        << QStringList{"/", "/a", "/b", "/dashboard"};
+        QTest::newRow("a widget on the top page") << QStringLiteral("inside") << QStringList{"/", "/a", "/dashboard"};
+        QTest::newRow("a covered page") << QStringLiteral("covered") << QStringList{"/", "/a", "/b", "/dashboard"};
         QTest::newRow("nothing") << QString() << QStringList{"/", "/a", "/b", "/dashboard"};
     }
 

@@ -52,8 +52,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         const QStringList families = Fonts::loadAll();
-        for (const QString& family : {Fonts::poppinsFamily(), Fonts::montserratAlternatesFamily(),
-                                      Fonts::robotoFamily(), Fonts::iconFamily()})
+        for (const QString& family :
+             {Fonts::poppinsFamily(), Fonts::montserratAlternatesFamily(), Fonts::robotoFamily(), Fonts::iconFamily()})
             QVERIFY2(families.contains(family), qPrintable(family + " not among " + families.join(", ")));
     }
 
@@ -63,10 +63,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("weight");
         QTest::newRow("poppins medium") << Fonts::poppins(18, QFont::Medium) << "Poppins" << int(QFont::Medium);
-        QTest::newRow("poppins extra-light") << Fonts::poppins(14, QFont::ExtraLight) << "Poppins"
-                                             << int(QFont::ExtraLight);
-        QTest::newRow("montserrat alternates") << Fonts::montserratAlternates(50) << "Montserrat Alternates"
-                                               << int(QFont::Bold);
+        QTest::newRow("poppins extra-light")
+            << Fonts::poppins(14, QFont::ExtraLight) << "Poppins" << int(QFont::ExtraLight);
+        QTest::newRow("montserrat alternates")
+            << Fonts::montserratAlternates(50) << "Montserrat Alternates" << int(QFont::Bold);
         QTest::newRow("roboto bold") << Fonts::roboto(15) << "Roboto" << int(QFont::Bold);
     }
 
@@ -122,7 +122,8 @@ private Q_SLOTS:
         QCOMPARE(button->horizontalPadding(), padding);
         QCOMPARE(button->height(), 60);
         // As wide as the parent allows, and never narrower than content plus side spacing.
-        QCOMPARE(button->width(), window.width() - layout->contentsMargins().left() - layout->contentsMargins().right());
+        QCOMPARE(button->width(),
+                 window.width() - layout->contentsMargins().left() - layout->contentsMargins().right());
         const qreal content = textWidth(button, QStringLiteral("Ingresar")) + 20 + 10;
         QCOMPARE(button->sizeHint().width(), qCeil(content) + 2 * padding);
     }
@@ -206,7 +207,8 @@ private Q_SLOTS:
         int runs = 0;
         QWidget window;
         window.resize(300, 200);
-        auto* link = new LinkText(QStringLiteral("Regresar"), [&runs] { ++runs; }, &window);
+        auto* link = new LinkText(
+            QStringLiteral("Regresar"), [&runs] { ++runs; }, &window);
         link->move(40, 40);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -267,10 +269,10 @@ private Q_SLOTS:
         auto* layout = new QVBoxLayout(&window);
         auto* other = new QLineEdit(&window);
         layout->addWidget(other);
-        auto* field = new CustomInputField(
-            CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su correo"), FaGlyph::envelope,
-                                               QStringLiteral("Correo")),
-            &window);
+        auto* field =
+            new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su correo"),
+                                                                    FaGlyph::envelope, QStringLiteral("Correo")),
+                                 &window);
         field->setValidator([](const QString& text) {
             return text.contains(QLatin1Char('@')) ? QString() : QStringLiteral("Email no valido");
         });
@@ -313,10 +315,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("Main") << "Main" << "MAIN";
-        QTest::newRow("Cuenta") << "Cuenta" << "CUENTA";
-        QTest::newRow("Exit") << "Exit" << "EXIT";
-        QTest::newRow("accents") << "configuración" << "CONFIGURACIÓN";
+        QTest::newRow("Main") << "Main"
+                              << "MAIN";
+        QTest::newRow("Cuenta") << "Cuenta"
+                                << "CUENTA";
+        QTest::newRow("Exit") << "Exit"
+                              << "EXIT";
+        QTest::newRow("accents") << "configuración"
+                                 << "CONFIGURACIÓN";
     }
 
     void textSeparatorShowsCapitals()

@@ -42,7 +42,8 @@ int main(int argc, char* argv[])
     const QString tool = repo.filePath(QStringLiteral("tools/logo"));
     const QString images = repo.filePath(QStringLiteral("assets/images"));
     QDir().mkpath(images);
-    const bool ok = render(tool + QStringLiteral("/logo-horizontal.svg"), images + QStringLiteral("/Logo-horizontal.png")) &&
-                    render(tool + QStringLiteral("/logo-vertical.svg"), images + QStringLiteral("/Logo-vertical.png"));
+    const bool ok =
+        render(tool + QStringLiteral("/logo-horizontal.svg"), images + QStringLiteral("/Logo-horizontal.png")) &&
+        render(tool + QStringLiteral("/logo-vertical.svg"), images + QStringLiteral("/Logo-vertical.png"));
     return ok ? 0 : 1;
 }

@@ -2,9 +2,9 @@
 
 #include "platform/daterange/DateRange.h"
 
+#include <optional>
 #include <QColor>
 #include <QDialog>
-#include <optional>
 
 class QCalendarWidget;
 class QLabel;

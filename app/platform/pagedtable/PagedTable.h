@@ -1,12 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 class QAbstractItemModel;
 class QComboBox;

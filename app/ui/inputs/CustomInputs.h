@@ -17,11 +17,11 @@ public:
     // any other state (a disabled field).
     static QColor outlineColor(bool enabled, bool focused, bool showsError);
 
-    static QFont labelFont();     // Poppins 20 medium
-    static QColor labelColor();   // #2196F3
-    static QFont hintFont();      // 16 px
-    static QColor hintColor();    // #D1D1D1, also the leading icon
-    static QFont errorFont();     // 12 px
+    static QFont labelFont();   // Poppins 20 medium
+    static QColor labelColor(); // #2196F3
+    static QFont hintFont();    // 16 px
+    static QColor hintColor();  // #D1D1D1, also the leading icon
+    static QFont errorFont();   // 12 px
     static QColor errorColor();
 
     static constexpr int outlineWidth = 1;

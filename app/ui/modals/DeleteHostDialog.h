@@ -15,7 +15,7 @@ public:
 
     // Shows the dialog window-modal over `parent` (non-blocking) and deletes it once closed.
     static DeleteHostDialog* confirm(QWidget* parent, sshConexionProvider& catalogue, const QString& hostId,
-                                  const QString& owner);
+                                     const QString& owner);
 
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* acceptButton() const { return m_accept; }

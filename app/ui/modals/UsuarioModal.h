@@ -41,7 +41,6 @@ protected:
     void placePanel() override;
 
 private:
-
     UsuariosSistemaProvider& m_usuarios;
     QString m_id;
     QString m_nombre;

@@ -56,9 +56,8 @@ RoutePage Pages::iconsView()
     AppState* state = AppState::current();
     if (!state)
         return placeholder(QStringLiteral("IconsView"));
-    return {QStringLiteral("IconsView"), [state] {
-                return static_cast<QWidget*>(new IconsView(state->conexionProvider(), state->authProvider()));
-            }};
+    return {QStringLiteral("IconsView"),
+            [state] { return static_cast<QWidget*>(new IconsView(state->conexionProvider(), state->authProvider())); }};
 }
 
 RoutePage Pages::blankView()

@@ -10,8 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-MenuItem::MenuItem(const QString& text, char32_t icon, bool isActive, std::function<void()> onPressed,
-                   QWidget* parent)
+MenuItem::MenuItem(const QString& text, char32_t icon, bool isActive, std::function<void()> onPressed, QWidget* parent)
     : QAbstractButton(parent), m_icon(icon), m_active(isActive), m_onPressed(std::move(onPressed)),
       m_width(new WindowWidthWatcher(this))
 {

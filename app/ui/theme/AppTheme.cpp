@@ -36,11 +36,8 @@ void AppTheme::apply()
 QString AppTheme::scrollbarStyleSheet()
 {
     const QColor thumb = AppColors::scrollbarThumb();
-    const QString rgba = QStringLiteral("rgba(%1, %2, %3, %4)")
-                             .arg(thumb.red())
-                             .arg(thumb.green())
-                             .arg(thumb.blue())
-                             .arg(thumb.alpha());
+    const QString rgba =
+        QStringLiteral("rgba(%1, %2, %3, %4)").arg(thumb.red()).arg(thumb.green()).arg(thumb.blue()).arg(thumb.alpha());
     return QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
                           "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }"
                           "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px;"

@@ -22,9 +22,10 @@ QStringList Fonts::loadAll()
 {
     static QHash<QString, QStringList> loaded;
     QStringList families;
-    QDirIterator it(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf"),
-                                                       QStringLiteral("*.woff"), QStringLiteral("*.woff2")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(
+        QStringLiteral(":/assets/fonts"),
+        {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.woff"), QStringLiteral("*.woff2")},
+        QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (!loaded.contains(path)) {

@@ -11,9 +11,9 @@ CustomInputField::Validator AuthFields::validatorOf(Rule rule)
 
 CustomInputField* AuthFields::email(QWidget* parent)
 {
-    auto* field = new CustomInputField(
-        CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su correo"), FaGlyph::envelope, QStringLiteral("Email")),
-        parent);
+    auto* field = new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su correo"),
+                                                                          FaGlyph::envelope, QStringLiteral("Email")),
+                                       parent);
     field->setObjectName(QStringLiteral("emailField"));
     field->setValidator(validatorOf(&AuthValidators::email));
     return field;

@@ -15,9 +15,15 @@ CenteredFlowLayout::~CenteredFlowLayout()
         delete item;
 }
 
-void CenteredFlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+void CenteredFlowLayout::addItem(QLayoutItem* item)
+{
+    m_items.append(item);
+}
 
-int CenteredFlowLayout::count() const { return int(m_items.size()); }
+int CenteredFlowLayout::count() const
+{
+    return int(m_items.size());
+}
 
 QLayoutItem* CenteredFlowLayout::itemAt(int index) const
 {
@@ -29,11 +35,20 @@ QLayoutItem* CenteredFlowLayout::takeAt(int index)
     return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
-Qt::Orientations CenteredFlowLayout::expandingDirections() const { return {}; }
+Qt::Orientations CenteredFlowLayout::expandingDirections() const
+{
+    return {};
+}
 
-bool CenteredFlowLayout::hasHeightForWidth() const { return true; }
+bool CenteredFlowLayout::hasHeightForWidth() const
+{
+    return true;
+}
 
-int CenteredFlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+int CenteredFlowLayout::heightForWidth(int width) const
+{
+    return arrange(QRect(0, 0, width, 0), false);
+}
 
 QSize CenteredFlowLayout::minimumSize() const
 {
@@ -45,7 +60,10 @@ QSize CenteredFlowLayout::minimumSize() const
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-QSize CenteredFlowLayout::sizeHint() const { return minimumSize(); }
+QSize CenteredFlowLayout::sizeHint() const
+{
+    return minimumSize();
+}
 
 void CenteredFlowLayout::setGeometry(const QRect& rect)
 {

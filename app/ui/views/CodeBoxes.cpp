@@ -42,8 +42,8 @@ void CodeBoxes::paintEvent(QPaintEvent*)
     const QString digits = text();
     const int active = hasFocus() ? qMin(int(digits.size()), boxCount - 1) : -1;
     for (int i = 0; i < boxCount; ++i) {
-        const QRectF box = QRectF(boxRect(i)).adjusted(borderWidth / 2.0, borderWidth / 2.0, -borderWidth / 2.0,
-                                                       -borderWidth / 2.0);
+        const QRectF box =
+            QRectF(boxRect(i)).adjusted(borderWidth / 2.0, borderWidth / 2.0, -borderWidth / 2.0, -borderWidth / 2.0);
         p.setPen(QPen(AppColors::brandBlue(), borderWidth));
         p.setBrush(i == active ? QColor(0x0A, 0x7D, 0xF3, 0x14) : QColor(Qt::white));
         p.drawRoundedRect(box, boxRadius, boxRadius);

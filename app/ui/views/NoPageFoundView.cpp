@@ -20,7 +20,8 @@ NoPageFoundView::NoPageFoundView(QWidget* parent) : QWidget(parent)
     heading->setFont(Fonts::montserratAlternates(50, QFont::Bold));
     column->addWidget(heading);
 
-    m_back = new LinkText(QStringLiteral("Regresar"), [] { NavigationService::pop(); }, this);
+    m_back = new LinkText(
+        QStringLiteral("Regresar"), [] { NavigationService::pop(); }, this);
     m_back->setObjectName(QStringLiteral("backLink"));
     column->addWidget(m_back, 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -28,9 +28,9 @@ namespace {
 const QString kSelectorRowStyle = QStringLiteral(
     "QComboBox { border: none; border-bottom: 1px solid #BDBDBD; padding: 6px 4px; background: transparent;"
     " color: #212121; min-width: 140px; }");
-const QString kSelectorFormStyle = QStringLiteral(
-    "QComboBox { border: 1px solid #9E9E9E; border-radius: 4px; padding: 10px 12px; background: white;"
-    " color: #212121; }");
+const QString kSelectorFormStyle =
+    QStringLiteral("QComboBox { border: 1px solid #9E9E9E; border-radius: 4px; padding: 10px 12px; background: white;"
+                   " color: #212121; }");
 
 } // namespace
 
@@ -58,9 +58,8 @@ UsuarioSinRoleView::UsuarioSinRoleView(UsuariosSistemaProvider& usuarios, AuthPr
 
     // First set-up: load without waiting, and show what the provider holds meanwhile (nothing
     // on the first visit, the last loaded list afterwards). A failed load shows no notice.
-    m_usuarios.getSinRoles().onFailed(this, [](const AppError& error) {
-        qDebug().noquote() << "Users list not loaded:" << error.text();
-    });
+    m_usuarios.getSinRoles().onFailed(
+        this, [](const AppError& error) { qDebug().noquote() << "Users list not loaded:" << error.text(); });
     makeSource();
     followWindow();
 }
@@ -149,8 +148,8 @@ QWidget* UsuarioSinRoleView::actionsFor(const UsuarioRow& row, QWidget* parent)
 void UsuarioSinRoleView::makeSource()
 {
     AuthProvider* auth = &m_auth;
-    auto* source = new UsuarioDTS(
-        [auth] { return auth->user() ? auth->user()->rol : QString(); }, m_usuarios.usuarios(), this);
+    auto* source =
+        new UsuarioDTS([auth] { return auth->user() ? auth->user()->rol : QString(); }, m_usuarios.usuarios(), this);
     UsuarioDTS* previous = m_source;
     m_source = source;
     applyLastFilter();

@@ -150,8 +150,7 @@ TourSceneRegistrar splash({
     .settleMs = 50,
 });
 
-TourSceneRegistrar signIn(authScene(QStringLiteral("accounts-sign-in"),
-                                    [] { return new LoginView(signedOut()); }));
+TourSceneRegistrar signIn(authScene(QStringLiteral("accounts-sign-in"), [] { return new LoginView(signedOut()); }));
 
 TourSceneRegistrar signInErrors([] {
     TourScene scene = authScene(QStringLiteral("accounts-sign-in-errors"), [] {
@@ -189,8 +188,9 @@ TourSceneRegistrar verification(authScene(QStringLiteral("accounts-verification"
 
 TourSceneRegistrar notFound(authScene(QStringLiteral("accounts-not-found"), [] { return new NoPageFoundView; }));
 
-TourSceneRegistrar dashboardHosts(dashboardScene(QStringLiteral("accounts-dashboard-frame"), QStringLiteral("/dashboard")));
-TourSceneRegistrar dashboardDrawer(
-    dashboardScene(QStringLiteral("accounts-dashboard-drawer"), QStringLiteral("/dashboard/icons"), true));
+TourSceneRegistrar dashboardHosts(dashboardScene(QStringLiteral("accounts-dashboard-frame"),
+                                                 QStringLiteral("/dashboard")));
+TourSceneRegistrar dashboardDrawer(dashboardScene(QStringLiteral("accounts-dashboard-drawer"),
+                                                  QStringLiteral("/dashboard/icons"), true));
 
 } // namespace

@@ -50,8 +50,7 @@ struct AdminSession {
     bool ready = false;
 };
 
-template <typename Done>
-bool waitFor(Done done)
+template <typename Done> bool waitFor(Done done)
 {
     return QTest::qWaitFor(done, 15000);
 }
@@ -86,7 +85,8 @@ AdminSession& session()
         Enviroment::initEnviroment(made->envPath);
         if (!LocalStorage::isOpen())
             LocalStorage::configurePrefs(made->dir->filePath(QStringLiteral("prefs")));
-        restApi::setTokenSource([] { return LocalStorage::prefs().getString(QStringLiteral("token")).value_or(QString()); });
+        restApi::setTokenSource(
+            [] { return LocalStorage::prefs().getString(QStringLiteral("token")).value_or(QString()); });
         LocalStorage::prefs().remove(QStringLiteral("token"));
         restApi::configureDio();
 

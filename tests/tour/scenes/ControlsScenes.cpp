@@ -125,33 +125,33 @@ TourSceneRegistrar inputs({
         QVBoxLayout* column = nullptr;
         QWidget* w = page(Qt::white, &column);
         column->addWidget(caption(QStringLiteral("Vacío"), w));
-        column->addWidget(new CustomInputField(
-            CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su correo"), FaGlyph::envelope,
-                                               QStringLiteral("Correo")),
-            w));
+        column->addWidget(
+            new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su correo"),
+                                                                    FaGlyph::envelope, QStringLiteral("Correo")),
+                                 w));
         column->addWidget(caption(QStringLiteral("Con el foco"), w));
-        auto* focused = new CustomInputField(
-            CustomInputs::loginInputDecoration(QStringLiteral("*********"), FaGlyph::lock,
-                                               QStringLiteral("Contraseña")),
-            w);
+        auto* focused =
+            new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("*********"), FaGlyph::lock,
+                                                                    QStringLiteral("Contraseña")),
+                                 w);
         focused->setObjectName(QStringLiteral("focused"));
         focused->setText(QStringLiteral("secreto"));
         focused->lineEdit()->setEchoMode(QLineEdit::Password);
         column->addWidget(focused);
         column->addWidget(caption(QStringLiteral("Con error, sin foco"), w));
-        auto* failing = new CustomInputField(
-            CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su correo"), FaGlyph::envelope,
-                                               QStringLiteral("Correo")),
-            w);
+        auto* failing =
+            new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Ingrese su correo"),
+                                                                    FaGlyph::envelope, QStringLiteral("Correo")),
+                                 w);
         failing->setText(QStringLiteral("correo@"));
         failing->setValidator([](const QString&) { return QStringLiteral("Email no valido"); });
         failing->validate();
         column->addWidget(failing);
         column->addWidget(caption(QStringLiteral("Desactivado"), w));
-        auto* disabled = new CustomInputField(
-            CustomInputs::loginInputDecoration(QStringLiteral("Nombre del host"), FaGlyph::server,
-                                               QStringLiteral("Nombre")),
-            w);
+        auto* disabled =
+            new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Nombre del host"), FaGlyph::server,
+                                                                    QStringLiteral("Nombre")),
+                                 w);
         disabled->setEnabled(false);
         column->addWidget(disabled);
         column->addStretch();
@@ -216,8 +216,7 @@ TourSceneRegistrar cards({
         column->addWidget(new WhiteCard(plain, QString(), QMargins(10, 10, 10, 10), w));
         auto* longBody = new QLabel(QStringLiteral("El título largo se reduce para caber en el ancho."));
         column->addWidget(new WhiteCard(
-            longBody,
-            QStringLiteral("Un título muy largo que no cabe en el ancho de la tarjeta en ventanas estrechas"),
+            longBody, QStringLiteral("Un título muy largo que no cabe en el ancho de la tarjeta en ventanas estrechas"),
             QMargins(10, 10, 10, 10), w));
         column->addStretch();
         return w;

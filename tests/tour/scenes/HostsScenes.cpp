@@ -59,10 +59,10 @@ QString signUp(const QString& nombre, const QString& correo)
 {
     g_token.clear();
     restApi::configureDio();
-    QFuture<QJsonValue> reply = restApi::post(QStringLiteral("/usuarios"),
-                                              QJsonObject{{QStringLiteral("nombre"), nombre},
-                                                          {QStringLiteral("correo"), correo},
-                                                          {QStringLiteral("password"), QStringLiteral("Tour#2024clave")}});
+    QFuture<QJsonValue> reply = restApi::post(
+        QStringLiteral("/usuarios"), QJsonObject{{QStringLiteral("nombre"), nombre},
+                                                 {QStringLiteral("correo"), correo},
+                                                 {QStringLiteral("password"), QStringLiteral("Tour#2024clave")}});
     if (!waitFor(reply))
         return {};
     try {
@@ -122,8 +122,8 @@ HostsTour& tour()
         };
         const int counts[3] = {0, 1, 7};
         for (int user = 0; user < 3; ++user) {
-            const QString id = signUp(QStringLiteral("Usuario %1").arg(user),
-                                      QStringLiteral("hosts%1@example.com").arg(user));
+            const QString id =
+                signUp(QStringLiteral("Usuario %1").arg(user), QStringLiteral("hosts%1@example.com").arg(user));
             for (int i = 0; i < counts[user]; ++i)
                 addHost(id, hosts.at(i).first, hosts.at(i).second, icons.at((i + 1) % icons.size()));
             QFuture<void> loaded = t->catalogues[user]->getconexionesHost(id);
@@ -134,9 +134,10 @@ HostsTour& tour()
         if (!before.isEmpty() && writeEnv(t->dir->filePath(QStringLiteral("env-before")), before)) {
             Enviroment::initEnviroment(t->dir->filePath(QStringLiteral("env-before")));
             restApi::setTokenSource([] {
-                return LocalStorage::isOpen()
-                           ? LocalStorage::prefs().getString(QString::fromLatin1(LocalStorage::kTokenKey)).value_or(QString())
-                           : QString();
+                return LocalStorage::isOpen() ? LocalStorage::prefs()
+                                                    .getString(QString::fromLatin1(LocalStorage::kTokenKey))
+                                                    .value_or(QString())
+                                              : QString();
             });
             restApi::configureDio();
         }
