@@ -7,7 +7,6 @@
 #include "crypto/ServerKey.h"
 #include "http/AccountRoutes.h"
 #include "http/AdminRoutes.h"
-#include "http/ApiError.h"
 #include "http/ApiRouter.h"
 #include "http/HostListCache.h"
 #include "http/HostRoutes.h"
@@ -19,6 +18,7 @@
 #include "service/AccountService.h"
 #include "service/AdminService.h"
 #include "service/HostService.h"
+#include "service/ServiceRefusal.h"
 #include "sqlite/SqliteStore.h"
 
 #include <httplib.h>
@@ -127,7 +127,7 @@ struct Server {
         if (!current || current->rol != "DEV_ROLE" || !current->estado) {
             try {
                 signInAgain();
-            } catch (const ApiError&) {
+            } catch (const ServiceRefusal&) {
                 // Inputs tried wrong passwords for this account until sign-in has to wait: they
                 // run without a live token meanwhile.
             }

@@ -24,11 +24,21 @@ Reply authResponse(const Session& session, int status = 200)
 
 } // namespace
 
+void AccountRoutes::installSignOut(ApiRouter& router, AccountService& accounts)
+{
+    router.post("/auth/logout", [&accounts](const httplib::Request& request) {
+        accounts.signOut(request.get_header_value("x-token"));
+        return Reply{200, JsonShapes::message("Sesión cerrada")};
+    });
+}
+
 void AccountRoutes::install(ApiRouter& router, AccountService& accounts)
 {
     router.get("/auth", [&accounts](const httplib::Request& request) {
         return authResponse(accounts.renew(request.get_header_value("x-token")));
     });
+
+    installSignOut(router, accounts);
 
     router.post("/auth/login", [&accounts](const httplib::Request& request) {
         const JsonBody body = JsonBody::parse(request.body);

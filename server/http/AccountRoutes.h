@@ -5,10 +5,14 @@ namespace server {
 class AccountService;
 class ApiRouter;
 
-// "/auth", "/auth/login", "/usuarios" (registration), "/usuarios/verify", "/usuarios/resend".
+// "/auth", "/auth/login", "/auth/logout", "/usuarios" (registration), "/usuarios/verify",
+// "/usuarios/resend".
 class AccountRoutes {
 public:
     static void install(ApiRouter& router, AccountService& accounts);
+
+private:
+    static void installSignOut(ApiRouter& router, AccountService& accounts);
 };
 
 } // namespace server

@@ -4,6 +4,7 @@
 #include "JsonShapes.h"
 #include "JsonWriter.h"
 #include "Log.h"
+#include "RefusalStatus.h"
 
 #include <httplib.h>
 
@@ -30,6 +31,9 @@ httplib::Server::Handler guarded(ApiRouter::Route route)
             setJson(response, reply.text.empty() ? ApiRouter::serialise(reply.body) : std::move(reply.text));
         } catch (const ApiError& refusal) {
             response.status = refusal.status();
+            setJson(response, ApiRouter::serialise(JsonShapes::message(refusal.msg())));
+        } catch (const ServiceRefusal& refusal) {
+            response.status = RefusalStatus::of(refusal.kind());
             setJson(response, ApiRouter::serialise(JsonShapes::message(refusal.msg())));
         } catch (const std::exception& failure) {
             Log::error(request.method + " " + request.path + ": " + failure.what());

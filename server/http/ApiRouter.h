@@ -21,7 +21,8 @@ struct Reply {
 };
 
 // Registers routes on the HTTP server. Every handler runs inside one guard that turns an ApiError
-// into its status with {"msg"}, and anything unexpected into a 500 whose details stay in the log.
+// or a service's refusal into its status with {"msg"}, and anything unexpected into a 500 whose
+// details stay in the log.
 class ApiRouter {
 public:
     using Route = std::function<Reply(const httplib::Request&)>;

@@ -2,42 +2,16 @@
 
 #include "PgError.h"
 #include "PgMigrations.h"
+#include "PgRows.h"
+#include "PgStoreTransaction.h"
 #include "PgTransaction.h"
 #include "store/AuthMethodsColumn.h"
 
-#include <sodium.h>
-
 #include <algorithm>
-#include <functional>
 
 namespace server {
 
 namespace {
-
-const std::string userColumns = "id, nombre, correo, password_hash, rol, estado, verificado, created_at, version";
-
-UserRecord readUser(const PgResult& rows, int row, int first = 0)
-{
-    UserRecord user;
-    user.id = rows.text(row, first + 0);
-    user.nombre = rows.text(row, first + 1);
-    user.correo = rows.text(row, first + 2);
-    user.passwordHash = rows.text(row, first + 3);
-    user.rol = rows.text(row, first + 4);
-    user.estado = rows.integer(row, first + 5) != 0;
-    user.verificado = rows.integer(row, first + 6) != 0;
-    user.createdAtMs = rows.integer(row, first + 7);
-    user.version = rows.integer(row, first + 8);
-    return user;
-}
-
-std::optional<UserRecord> firstUser(const PgResult& rows)
-{
-    if (rows.empty()) {
-        return std::nullopt;
-    }
-    return readUser(rows, 0);
-}
 
 const std::string hostColumns = "id, owner, nombre, usuario, direccionip, port, password_sealed, img, estado, "
                                 "created_at, version, seal_version, metodos_auth";
@@ -67,50 +41,6 @@ std::optional<HostRecord> firstHost(const PgResult& rows)
         return std::nullopt;
     }
     return readHost(rows, 0);
-}
-
-bool sameBytes(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-constexpr const char* developerRole = "DEV_ROLE";
-
-// Administrator changes must never leave the database without an active developer. Instances
-// check that inside their own transactions, which under READ COMMITTED could each see the other's
-// developer still active; this lock (any fixed number) makes such changes take turns.
-constexpr const char* adminLock = "SELECT pg_advisory_xact_lock(7415002)";
-
-UserChange changeAsDeveloper(PgConnection& db, const std::string& id, const std::string& callerId,
-                             const std::function<std::int64_t()>& update)
-{
-    db.run(adminLock);
-    if (db.run("SELECT 1 FROM users WHERE id = $1 AND rol = $2 AND estado = 1",
-               PgParams().text(callerId).text(developerRole))
-            .empty()) {
-        return {AdminChange::CallerNotDeveloper, std::nullopt};
-    }
-    if (update() == 0) {
-        return {AdminChange::NotFound, std::nullopt};
-    }
-    if (db.run("SELECT 1 FROM users WHERE rol = $1 AND estado = 1 LIMIT 1", PgParams().text(developerRole)).empty()) {
-        return {AdminChange::LastDeveloper, std::nullopt};
-    }
-    return {AdminChange::Done,
-            firstUser(db.run("SELECT " + userColumns + " FROM users WHERE id = $1", PgParams().text(id)))};
-}
-
-void pruneSessions(PgConnection& db, std::int64_t nowMs)
-{
-    db.run("DELETE FROM sessions WHERE expires_at <= $1", PgParams().integer(nowMs));
-}
-
-// Takes the account's row lock for the rest of the transaction: code checks and new codes for
-// one account then run one after the other on every instance, as they do in SQLite's single
-// writer. False when there is no such account.
-bool lockAccount(PgConnection& db, const std::string& userId)
-{
-    return !db.run("SELECT 1 FROM users WHERE id = $1 FOR UPDATE", PgParams().text(userId)).empty();
 }
 
 } // namespace
@@ -151,164 +81,48 @@ bool PgStore::createUser(const UserRecord& user, const PendingCode& code)
 std::optional<UserRecord> PgStore::userById(const std::string& id)
 {
     auto db = m_pool.acquire();
-    return firstUser(db->run("SELECT " + userColumns + " FROM users WHERE id = $1", PgParams().text(id)));
+    return PgRows::firstUser(
+        db->run("SELECT " + PgRows::userColumns + " FROM users WHERE id = $1", PgParams().text(id)));
 }
 
 std::optional<UserRecord> PgStore::userByCorreo(const std::string& correo)
 {
     auto db = m_pool.acquire();
-    return firstUser(db->run("SELECT " + userColumns + " FROM users WHERE correo = $1", PgParams().text(correo)));
+    return PgRows::firstUser(
+        db->run("SELECT " + PgRows::userColumns + " FROM users WHERE correo = $1", PgParams().text(correo)));
 }
 
 std::vector<UserRecord> PgStore::usersWithoutRole()
 {
     auto db = m_pool.acquire();
-    const PgResult rows = db->run("SELECT " + userColumns + " FROM users WHERE rol = '' ORDER BY created_at, seq");
+    const PgResult rows =
+        db->run("SELECT " + PgRows::userColumns + " FROM users WHERE rol = '' ORDER BY created_at, seq");
     std::vector<UserRecord> users;
     users.reserve(static_cast<std::size_t>(rows.rows()));
     for (int i = 0; i < rows.rows(); ++i) {
-        users.push_back(readUser(rows, i));
+        users.push_back(PgRows::user(rows, i));
     }
     return users;
-}
-
-UserChange PgStore::setRole(const std::string& id, const std::string& rol, const std::string& callerId)
-{
-    auto db = m_pool.acquire();
-    PgTransaction transaction(*db);
-    UserChange change = changeAsDeveloper(*db, id, callerId, [&] {
-        return db->run("UPDATE users SET rol = $2, version = version + 1 WHERE id = $1", PgParams().text(id).text(rol))
-            .changes();
-    });
-    if (change.outcome == AdminChange::Done) {
-        transaction.commit();
-    }
-    return change;
 }
 
 std::optional<UserRecord> PgStore::rename(const std::string& id, const std::string& nombre)
 {
     auto db = m_pool.acquire();
-    return firstUser(
-        db->run("UPDATE users SET nombre = $2, version = version + 1 WHERE id = $1 RETURNING " + userColumns,
+    return PgRows::firstUser(
+        db->run("UPDATE users SET nombre = $2, version = version + 1 WHERE id = $1 RETURNING " + PgRows::userColumns,
                 PgParams().text(id).text(nombre)));
-}
-
-UserChange PgStore::toggleActive(const std::string& id, const std::string& callerId)
-{
-    auto db = m_pool.acquire();
-    PgTransaction transaction(*db);
-    UserChange change = changeAsDeveloper(*db, id, callerId, [&] {
-        return db->run("UPDATE users SET estado = 1 - estado, version = version + 1 WHERE id = $1", PgParams().text(id))
-            .changes();
-    });
-    if (change.outcome != AdminChange::Done) {
-        return change;
-    }
-    // A switched-off account is signed out everywhere at once, on every instance.
-    if (change.user && !change.user->estado) {
-        db->run("DELETE FROM sessions WHERE user_id = $1", PgParams().text(id));
-    }
-    transaction.commit();
-    return change;
 }
 
 bool PgStore::grantRoleByCorreo(const std::string& correo, const std::string& rol)
 {
     auto db = m_pool.acquire();
     PgTransaction transaction(*db);
-    db->run(adminLock);
+    db->run(PgStoreTransaction::administrationLock);
     const bool found = db->run("UPDATE users SET rol = $2, estado = 1, version = version + 1 WHERE correo = $1",
                                PgParams().text(correo).text(rol))
                            .changes() > 0;
     transaction.commit();
     return found;
-}
-
-void PgStore::addSession(const std::string& tokenHash, const std::string& userId, std::int64_t nowMs,
-                         const SessionPolicy& policy)
-{
-    auto db = m_pool.acquire();
-    PgTransaction transaction(*db);
-    // Expired sessions of every account go whenever one is made: no sweeper needed on any instance.
-    pruneSessions(*db, nowMs);
-    db->run("INSERT INTO sessions (token_hash, user_id, expires_at, signed_in_at) VALUES ($1, $2, $3, $4)",
-            PgParams()
-                .bytes(tokenHash)
-                .text(userId)
-                .integer(nowMs + std::min(policy.ttlMs, policy.lifetimeMs))
-                .integer(nowMs));
-    transaction.commit();
-}
-
-std::optional<UserRecord> PgStore::renewSession(const std::string& oldTokenHash, const std::string& newTokenHash,
-                                                std::int64_t nowMs, const SessionPolicy& policy)
-{
-    auto db = m_pool.acquire();
-    PgTransaction transaction(*db);
-    const PgResult found = db->run(
-        "SELECT u.id, u.nombre, u.correo, u.password_hash, u.rol, u.estado, u.verificado, u.created_at, u.version, "
-        "s.signed_in_at, s.expires_at FROM sessions s JOIN users u ON u.id = s.user_id "
-        "WHERE s.token_hash = $1 AND s.expires_at > $2 AND s.signed_in_at > $3 AND u.estado = 1",
-        PgParams().bytes(oldTokenHash).integer(nowMs).integer(nowMs - policy.lifetimeMs));
-    if (found.empty()) {
-        return std::nullopt;
-    }
-    UserRecord user = readUser(found, 0);
-    const std::int64_t signedInAt = found.integer(0, 9);
-    const std::int64_t oldExpiry = found.integer(0, 10);
-    pruneSessions(*db, nowMs);
-    db->run("INSERT INTO sessions (token_hash, user_id, expires_at, signed_in_at) VALUES ($1, $2, $3, $4)",
-            PgParams()
-                .bytes(newTokenHash)
-                .text(user.id)
-                .integer(std::min(nowMs + policy.ttlMs, signedInAt + policy.lifetimeMs))
-                .integer(signedInAt));
-    if (oldExpiry > nowMs + policy.graceMs) {
-        db->run("UPDATE sessions SET expires_at = $2 WHERE token_hash = $1 AND expires_at > $2",
-                PgParams().bytes(oldTokenHash).integer(nowMs + policy.graceMs));
-    }
-    transaction.commit();
-    return user;
-}
-
-std::optional<UserRecord> PgStore::userForSession(const std::string& tokenHash, std::int64_t nowMs,
-                                                  const SessionPolicy& policy)
-{
-    auto db = m_pool.acquire();
-    const PgResult found = db->run(
-        "SELECT u.id, u.nombre, u.correo, u.password_hash, u.rol, u.estado, u.verificado, u.created_at, u.version, "
-        "u.hosts_version FROM sessions s JOIN users u ON u.id = s.user_id "
-        "WHERE s.token_hash = $1 AND s.expires_at > $2 AND s.signed_in_at > $3 AND u.estado = 1",
-        PgParams().bytes(tokenHash).integer(nowMs).integer(nowMs - policy.lifetimeMs));
-    if (found.empty()) {
-        return std::nullopt;
-    }
-    UserRecord user = readUser(found, 0);
-    user.hostsVersion = found.integer(0, 9);
-    return user;
-}
-
-std::optional<std::int64_t> PgStore::issueCode(const std::string& userId, const PendingCode& code,
-                                               std::int64_t cooldownMs)
-{
-    auto db = m_pool.acquire();
-    PgTransaction transaction(*db);
-    lockAccount(*db, userId);
-    const PgResult last =
-        db->run("SELECT created_at FROM verification_codes WHERE user_id = $1", PgParams().text(userId));
-    if (!last.empty()) {
-        const std::int64_t readyAt = last.integer(0, 0) + cooldownMs;
-        if (readyAt > code.createdAtMs) {
-            return readyAt - code.createdAtMs;
-        }
-    }
-    db->run("INSERT INTO verification_codes (user_id, code_hash, created_at, expires_at, attempts) "
-            "VALUES ($1, $2, $3, $4, 0) ON CONFLICT (user_id) DO UPDATE SET code_hash = excluded.code_hash, "
-            "created_at = excluded.created_at, expires_at = excluded.expires_at, attempts = 0",
-            PgParams().text(userId).bytes(code.codeHash).integer(code.createdAtMs).integer(code.expiresAtMs));
-    transaction.commit();
-    return std::nullopt;
 }
 
 void PgStore::withdrawCode(const std::string& userId, const std::string& codeHash)
@@ -318,60 +132,15 @@ void PgStore::withdrawCode(const std::string& userId, const std::string& codeHas
             PgParams().text(userId).bytes(codeHash));
 }
 
-CodeOutcome PgStore::checkCode(const std::string& userId, const std::string& codeHash, std::int64_t nowMs,
-                               const CodeBudget& budget)
+std::unique_ptr<StoreTransaction> PgStore::begin()
+{
+    return std::make_unique<PgStoreTransaction>(m_pool);
+}
+
+std::optional<SessionRecord> PgStore::session(const std::string& tokenHash)
 {
     auto db = m_pool.acquire();
-    // The account's row lock is held from reading the budget to writing it, so parallel guesses
-    // sent to different instances cannot slip past the limit.
-    PgTransaction transaction(*db);
-    if (!lockAccount(*db, userId)) {
-        return {CodeCheck::NoCode, 0};
-    }
-    std::int64_t failures = 0;
-    std::int64_t lockouts = 0;
-    {
-        const PgResult spent = db->run("SELECT failures, lockouts, locked_until FROM code_budgets WHERE user_id = $1",
-                                       PgParams().text(userId));
-        if (!spent.empty()) {
-            failures = spent.integer(0, 0);
-            lockouts = spent.integer(0, 1);
-            const std::int64_t lockedUntil = spent.integer(0, 2);
-            if (lockedUntil > nowMs) {
-                return {CodeCheck::TooManyAttempts, lockedUntil - nowMs};
-            }
-        }
-    }
-    const PgResult pending =
-        db->run("SELECT code_hash, expires_at FROM verification_codes WHERE user_id = $1", PgParams().text(userId));
-    if (pending.empty()) {
-        return {CodeCheck::NoCode, 0};
-    }
-    if (pending.integer(0, 1) <= nowMs) {
-        return {CodeCheck::Expired, 0};
-    }
-    if (!sameBytes(pending.bytes(0, 0), codeHash)) {
-        // The budget is spent by this failure: the account waits, longer each time, and starts
-        // a fresh budget afterwards. A new code changes none of this.
-        ++failures;
-        std::int64_t lockedUntil = 0;
-        if (failures >= budget.attempts) {
-            ++lockouts;
-            failures = 0;
-            lockedUntil = nowMs + budget.lockFor(lockouts);
-        }
-        db->run("INSERT INTO code_budgets (user_id, failures, lockouts, locked_until) VALUES ($1, $2, $3, $4) "
-                "ON CONFLICT (user_id) DO UPDATE SET failures = excluded.failures, lockouts = excluded.lockouts, "
-                "locked_until = excluded.locked_until",
-                PgParams().text(userId).integer(failures).integer(lockouts).integer(lockedUntil));
-        transaction.commit();
-        return {CodeCheck::WrongCode, 0};
-    }
-    db->run("UPDATE users SET verificado = 1, version = version + 1 WHERE id = $1", PgParams().text(userId));
-    db->run("DELETE FROM verification_codes WHERE user_id = $1", PgParams().text(userId));
-    db->run("DELETE FROM code_budgets WHERE user_id = $1", PgParams().text(userId));
-    transaction.commit();
-    return {CodeCheck::Verified, 0};
+    return PgRows::session(*db, tokenHash);
 }
 
 void PgStore::createHost(const HostRecord& host)
@@ -455,44 +224,19 @@ bool PgStore::resealHost(const std::string& id, const std::string& owner, const 
                .changes() > 0;
 }
 
-std::int64_t PgStore::attemptWait(const std::string& key, std::int64_t nowMs)
+std::optional<AttemptRecord> PgStore::attempts(const std::string& key)
 {
     auto db = m_pool.acquire();
-    const PgResult found = db->run("SELECT locked_until FROM attempt_counters WHERE key = $1", PgParams().text(key));
-    return found.empty() ? 0 : std::max<std::int64_t>(0, found.integer(0, 0) - nowMs);
-}
-
-void PgStore::attemptFailed(const std::string& key, std::int64_t nowMs, const AttemptRule& rule)
-{
-    auto db = m_pool.acquire();
-    PgTransaction transaction(*db);
-    // Keys quiet for long enough go, so a spray of made-up addresses leaves nothing lasting.
-    db->run("DELETE FROM attempt_counters WHERE forget_at < $1 AND locked_until <= $1", PgParams().integer(nowMs));
-    // The row exists from here on, and FOR UPDATE makes failures of one key sent to several
-    // instances at once count one after the other.
-    db->run("INSERT INTO attempt_counters (key, failures, locked_until, last_failure, forget_at) "
-            "VALUES ($1, 0, 0, $2, $2) ON CONFLICT (key) DO NOTHING",
-            PgParams().text(key).integer(nowMs));
-    const PgResult row =
-        db->run("SELECT failures, last_failure FROM attempt_counters WHERE key = $1 FOR UPDATE", PgParams().text(key));
-    std::int64_t failures = 0;
-    if (!row.empty() && nowMs - row.integer(0, 1) <= rule.forgetAfterMs) {
-        failures = row.integer(0, 0);
+    const PgResult found =
+        db->run("SELECT failures, locked_until, last_failure, forget_at FROM attempt_counters WHERE key = $1",
+                PgParams().text(key));
+    if (found.empty()) {
+        return std::nullopt;
     }
-    ++failures;
-    const std::int64_t wait = rule.waitAfter(failures);
-    db->run("UPDATE attempt_counters SET failures = $2, locked_until = $3, last_failure = $4, forget_at = $5 "
-            "WHERE key = $1",
-            PgParams()
-                .text(key)
-                .integer(failures)
-                .integer(wait > 0 ? nowMs + wait : 0)
-                .integer(nowMs)
-                .integer(nowMs + rule.forgetAfterMs));
-    transaction.commit();
+    return AttemptRecord{found.integer(0, 0), found.integer(0, 1), found.integer(0, 2), found.integer(0, 3)};
 }
 
-void PgStore::attemptSucceeded(const std::string& key)
+void PgStore::deleteAttempts(const std::string& key)
 {
     auto db = m_pool.acquire();
     db->run("DELETE FROM attempt_counters WHERE key = $1", PgParams().text(key));

@@ -17,27 +17,18 @@ public:
     // current schema. Throws PgError when the database cannot be reached.
     PgStore(const std::string& url, const std::string& password, std::size_t maxConnections);
 
+    std::unique_ptr<StoreTransaction> begin() override;
+
     bool createUser(const UserRecord& user, const PendingCode& code) override;
     std::optional<UserRecord> userById(const std::string& id) override;
     std::optional<UserRecord> userByCorreo(const std::string& correo) override;
     std::vector<UserRecord> usersWithoutRole() override;
-    UserChange setRole(const std::string& id, const std::string& rol, const std::string& callerId) override;
     std::optional<UserRecord> rename(const std::string& id, const std::string& nombre) override;
-    UserChange toggleActive(const std::string& id, const std::string& callerId) override;
     bool grantRoleByCorreo(const std::string& correo, const std::string& rol) override;
 
-    void addSession(const std::string& tokenHash, const std::string& userId, std::int64_t nowMs,
-                    const SessionPolicy& policy) override;
-    std::optional<UserRecord> renewSession(const std::string& oldTokenHash, const std::string& newTokenHash,
-                                           std::int64_t nowMs, const SessionPolicy& policy) override;
-    std::optional<UserRecord> userForSession(const std::string& tokenHash, std::int64_t nowMs,
-                                             const SessionPolicy& policy) override;
+    std::optional<SessionRecord> session(const std::string& tokenHash) override;
 
-    std::optional<std::int64_t> issueCode(const std::string& userId, const PendingCode& code,
-                                          std::int64_t cooldownMs) override;
     void withdrawCode(const std::string& userId, const std::string& codeHash) override;
-    CodeOutcome checkCode(const std::string& userId, const std::string& codeHash, std::int64_t nowMs,
-                          const CodeBudget& budget) override;
 
     void createHost(const HostRecord& host) override;
     std::vector<HostRecord> hostsOf(const std::string& owner) override;
@@ -48,9 +39,8 @@ public:
     bool resealHost(const std::string& id, const std::string& owner, const std::string& oldSealed,
                     const std::string& newSealed) override;
 
-    std::int64_t attemptWait(const std::string& key, std::int64_t nowMs) override;
-    void attemptFailed(const std::string& key, std::int64_t nowMs, const AttemptRule& rule) override;
-    void attemptSucceeded(const std::string& key) override;
+    std::optional<AttemptRecord> attempts(const std::string& key) override;
+    void deleteAttempts(const std::string& key) override;
 
     std::optional<std::string> setting(const std::string& key) override;
     void putSetting(const std::string& key, const std::string& value) override;

@@ -1,15 +1,17 @@
 #include "AccountService.h"
 
+#include "CodeBudget.h"
 #include "crypto/PasswordHasher.h"
 #include "crypto/RandomText.h"
 #include "crypto/ServerKey.h"
-#include "http/ApiError.h"
 #include "http/FieldCheck.h"
 #include "Log.h"
 #include "mail/Mailer.h"
 #include "PasswordRules.h"
+#include "ServiceRefusal.h"
 #include "store/Store.h"
-#include "TimeText.h"
+
+#include <sodium.h>
 
 #include <algorithm>
 #include <cctype>
@@ -44,8 +46,13 @@ template <typename Step> auto withHasher(Step step)
     try {
         return step();
     } catch (const HasherBusy&) {
-        throw ApiError(503, "El servidor está ocupado, intente de nuevo en unos segundos");
+        throw ServiceRefusal(RefusalKind::Busy, "El servidor está ocupado, intente de nuevo en unos segundos");
     }
+}
+
+bool sameBytes(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 bool sixDigits(const std::string& code)
@@ -56,8 +63,8 @@ bool sixDigits(const std::string& code)
 } // namespace
 
 AccountService::AccountService(Store& store, const ServerKey& key, PasswordHasher& hasher, Mailer& mailer,
-                               AccountSettings settings)
-    : m_store(store), m_key(key), m_hasher(hasher), m_mailer(mailer), m_settings(settings)
+                               AccountSettings settings, const Clock& clock)
+    : m_store(store), m_key(key), m_hasher(hasher), m_mailer(mailer), m_settings(settings), m_clock(clock)
 {
 }
 
@@ -87,15 +94,28 @@ bool AccountService::plausibleCorreo(const std::string& correo)
            domain.find("..") == std::string::npos;
 }
 
-SessionPolicy AccountService::sessionPolicy() const
+bool AccountService::live(const SessionRecord& session, std::int64_t nowMs) const
 {
-    return SessionPolicy{m_settings.tokenTtlMs, m_settings.sessionLifetimeMs, m_settings.renewGraceMs};
+    // However often it was renewed, a session ends its lifetime after the sign-in; a switched-off
+    // account has none.
+    return session.expiresAtMs > nowMs && session.signedInAtMs > nowMs - m_settings.sessionLifetimeMs &&
+           session.user.estado;
 }
 
 Session AccountService::openSession(const UserRecord& user)
 {
     Session session{user, RandomText::sessionToken()};
-    m_store.addSession(m_key.tokenHash(session.token), user.id, TimeText::nowMs(), sessionPolicy());
+    const std::int64_t now = m_clock.nowMs();
+    const auto transaction = m_store.begin();
+    // Expired sessions of every account go whenever one is made: the table stays small without a
+    // sweeper, on any instance.
+    transaction->deleteExpiredSessions(now);
+    transaction->insertSession(SessionRecord{m_key.tokenHash(session.token),
+                                             user.id,
+                                             now + std::min(m_settings.tokenTtlMs, m_settings.sessionLifetimeMs),
+                                             now,
+                                             {}});
+    transaction->commit();
     return session;
 }
 
@@ -112,22 +132,22 @@ Session AccountService::registerAccount(const std::string& nombre, const std::st
     user.nombre = FieldCheck::trimmed(nombre);
     user.correo = normalisedCorreo(correo);
     if (user.nombre.empty()) {
-        throw ApiError(400, "El nombre es obligatorio");
+        throw ServiceRefusal(RefusalKind::Invalid, "El nombre es obligatorio");
     }
     if (!plausibleCorreo(user.correo)) {
-        throw ApiError(400, "El correo no es válido");
+        throw ServiceRefusal(RefusalKind::Invalid, "El correo no es válido");
     }
     if (const auto broken = PasswordRules::problem(password)) {
-        throw ApiError(400, *broken);
+        throw ServiceRefusal(RefusalKind::Invalid, *broken);
     }
     user.id = RandomText::recordId();
     user.passwordHash = withHasher([&] { return m_hasher.hash(password); });
-    user.createdAtMs = TimeText::nowMs();
+    user.createdAtMs = m_clock.nowMs();
 
     const std::string code = RandomText::sixDigitCode();
     const PendingCode pending{m_key.codeHash(user.id, code), user.createdAtMs, user.createdAtMs + m_settings.codeTtlMs};
     if (!m_store.createUser(user, pending)) {
-        throw ApiError(409, "El correo ya está registrado");
+        throw ServiceRefusal(RefusalKind::Conflict, "El correo ya está registrado");
     }
     try {
         mailCode(user, code);
@@ -142,17 +162,18 @@ Session AccountService::registerAccount(const std::string& nombre, const std::st
 
 void AccountService::throttleSignIn(const std::string& correo, const std::string& client)
 {
-    const std::int64_t now = TimeText::nowMs();
+    const std::int64_t now = m_clock.nowMs();
     const std::int64_t wait = std::max({m_pairFailures.waitMs(correo + '\n' + client, now),
                                         m_addressFailures.waitMs(client, now), m_accountFailures.waitMs(correo, now)});
     if (wait > 0) {
-        throw ApiError(429, "Demasiados intentos de inicio de sesión, espere " + secondsText(wait));
+        throw ServiceRefusal(RefusalKind::TooMany,
+                             "Demasiados intentos de inicio de sesión, espere " + secondsText(wait));
     }
 }
 
 void AccountService::signInFailed(const std::string& correo, const std::string& client)
 {
-    const std::int64_t now = TimeText::nowMs();
+    const std::int64_t now = m_clock.nowMs();
     m_pairFailures.failed(correo + '\n' + client, now);
     m_addressFailures.failed(client, now);
     m_accountFailures.failed(correo, now);
@@ -173,13 +194,17 @@ Session AccountService::signIn(const std::string& correo, const std::string& pas
     });
     if (!matches) {
         signInFailed(key, client);
-        throw ApiError(400, "Correo o contraseña incorrectos");
+        throw ServiceRefusal(RefusalKind::Invalid, "Correo o contraseña incorrectos");
     }
     // The address keeps its count: one's own account must not clear failures made on others.
     m_pairFailures.succeeded(key + '\n' + client);
     m_accountFailures.succeeded(key);
     if (!user->estado) {
-        throw ApiError(403, "La cuenta está desactivada, hable con el administrador");
+        throw ServiceRefusal(RefusalKind::Forbidden, "La cuenta está desactivada, hable con el administrador");
+    }
+    if (!user->verificado) {
+        // The client asks for the code next; a token would only let the code wait for ever.
+        return Session{*user, {}};
     }
     return openSession(*user);
 }
@@ -187,26 +212,56 @@ Session AccountService::signIn(const std::string& correo, const std::string& pas
 Session AccountService::renew(const std::string& token)
 {
     if (token.empty()) {
-        throw ApiError(401, "No hay token en la petición");
+        throw ServiceRefusal(RefusalKind::Unauthenticated, "No hay token en la petición");
     }
-    Session session{{}, RandomText::sessionToken()};
-    auto user = m_store.renewSession(m_key.tokenHash(token), m_key.tokenHash(session.token), TimeText::nowMs(),
-                                     sessionPolicy());
-    if (!user) {
-        throw ApiError(401, "Token no válido");
+    const std::int64_t now = m_clock.nowMs();
+    const std::string oldHash = m_key.tokenHash(token);
+    const auto transaction = m_store.begin();
+    const auto old = transaction->session(oldHash);
+    const bool renewable =
+        old && live(*old, now) && (old->user.verificado || now - old->signedInAtMs < m_settings.unverifiedRenewalMs);
+    if (!renewable) {
+        throw ServiceRefusal(RefusalKind::Unauthenticated, "Token no válido");
     }
-    session.user = std::move(*user);
+    Session session{old->user, RandomText::sessionToken()};
+    transaction->deleteExpiredSessions(now);
+    // The new token keeps the time of the sign-in it descends from.
+    transaction->insertSession(
+        SessionRecord{m_key.tokenHash(session.token),
+                      old->userId,
+                      std::min(now + m_settings.tokenTtlMs, old->signedInAtMs + m_settings.sessionLifetimeMs),
+                      old->signedInAtMs,
+                      {}});
+    transaction->endSessionBy(oldHash, now + m_settings.renewGraceMs);
+    transaction->commit();
     return session;
+}
+
+void AccountService::signOut(const std::string& token)
+{
+    if (token.empty()) {
+        throw ServiceRefusal(RefusalKind::Unauthenticated, "No hay token en la petición");
+    }
+    const auto transaction = m_store.begin();
+    const auto session = transaction->session(m_key.tokenHash(token));
+    if (!session || !live(*session, m_clock.nowMs())) {
+        throw ServiceRefusal(RefusalKind::Unauthenticated, "Token no válido");
+    }
+    // The tokens it replaced are still in their grace: they go too, or one of them could be
+    // renewed into a session the user thinks ended.
+    transaction->deleteSessionLine(session->userId, session->signedInAtMs);
+    transaction->commit();
+    Log::info("account " + session->userId + " signed out");
 }
 
 UserRecord AccountService::activeAccount(const std::string& correo)
 {
     const auto user = m_store.userByCorreo(normalisedCorreo(correo));
     if (!user) {
-        throw ApiError(404, "No existe una cuenta con ese correo");
+        throw ServiceRefusal(RefusalKind::NotFound, "No existe una cuenta con ese correo");
     }
     if (!user->estado) {
-        throw ApiError(403, "La cuenta está desactivada, hable con el administrador");
+        throw ServiceRefusal(RefusalKind::Forbidden, "La cuenta está desactivada, hable con el administrador");
     }
     return *user;
 }
@@ -215,7 +270,7 @@ Session AccountService::verify(const std::optional<std::string>& correo, const s
                                const std::optional<UserRecord>& signedIn)
 {
     if (!sixDigits(code)) {
-        throw ApiError(400, "El código debe tener 6 dígitos");
+        throw ServiceRefusal(RefusalKind::Invalid, "El código debe tener 6 dígitos");
     }
     UserRecord user;
     if (correo) {
@@ -223,25 +278,24 @@ Session AccountService::verify(const std::optional<std::string>& correo, const s
     } else if (signedIn) {
         user = *signedIn;
     } else {
-        throw ApiError(400, "El campo \"correo\" es obligatorio");
+        throw ServiceRefusal(RefusalKind::Invalid, "El campo \"correo\" es obligatorio");
     }
     if (user.verificado) {
-        throw ApiError(400, "La cuenta ya está verificada");
+        throw ServiceRefusal(RefusalKind::Invalid, "La cuenta ya está verificada");
     }
-    const CodeBudget budget{m_settings.maxCodeAttempts, m_settings.codeLockMs, m_settings.maxCodeLockMs};
-    const CodeOutcome outcome = m_store.checkCode(user.id, m_key.codeHash(user.id, code), TimeText::nowMs(), budget);
+    const CodeOutcome outcome = checkCode(user.id, m_key.codeHash(user.id, code));
     switch (outcome.check) {
     case CodeCheck::Verified:
         break;
     case CodeCheck::NoCode:
-        throw ApiError(400, "No hay un código pendiente, solicite uno nuevo");
+        throw ServiceRefusal(RefusalKind::Invalid, "No hay un código pendiente, solicite uno nuevo");
     case CodeCheck::Expired:
-        throw ApiError(400, "El código ha vencido, solicite uno nuevo");
+        throw ServiceRefusal(RefusalKind::Invalid, "El código ha vencido, solicite uno nuevo");
     case CodeCheck::TooManyAttempts:
-        throw ApiError(429, "Demasiados intentos con códigos incorrectos, espere " + minutesText(outcome.waitMs) +
-                                " antes de volver a intentarlo");
+        throw ServiceRefusal(RefusalKind::TooMany, "Demasiados intentos con códigos incorrectos, espere " +
+                                                       minutesText(outcome.waitMs) + " antes de volver a intentarlo");
     case CodeCheck::WrongCode:
-        throw ApiError(400, "El código no es correcto");
+        throw ServiceRefusal(RefusalKind::Invalid, "El código no es correcto");
     }
     user.verificado = true;
     ++user.version;
@@ -253,21 +307,22 @@ void AccountService::resend(const std::string& correo)
 {
     const UserRecord user = activeAccount(correo);
     if (user.verificado) {
-        throw ApiError(400, "La cuenta ya está verificada");
+        throw ServiceRefusal(RefusalKind::Invalid, "La cuenta ya está verificada");
     }
     const std::string code = RandomText::sixDigitCode();
-    const std::int64_t now = TimeText::nowMs();
+    const std::int64_t now = m_clock.nowMs();
     const PendingCode pending{m_key.codeHash(user.id, code), now, now + m_settings.codeTtlMs};
-    if (const auto wait = m_store.issueCode(user.id, pending, m_settings.resendCooldownMs)) {
+    if (const auto wait = issueCode(user.id, pending)) {
         const std::int64_t seconds = (*wait + 999) / 1000;
-        throw ApiError(429, "Espere " + std::to_string(seconds) + " segundos antes de pedir otro código");
+        throw ServiceRefusal(RefusalKind::TooMany,
+                             "Espere " + std::to_string(seconds) + " segundos antes de pedir otro código");
     }
     try {
         mailCode(user, code);
     } catch (const MailError& e) {
         m_store.withdrawCode(user.id, pending.codeHash);
         Log::warn("verification mail for account " + user.id + " not sent: " + e.what());
-        throw ApiError(502, "No se pudo enviar el correo, intente más tarde");
+        throw ServiceRefusal(RefusalKind::MailFailed, "No se pudo enviar el correo, intente más tarde");
     }
 }
 
@@ -276,7 +331,69 @@ std::optional<UserRecord> AccountService::userForToken(const std::string& token)
     if (token.empty()) {
         return std::nullopt;
     }
-    return m_store.userForSession(m_key.tokenHash(token), TimeText::nowMs(), sessionPolicy());
+    auto session = m_store.session(m_key.tokenHash(token));
+    if (!session || !live(*session, m_clock.nowMs())) {
+        return std::nullopt;
+    }
+    return std::move(session->user);
+}
+
+std::optional<std::int64_t> AccountService::issueCode(const std::string& userId, const PendingCode& code)
+{
+    const auto transaction = m_store.begin();
+    // The account's lock makes new codes and code checks of one account take turns.
+    transaction->lockAccount(userId);
+    if (const auto last = transaction->pendingCode(userId)) {
+        const std::int64_t readyAt = last->createdAtMs + m_settings.resendCooldownMs;
+        if (readyAt > code.createdAtMs) {
+            return readyAt - code.createdAtMs;
+        }
+    }
+    transaction->putCode(userId, code);
+    transaction->commit();
+    return std::nullopt;
+}
+
+AccountService::CodeOutcome AccountService::checkCode(const std::string& userId, const std::string& codeHash)
+{
+    const std::int64_t now = m_clock.nowMs();
+    // The account's lock is held from reading the budget to writing it, so parallel guesses (sent
+    // to different instances too) cannot slip past the limit.
+    const auto transaction = m_store.begin();
+    if (!transaction->lockAccount(userId)) {
+        return {CodeCheck::NoCode, 0};
+    }
+    CodeBudgetRecord spent = transaction->codeBudget(userId);
+    if (spent.lockedUntilMs > now) {
+        return {CodeCheck::TooManyAttempts, spent.lockedUntilMs - now};
+    }
+    const auto pending = transaction->pendingCode(userId);
+    if (!pending) {
+        return {CodeCheck::NoCode, 0};
+    }
+    if (pending->expiresAtMs <= now) {
+        return {CodeCheck::Expired, 0};
+    }
+    if (!sameBytes(pending->codeHash, codeHash)) {
+        // This failure may spend the budget: the account then waits, longer each time, and
+        // starts a fresh budget afterwards. A new code changes none of this.
+        const CodeBudget budget{m_settings.maxCodeAttempts, m_settings.codeLockMs, m_settings.maxCodeLockMs};
+        ++spent.failures;
+        spent.lockedUntilMs = 0;
+        if (spent.failures >= budget.attempts) {
+            ++spent.lockouts;
+            spent.failures = 0;
+            spent.lockedUntilMs = now + budget.lockFor(spent.lockouts);
+        }
+        transaction->putCodeBudget(userId, spent);
+        transaction->commit();
+        return {CodeCheck::WrongCode, 0};
+    }
+    transaction->markVerified(userId);
+    transaction->deleteCode(userId);
+    transaction->deleteCodeBudget(userId);
+    transaction->commit();
+    return {CodeCheck::Verified, 0};
 }
 
 } // namespace server

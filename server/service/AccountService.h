@@ -3,31 +3,40 @@
 #include "AccountSettings.h"
 #include "AttemptThrottle.h"
 #include "Session.h"
+#include "WallClock.h"
 
 #include <optional>
 #include <string>
 
 namespace server {
 
+class Clock;
 class Mailer;
 class PasswordHasher;
 class ServerKey;
 class Store;
 
-// Registration, sign-in, token checks, verification codes. Refusals are ApiErrors carrying the
-// status and the Spanish text for the caller; nothing secret ever reaches the log from here.
+// Registration, sign-in, sessions, verification codes, and the rules they keep: the session's
+// lifetime and the renewal grace, the code budget and the sign-in limits, all timed by `clock`.
+// Refusals are ServiceRefusals with the Spanish text for the caller; nothing secret ever reaches
+// the log from here.
 class AccountService {
 public:
-    AccountService(Store& store, const ServerKey& key, PasswordHasher& hasher, Mailer& mailer,
-                   AccountSettings settings);
+    AccountService(Store& store, const ServerKey& key, PasswordHasher& hasher, Mailer& mailer, AccountSettings settings,
+                   const Clock& clock = WallClock::shared());
 
     Session registerAccount(const std::string& nombre, const std::string& correo, const std::string& password);
     // `client` is the caller's network address: failures are counted per account, per address,
     // and per account and address together (429 while one of them has to wait).
+    // An account that is not verified yet gets its record with an empty token: no session starts
+    // before the code is given.
     Session signIn(const std::string& correo, const std::string& password, const std::string& client);
-    // A fresh token for the session of `token` (401 when that is not a live session). The old
+    // A fresh token for the session of `token` (refused when that is not a live session). The old
     // token keeps working for a short grace only, so two windows renewing at once both succeed.
+    // An unverified account's session is renewed during its first day only.
     Session renew(const std::string& token);
+    // Ends the session of `token` and every token renewed from the same sign-in, grace or not.
+    void signOut(const std::string& token);
     // Checks the code for the address; without an address, for the account of the request's token.
     Session verify(const std::optional<std::string>& correo, const std::string& code,
                    const std::optional<UserRecord>& signedIn);
@@ -45,8 +54,21 @@ public:
     static constexpr AttemptThrottle::Rule perAccount{50, 60 * 1000, 5 * 60 * 1000, 60 * 60 * 1000};
 
 private:
+    enum class CodeCheck { Verified, NoCode, Expired, TooManyAttempts, WrongCode };
+    struct CodeOutcome {
+        CodeCheck check = CodeCheck::NoCode;
+        // TooManyAttempts: how long the account still has to wait.
+        std::int64_t waitMs = 0;
+    };
+
     Session openSession(const UserRecord& user);
-    SessionPolicy sessionPolicy() const;
+    bool live(const SessionRecord& session, std::int64_t nowMs) const;
+    // Counts the attempt against the account's budget, and on a match marks the account verified
+    // and consumes the code. While the account waits after a spent budget, nothing is compared.
+    CodeOutcome checkCode(const std::string& userId, const std::string& codeHash);
+    // Replaces the pending code unless the last one is younger than the cooldown; then it stores
+    // nothing and returns the time left.
+    std::optional<std::int64_t> issueCode(const std::string& userId, const PendingCode& code);
     void throttleSignIn(const std::string& correo, const std::string& client);
     void signInFailed(const std::string& correo, const std::string& client);
     void mailCode(const UserRecord& user, const std::string& code);
@@ -57,6 +79,7 @@ private:
     PasswordHasher& m_hasher;
     Mailer& m_mailer;
     AccountSettings m_settings;
+    const Clock& m_clock;
     AttemptThrottle m_pairFailures{m_store, "pair", perAccountAndAddress};
     AttemptThrottle m_addressFailures{m_store, "address", perAddress};
     AttemptThrottle m_accountFailures{m_store, "account", perAccount};

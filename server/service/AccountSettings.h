@@ -15,6 +15,9 @@ struct AccountSettings {
     std::int64_t sessionLifetimeMs = 30LL * 24 * 3600 * 1000;
     // A renewed token keeps working this long, for other windows that renew with it at once.
     std::int64_t renewGraceMs = 30LL * 1000;
+    // An account that never gave its code renews its token this long after the sign-in only; then
+    // it signs in again, and the client asks for the code.
+    std::int64_t unverifiedRenewalMs = 24LL * 3600 * 1000;
 
     // Wrong codes an account may try (over all the codes it is sent) before it must wait; the wait
     // doubles with each spent budget, up to the longest.

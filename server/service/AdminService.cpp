@@ -1,8 +1,8 @@
 #include "AdminService.h"
 
-#include "http/ApiError.h"
 #include "http/FieldCheck.h"
 #include "Log.h"
+#include "ServiceRefusal.h"
 #include "store/Store.h"
 
 namespace server {
@@ -12,34 +12,35 @@ namespace {
 UserRecord found(const std::optional<UserRecord>& user)
 {
     if (!user) {
-        throw ApiError(404, "No existe un usuario con ese id");
+        throw ServiceRefusal(RefusalKind::NotFound, "No existe un usuario con ese id");
     }
     return *user;
-}
-
-UserRecord changed(const UserChange& change)
-{
-    switch (change.outcome) {
-    case AdminChange::Done:
-        break;
-    case AdminChange::NotFound:
-        throw ApiError(404, "No existe un usuario con ese id");
-    case AdminChange::CallerNotDeveloper:
-        throw ApiError(403, "Se necesita el rol de desarrollador");
-    case AdminChange::LastDeveloper:
-        throw ApiError(409, "Debe quedar al menos un desarrollador activo");
-    }
-    return found(change.user);
 }
 
 } // namespace
 
 AdminService::AdminService(Store& store) : m_store(store) {}
 
+UserRecord AdminService::asDeveloper(const UserRecord& caller, const Change& change)
+{
+    const auto transaction = m_store.begin();
+    transaction->lockAdministration();
+    // The caller's role is looked at again here: another developer may have just taken it.
+    if (!transaction->isActiveDeveloper(caller.id)) {
+        throw ServiceRefusal(RefusalKind::Forbidden, "Se necesita el rol de desarrollador");
+    }
+    const auto user = found(change(*transaction));
+    if (!transaction->anyActiveDeveloper()) {
+        throw ServiceRefusal(RefusalKind::Conflict, "Debe quedar al menos un desarrollador activo");
+    }
+    transaction->commit();
+    return user;
+}
+
 void AdminService::requireDeveloper(const UserRecord& caller)
 {
     if (caller.rol != developerRole) {
-        throw ApiError(403, "Se necesita el rol de desarrollador");
+        throw ServiceRefusal(RefusalKind::Forbidden, "Se necesita el rol de desarrollador");
     }
 }
 
@@ -53,14 +54,15 @@ UserRecord AdminService::setRole(const UserRecord& caller, const std::string& us
 {
     requireDeveloper(caller);
     if (rol != developerRole && rol != userRole) {
-        throw ApiError(400, "El rol debe ser USER_ROLE o DEV_ROLE");
+        throw ServiceRefusal(RefusalKind::Invalid, "El rol debe ser USER_ROLE o DEV_ROLE");
     }
     // A developer who demotes themselves may lock every administrator out; another developer
     // (or grant-dev on the server) has to do it.
     if (userId == caller.id && rol != developerRole) {
-        throw ApiError(403, "No puede quitarse a sí mismo el rol de desarrollador");
+        throw ServiceRefusal(RefusalKind::Forbidden, "No puede quitarse a sí mismo el rol de desarrollador");
     }
-    UserRecord user = changed(m_store.setRole(userId, rol, caller.id));
+    UserRecord user =
+        asDeveloper(caller, [&](StoreTransaction& transaction) { return transaction.updateRole(userId, rol); });
     Log::info("account " + userId + " given role " + rol + " by " + caller.id);
     return user;
 }
@@ -70,7 +72,7 @@ UserRecord AdminService::rename(const UserRecord& caller, const std::string& use
     requireDeveloper(caller);
     const std::string name = FieldCheck::trimmed(nombre);
     if (name.empty()) {
-        throw ApiError(400, "El nombre es obligatorio");
+        throw ServiceRefusal(RefusalKind::Invalid, "El nombre es obligatorio");
     }
     return found(m_store.rename(userId, name));
 }
@@ -79,9 +81,16 @@ UserRecord AdminService::toggleActive(const UserRecord& caller, const std::strin
 {
     requireDeveloper(caller);
     if (userId == caller.id) {
-        throw ApiError(403, "No puede desactivar su propia cuenta");
+        throw ServiceRefusal(RefusalKind::Forbidden, "No puede desactivar su propia cuenta");
     }
-    UserRecord user = changed(m_store.toggleActive(userId, caller.id));
+    UserRecord user = asDeveloper(caller, [&](StoreTransaction& transaction) {
+        auto flipped = transaction.flipActive(userId);
+        // A switched-off account is signed out everywhere at once, on every instance.
+        if (flipped && !flipped->estado) {
+            transaction.deleteSessionsOf(userId);
+        }
+        return flipped;
+    });
     Log::info("account " + userId + (user.estado ? " switched on" : " switched off") + " by " + caller.id);
     return user;
 }

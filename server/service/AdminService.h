@@ -2,12 +2,15 @@
 
 #include "store/Records.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace server {
 
 class Store;
+class StoreTransaction;
 
 // Account administration, for accounts with the developer role only (403 for everyone else).
 class AdminService {
@@ -32,6 +35,13 @@ public:
     static constexpr const char* userRole = "USER_ROLE";
 
 private:
+    using Change = std::function<std::optional<UserRecord>(StoreTransaction&)>;
+
+    // Runs `change` for `caller`, who must still be an active developer when it is written; it is
+    // undone when it would leave no active developer, and refused when it finds no account.
+    // Such changes take turns, so two developers demoting each other cannot both succeed.
+    UserRecord asDeveloper(const UserRecord& caller, const Change& change);
+
     Store& m_store;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Records.h"
+#include "AttemptRule.h"
 
 #include <cstdint>
 #include <string>
@@ -21,6 +21,7 @@ public:
 
     // How long the key must still wait before its next attempt is looked at; 0 when it may try.
     std::int64_t waitMs(const std::string& key, std::int64_t nowMs);
+    // Counts one failure (and forgets counters of every key that stayed quiet long enough).
     void failed(const std::string& key, std::int64_t nowMs);
     void succeeded(const std::string& key);
 

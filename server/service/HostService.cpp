@@ -2,9 +2,8 @@
 
 #include "crypto/RandomText.h"
 #include "crypto/ServerKey.h"
-#include "http/ApiError.h"
+#include "ServiceRefusal.h"
 #include "store/Store.h"
-#include "TimeText.h"
 
 #include <stdexcept>
 
@@ -17,13 +16,16 @@ const char* const notYours = "No tiene permiso sobre este host";
 void checkPort(std::int64_t port)
 {
     if (port < 1 || port > 65535) {
-        throw ApiError(400, "El puerto debe estar entre 1 y 65535");
+        throw ServiceRefusal(RefusalKind::Invalid, "El puerto debe estar entre 1 y 65535");
     }
 }
 
 } // namespace
 
-HostService::HostService(Store& store, const ServerKey& key) : m_store(store), m_key(key) {}
+HostService::HostService(Store& store, const ServerKey& key, const Clock& clock)
+    : m_store(store), m_key(key), m_clock(clock)
+{
+}
 
 std::string HostService::sealedFor(const std::string& hostId, const std::string& owner)
 {
@@ -80,10 +82,10 @@ HostRecord HostService::owned(const UserRecord& user, const std::string& hostId)
 {
     auto host = m_store.hostById(hostId);
     if (!host) {
-        throw ApiError(404, "No existe un host con ese id");
+        throw ServiceRefusal(RefusalKind::NotFound, "No existe un host con ese id");
     }
     if (host->owner != user.id) {
-        throw ApiError(403, notYours);
+        throw ServiceRefusal(RefusalKind::Forbidden, notYours);
     }
     return *host;
 }
@@ -91,13 +93,13 @@ HostRecord HostService::owned(const UserRecord& user, const std::string& hostId)
 HostView HostService::create(const UserRecord& user, const std::string& owner, const HostInput& input)
 {
     if (owner != user.id) {
-        throw ApiError(403, "Solo puede crear hosts a su propio nombre");
+        throw ServiceRefusal(RefusalKind::Forbidden, "Solo puede crear hosts a su propio nombre");
     }
     HostRecord record;
     record.id = RandomText::recordId();
     record.owner = user.id;
     record.fields = sealed(record.id, record.owner, input);
-    record.createdAtMs = TimeText::nowMs();
+    record.createdAtMs = m_clock.nowMs();
     m_store.createHost(record);
     return HostView{record, input.password};
 }
@@ -105,7 +107,7 @@ HostView HostService::create(const UserRecord& user, const std::string& owner, c
 std::vector<HostView> HostService::list(const UserRecord& user, const std::string& ownerId)
 {
     if (ownerId != user.id) {
-        throw ApiError(403, "Solo puede ver sus propios hosts");
+        throw ServiceRefusal(RefusalKind::Forbidden, "Solo puede ver sus propios hosts");
     }
     const std::vector<HostRecord> records = m_store.hostsOf(user.id);
     std::vector<HostView> views;
@@ -127,7 +129,7 @@ HostView HostService::update(const UserRecord& user, const std::string& hostId, 
     owned(user, hostId);
     auto record = m_store.updateHost(hostId, user.id, sealed(hostId, user.id, input), !input.metodosAuth.has_value());
     if (!record) {
-        throw ApiError(404, "No existe un host con ese id");
+        throw ServiceRefusal(RefusalKind::NotFound, "No existe un host con ese id");
     }
     return HostView{*record, input.password};
 }
@@ -136,7 +138,7 @@ void HostService::remove(const UserRecord& user, const std::string& hostId)
 {
     owned(user, hostId);
     if (!m_store.deleteHost(hostId, user.id)) {
-        throw ApiError(404, "No existe un host con ese id");
+        throw ServiceRefusal(RefusalKind::NotFound, "No existe un host con ese id");
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Records.h"
+#include "WallClock.h"
 
 #include <optional>
 #include <string>
@@ -34,7 +35,7 @@ struct HostView {
 // bound to the host's id and owner.
 class HostService {
 public:
-    HostService(Store& store, const ServerKey& key);
+    HostService(Store& store, const ServerKey& key, const Clock& clock = WallClock::shared());
 
     HostView create(const UserRecord& user, const std::string& owner, const HostInput& input);
     std::vector<HostView> list(const UserRecord& user, const std::string& ownerId);
@@ -52,6 +53,7 @@ private:
 
     Store& m_store;
     const ServerKey& m_key;
+    const Clock& m_clock;
 };
 
 } // namespace server

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,70 +54,31 @@ struct PendingCode {
     std::int64_t expiresAtMs = 0;
 };
 
-enum class CodeCheck { Verified, NoCode, Expired, TooManyAttempts, WrongCode };
-
-// How many wrong codes an account may try before it must wait, and how long. The budget belongs
-// to the account, not to one code: asking for a new code does not refill it.
-struct CodeBudget {
-    int attempts = 5;
-    std::int64_t firstLockMs = 5LL * 60 * 1000;
-    std::int64_t maxLockMs = 24LL * 3600 * 1000;
-
-    // The wait after the n-th spent budget: doubling from the first wait, never past the longest.
-    std::int64_t lockFor(std::int64_t lockouts) const
-    {
-        std::int64_t wait = firstLockMs;
-        for (std::int64_t i = 1; i < lockouts && wait < maxLockMs; ++i) {
-            wait *= 2;
-        }
-        return std::min(wait, maxLockMs);
-    }
+// A stored session with its account. A renewal keeps `signedInAt` of the sign-in it descends from.
+struct SessionRecord {
+    std::string tokenHash;
+    std::string userId;
+    std::int64_t expiresAtMs = 0;
+    std::int64_t signedInAtMs = 0;
+    // Read with the session; filled with the account's hostsVersion.
+    UserRecord user;
 };
 
-struct CodeOutcome {
-    CodeCheck check = CodeCheck::NoCode;
-    // TooManyAttempts: how long the account still has to wait.
-    std::int64_t waitMs = 0;
+// An account's spent wrong codes: failures in the current budget, budgets spent so far, and until
+// when the account waits (0: it does not).
+struct CodeBudgetRecord {
+    std::int64_t failures = 0;
+    std::int64_t lockouts = 0;
+    std::int64_t lockedUntilMs = 0;
 };
 
-// Session timing. A renewal keeps the time of the sign-in it descends from, so no chain of
-// renewals outlives `lifetimeMs` after the password (or code) was given; the token it replaces
-// keeps working for `graceMs` only, for requests (or other windows) already on their way with it.
-struct SessionPolicy {
-    std::int64_t ttlMs = 7LL * 24 * 3600 * 1000;
-    std::int64_t lifetimeMs = 30LL * 24 * 3600 * 1000;
-    std::int64_t graceMs = 30LL * 1000;
-};
-
-// Failed attempts counted under one key (an account, a client address, or both). The first
-// `freeFailures` cost nothing; each further failure makes the key wait, doubling from `firstLockMs`
-// up to `maxLockMs`. A key with no failure for `forgetAfterMs` starts afresh.
-struct AttemptRule {
-    int freeFailures = 5;
-    std::int64_t firstLockMs = 30 * 1000;
-    std::int64_t maxLockMs = 5 * 60 * 1000;
-    std::int64_t forgetAfterMs = 15 * 60 * 1000;
-
-    // The wait that the `failures`-th failure in a row starts; 0 while failures are still free.
-    std::int64_t waitAfter(std::int64_t failures) const
-    {
-        if (failures < freeFailures) {
-            return 0;
-        }
-        std::int64_t wait = firstLockMs;
-        for (std::int64_t i = freeFailures; i < failures && wait < maxLockMs; ++i) {
-            wait *= 2;
-        }
-        return std::min(wait, maxLockMs);
-    }
-};
-
-// Outcome of an administrative change that must keep at least one active developer.
-enum class AdminChange { Done, NotFound, LastDeveloper, CallerNotDeveloper };
-
-struct UserChange {
-    AdminChange outcome = AdminChange::NotFound;
-    std::optional<UserRecord> user;
+// Failed attempts counted under one key; a row goes once no failure came for a while and no wait
+// is running (`forgetAtMs`).
+struct AttemptRecord {
+    std::int64_t failures = 0;
+    std::int64_t lockedUntilMs = 0;
+    std::int64_t lastFailureMs = 0;
+    std::int64_t forgetAtMs = 0;
 };
 
 } // namespace server

@@ -106,14 +106,15 @@ void ServerAccountsTest::wholeAccountFlow()
     QCOMPARE(checked.json().value(QStringLiteral("usuario")).toObject().value(QStringLiteral("_id")).toString(), id);
     secrets << renewed;
 
-    // Sign-in of the unverified account answers with "verificado" false.
+    // Sign-in of the unverified account answers with "verificado" false, and with no session: the
+    // code comes first.
     api.setToken(QString());
     const ApiReply unverified =
         api.post(QStringLiteral("/auth/login"), loginBody(QStringLiteral("ana@example.com"), password));
     QCOMPARE(unverified.status, 200);
     QCOMPARE(unverified.json().value(QStringLiteral("usuario")).toObject().value(QStringLiteral("verificado")).toBool(),
              false);
-    secrets << unverified.json().value(QStringLiteral("token")).toString();
+    QCOMPARE(unverified.json().value(QStringLiteral("token")), QJsonValue(QString()));
 
     // A new code replaces the first one.
     QCOMPARE(

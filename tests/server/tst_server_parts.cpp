@@ -8,13 +8,13 @@
 
 #include "crypto/PasswordHasher.h"
 #include "crypto/ServerKey.h"
-#include "http/ApiError.h"
 #include "mail/OutboxMailer.h"
 #include "mail/SmtpMailer.h"
 #include "postgres/PgStore.h"
 #include "service/AccountService.h"
 #include "service/AttemptThrottle.h"
 #include "service/HostService.h"
+#include "service/ServiceRefusal.h"
 #include "sqlite/SqliteConnection.h"
 #include "sqlite/SqliteError.h"
 #include "sqlite/SqliteStore.h"
@@ -337,8 +337,8 @@ void ServerPartsTest::olderPasswordsStillSignIn()
     try {
         accounts.registerAccount("Nueva", "nueva@example.com", "abc");
         QFAIL("a new account was made with a password the rules refuse");
-    } catch (const ApiError& e) {
-        QCOMPARE(e.status(), 400);
+    } catch (const ServiceRefusal& e) {
+        QCOMPARE(e.kind(), RefusalKind::Invalid);
         QCOMPARE(QString::fromStdString(e.msg()), QStringLiteral("La contraseña debe tener al menos 8 caracteres"));
     }
     QVERIFY(!store.userByCorreo("nueva@example.com"));
@@ -413,11 +413,16 @@ PRAGMA user_version=1;
     QCOMPARE(hosts.get(*veterana, "h1").password, std::string("older-host-pw"));
     QCOMPARE(store.hostById("h1")->fields.sealVersion, 2);
     // The four wrong attempts count against the budget: one more, and the account waits.
-    const CodeBudget budget;
-    QCOMPARE(store.checkCode("pendiente", key.codeHash("pendiente", "000000"), now, budget).check,
-             CodeCheck::WrongCode);
-    QCOMPARE(store.checkCode("pendiente", key.codeHash("pendiente", "123456"), now, budget).check,
-             CodeCheck::TooManyAttempts);
+    const auto refusalOf = [&](const char* code) {
+        try {
+            accounts.verify(std::string("pendiente@example.com"), code, std::nullopt);
+        } catch (const ServiceRefusal& e) {
+            return e.kind();
+        }
+        return RefusalKind::Busy;
+    };
+    QCOMPARE(refusalOf("000000"), RefusalKind::Invalid);
+    QCOMPARE(refusalOf("123456"), RefusalKind::TooMany);
 }
 
 QTEST_GUILESS_MAIN(ServerPartsTest)
