@@ -1,6 +1,7 @@
 #include "FieldCheck.h"
 
 #include "ApiError.h"
+#include "TrimmedText.h"
 
 #include <algorithm>
 #include <array>
@@ -127,12 +128,7 @@ bool FieldCheck::isUtf8(std::string_view text)
 
 std::string FieldCheck::trimmed(const std::string& text)
 {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+    return TrimmedText::of(text);
 }
 
 } // namespace server

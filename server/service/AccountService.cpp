@@ -4,12 +4,12 @@
 #include "crypto/PasswordHasher.h"
 #include "crypto/RandomText.h"
 #include "crypto/ServerKey.h"
-#include "http/FieldCheck.h"
 #include "Log.h"
 #include "mail/Mailer.h"
 #include "PasswordRules.h"
 #include "ServiceRefusal.h"
 #include "store/Store.h"
+#include "TrimmedText.h"
 
 #include <sodium.h>
 
@@ -70,7 +70,7 @@ AccountService::AccountService(Store& store, const ServerKey& key, PasswordHashe
 
 std::string AccountService::normalisedCorreo(const std::string& correo)
 {
-    std::string text = FieldCheck::trimmed(correo);
+    std::string text = TrimmedText::of(correo);
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -129,7 +129,7 @@ Session AccountService::registerAccount(const std::string& nombre, const std::st
                                         const std::string& password)
 {
     UserRecord user;
-    user.nombre = FieldCheck::trimmed(nombre);
+    user.nombre = TrimmedText::of(nombre);
     user.correo = normalisedCorreo(correo);
     if (user.nombre.empty()) {
         throw ServiceRefusal(RefusalKind::Invalid, "El nombre es obligatorio");

@@ -1,9 +1,9 @@
 #include "AdminService.h"
 
-#include "http/FieldCheck.h"
 #include "Log.h"
 #include "ServiceRefusal.h"
 #include "store/Store.h"
+#include "TrimmedText.h"
 
 namespace server {
 
@@ -70,7 +70,7 @@ UserRecord AdminService::setRole(const UserRecord& caller, const std::string& us
 UserRecord AdminService::rename(const UserRecord& caller, const std::string& userId, const std::string& nombre)
 {
     requireDeveloper(caller);
-    const std::string name = FieldCheck::trimmed(nombre);
+    const std::string name = TrimmedText::of(nombre);
     if (name.empty()) {
         throw ServiceRefusal(RefusalKind::Invalid, "El nombre es obligatorio");
     }

@@ -4,6 +4,7 @@
 // older account passwords that no longer meet the registration rules.
 
 #include "SmtpSink.h"
+#include "StoreUnderTest.h"
 #include "TestPostgres.h"
 
 #include "crypto/PasswordHasher.h"
@@ -55,19 +56,9 @@ UserRecord makeUser(Store& store, const std::string& id, const std::string& pass
     return user;
 }
 
-// The store under test: a SQLite file in `dir`, or a fresh PostgreSQL database when the test runs
-// on PostgreSQL (TestPostgres).
 std::unique_ptr<Store> openStore(const QTemporaryDir& dir)
 {
-    if (!TestPostgres::enabled()) {
-        return std::make_unique<SqliteStore>(dir.filePath(QStringLiteral("server.db")).toStdString());
-    }
-    QString error;
-    const QString url = TestPostgres::createDatabase(&error);
-    if (url.isEmpty()) {
-        qFatal("%s", qPrintable(error));
-    }
-    return std::make_unique<PgStore>(url.toStdString(), TestPostgres::password().toStdString(), 4);
+    return openStoreUnderTest(dir);
 }
 
 // A number the store keeps to itself (fixed SQL from the test).

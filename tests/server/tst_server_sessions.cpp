@@ -1,5 +1,6 @@
 // Sessions over real HTTP: a renewal retires the token it replaces after a short grace, no chain
-// of renewals outlives the session's lifetime, and expired sessions of every account are deleted.
+// of renewals outlives the session's lifetime, expired sessions of every account are deleted, and
+// a sign-out ends the session at once.
 // The database stands in for time passing: it is moved back rather than waited for.
 
 #include "ApiClient.h"
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void renewalRetiresTheOldToken();
     void sessionsHaveALifetime();
     void expiredSessionsAreDeleted();
+    void signOutEndsTheSession();
 
 private:
     TestAccount account(const QString& nombre);
@@ -174,6 +176,35 @@ void ServerSessionsTest::expiredSessionsAreDeleted()
     QCOMPARE(db.value("SELECT COUNT(*) FROM sessions WHERE expires_at <= ?", {nowMs()}).toLongLong(), 0);
     QVERIFY(db.value("SELECT COUNT(*) FROM sessions WHERE user_id = ?", {active.id}).toLongLong() > 0);
     QCOMPARE(status(active.token), 200);
+}
+
+void ServerSessionsTest::signOutEndsTheSession()
+{
+    const TestAccount user = account(QStringLiteral("Wen"));
+    QVERIFY(!user.id.isEmpty());
+    m_api->setToken(user.token);
+    const ApiReply renewed = m_api->get(QStringLiteral("/auth"));
+    QCOMPARE(renewed.status, 200);
+
+    // Signing out with the renewed token ends it and the one it replaced, still in its grace:
+    // neither works, and neither renews into a fresh one.
+    m_api->setToken(tokenOf(renewed));
+    const ApiReply out = m_api->post(QStringLiteral("/auth/logout"), {});
+    QCOMPARE(out.status, 200);
+    QCOMPARE(out.msg(), QStringLiteral("Sesión cerrada"));
+    for (const QString& token : {tokenOf(renewed), user.token}) {
+        QCOMPARE(status(token), 401);
+        m_api->setToken(token);
+        const ApiReply again = m_api->get(QStringLiteral("/auth"));
+        QCOMPARE(again.status, 401);
+        QVERIFY(!again.json().contains(QStringLiteral("token")));
+    }
+    m_api->setToken(tokenOf(renewed));
+    const ApiReply twice = m_api->post(QStringLiteral("/auth/logout"), {});
+    QCOMPARE(twice.status, 401);
+    QCOMPARE(twice.msg(), QStringLiteral("Token no válido"));
+    m_api->setToken(QString());
+    QCOMPARE(m_api->post(QStringLiteral("/auth/logout"), {}).msg(), QStringLiteral("No hay token en la petición"));
 }
 
 QTEST_GUILESS_MAIN(ServerSessionsTest)
