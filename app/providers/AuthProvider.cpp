@@ -144,6 +144,12 @@ void AuthProvider::resend(const QString& email)
 
 void AuthProvider::logout()
 {
+    // The backend ends the session as well, so the token is worth nothing even to someone who
+    // copied it. Signing out here does not wait for that, nor depend on it: a backend that cannot
+    // be reached still leaves this machine signed out. The client still carries the token's header.
+    restApi::post(QStringLiteral("/auth/logout"), QJsonObject{}).onFailed(this, [](const std::exception&) {
+        return QJsonValue();
+    });
     LocalStorage::prefs().remove(tokenKey);
     // Every open session and saved host of this user goes with the sign-out.
     if (m_resetConexiones)

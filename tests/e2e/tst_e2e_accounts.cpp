@@ -14,9 +14,14 @@
 #include "ui/views/SearchText.h"
 #include "ui/views/UsuarioAcciones.h"
 
+#include "services/LocalStorage.h"
+
 #include <QAbstractItemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTcpServer>
@@ -55,6 +60,20 @@ QString otherCode(const QString& code)
     return wrong;
 }
 
+// How the backend answers a token check made with `token`, as another copy of the program would.
+int tokenCheckStatus(const BackendProcess& backend, const QString& token)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(backend.baseUrl() + QStringLiteral("/auth")));
+    request.setRawHeader("x-token", token.toUtf8());
+    QNetworkReply* reply = network.get(request);
+    if (!waitUntil(QStringLiteral("the token check's answer"), [&] { return reply->isFinished(); }))
+        return 0;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return status;
+}
+
 bool menuOffers(const QString& text)
 {
     QWidget* menu = waitForNamed(QStringLiteral("menuEntries"));
@@ -73,6 +92,7 @@ private Q_SLOTS:
     void administrationAfterGrantDev();
     void editorsKeepTheKeyboardAndLongNamesGiveWay();
     void restartWithStoredTokenShowsHosts();
+    void signOutEndsTheSessionOnTheBackend();
 };
 
 void TestE2eAccounts::registerVerifyAndSignIn()
@@ -378,6 +398,39 @@ void TestE2eAccounts::restartWithStoredTokenShowsHosts()
         QVERIFY(program.errorsSince(0).isEmpty());
     }
     QVERIFY2(refusedHostListings(backend).isEmpty(), qPrintable(refusedHostListings(backend).join(u'\n')));
+}
+
+void TestE2eAccounts::signOutEndsTheSessionOnTheBackend()
+{
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    const Account ana = newAccount(QStringLiteral("Ana"));
+    JOURNEY_STEP(QVERIFY(registerAccount(ana)));
+
+    // Signing out ends the session on the backend too: the token it used is refused from then on,
+    // even by someone who kept a copy.
+    const std::optional<QString> token = LocalStorage::prefs().getString(QString::fromLatin1(LocalStorage::kTokenKey));
+    QVERIFY(token && !token->isEmpty());
+    int mark = program.noticeMark();
+    JOURNEY_STEP(QVERIFY(signOut()));
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the sign-out at the backend"),
+                                   [&] { return backend.log().contains(QStringLiteral("POST /auth/logout 200")); })));
+    QCOMPARE(tokenCheckStatus(backend, *token), 401);
+    QVERIFY2(program.errorsSince(mark).isEmpty(), qPrintable(program.noticesSince(mark)));
+
+    // With the backend down, signing out still signs out here, without a notice, and the next
+    // start asks for the sign-in.
+    JOURNEY_STEP(QVERIFY(signIn(program, backend, ana)));
+    backend.stop();
+    mark = program.noticeMark();
+    JOURNEY_STEP(QVERIFY(signOut()));
+    QVERIFY(!LocalStorage::prefs().getString(QString::fromLatin1(LocalStorage::kTokenKey)));
+    QVERIFY2(program.errorsSince(mark).isEmpty(), qPrintable(program.noticesSince(mark)));
+    program.end();
+    QVERIFY(program.start());
+    QVERIFY(waitForPage(QStringLiteral("LoginView")));
 }
 
 QTEST_MAIN(TestE2eAccounts)
