@@ -196,11 +196,13 @@ void ShellTest::menuEntriesPerRole()
     if (rol == QStringLiteral("DEV_ROLE")) {
         QVERIFY(m_backend.grantDev(email));
     } else if (rol == QStringLiteral("USER_ROLE")) {
-        // A developer gives the role, as the users page would.
+        // A developer gives the role, as the users page would. The account's own session is kept
+        // for the next start: a sign-out would end it at the backend, so the developer's account
+        // is registered from inside it.
         const QString token = LocalStorage::prefs().getString(QStringLiteral("token")).value();
-        m_state->authProvider().logout();
         const QString devEmail = QStringLiteral("admin%1@example.com").arg(m_accounts);
-        QVERIFY(!registerAccount(devEmail).isEmpty());
+        m_state->authProvider().registerUser(devEmail, QStringLiteral("Secreto#2024"), QStringLiteral("Admin"));
+        QTRY_VERIFY(m_state->authProvider().user()->correo == devEmail);
         QVERIFY(m_backend.grantDev(devEmail));
         bool done = false;
         restApi::put(QStringLiteral("/usuarios/pri/") + id, QJsonObject{{QStringLiteral("rol"), rol}})
