@@ -102,6 +102,20 @@ bool AccountService::live(const SessionRecord& session, std::int64_t nowMs) cons
            session.user.estado;
 }
 
+std::optional<SessionRecord> AccountService::sessionUnderLock(StoreTransaction& transaction,
+                                                              const std::string& tokenHash)
+{
+    const auto seen = transaction.session(tokenHash);
+    if (!seen) {
+        return std::nullopt;
+    }
+    // Renewals and sign-outs of one account take turns, and each reads the session again once it
+    // holds the lock: a renewal racing a sign-out on another instance then either finds the line
+    // gone, or made its token before the sign-out deletes the line with it.
+    transaction.lockAccount(seen->userId);
+    return transaction.session(tokenHash);
+}
+
 Session AccountService::openSession(const UserRecord& user)
 {
     Session session{user, RandomText::sessionToken()};
@@ -217,7 +231,7 @@ Session AccountService::renew(const std::string& token)
     const std::int64_t now = m_clock.nowMs();
     const std::string oldHash = m_key.tokenHash(token);
     const auto transaction = m_store.begin();
-    const auto old = transaction->session(oldHash);
+    const auto old = sessionUnderLock(*transaction, oldHash);
     const bool renewable =
         old && live(*old, now) && (old->user.verificado || now - old->signedInAtMs < m_settings.unverifiedRenewalMs);
     if (!renewable) {
@@ -243,7 +257,7 @@ void AccountService::signOut(const std::string& token)
         throw ServiceRefusal(RefusalKind::Unauthenticated, "No hay token en la petición");
     }
     const auto transaction = m_store.begin();
-    const auto session = transaction->session(m_key.tokenHash(token));
+    const auto session = sessionUnderLock(*transaction, m_key.tokenHash(token));
     if (!session || !live(*session, m_clock.nowMs())) {
         throw ServiceRefusal(RefusalKind::Unauthenticated, "Token no válido");
     }

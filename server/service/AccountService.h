@@ -15,6 +15,7 @@ class Mailer;
 class PasswordHasher;
 class ServerKey;
 class Store;
+class StoreTransaction;
 
 // Registration, sign-in, sessions, verification codes, and the rules they keep: the session's
 // lifetime and the renewal grace, the code budget and the sign-in limits, all timed by `clock`.
@@ -63,6 +64,7 @@ private:
 
     Session openSession(const UserRecord& user);
     bool live(const SessionRecord& session, std::int64_t nowMs) const;
+    std::optional<SessionRecord> sessionUnderLock(StoreTransaction& transaction, const std::string& tokenHash);
     // Counts the attempt against the account's budget, and on a match marks the account verified
     // and consumes the code. While the account waits after a spent budget, nothing is compared.
     CodeOutcome checkCode(const std::string& userId, const std::string& codeHash);
