@@ -106,7 +106,7 @@ void AccountService::mailCode(const UserRecord& user, const std::string& code)
 }
 
 Session AccountService::registerAccount(const std::string& nombre, const std::string& correo,
-                                        const std::string& password)
+                                        const std::string& password, const std::string& client)
 {
     UserRecord user;
     user.nombre = FieldCheck::trimmed(nombre);
@@ -120,6 +120,9 @@ Session AccountService::registerAccount(const std::string& nombre, const std::st
     if (const auto broken = PasswordRules::problem(password)) {
         throw ApiError(400, *broken);
     }
+    // Before the password is hashed: a flood waits without costing the hasher anything.
+    m_mailLimits.check(client, user.correo, TimeText::nowMs());
+    m_mailLimits.requested(client, TimeText::nowMs());
     user.id = RandomText::recordId();
     user.passwordHash = withHasher([&] { return m_hasher.hash(password); });
     user.createdAtMs = TimeText::nowMs();
@@ -129,6 +132,7 @@ Session AccountService::registerAccount(const std::string& nombre, const std::st
     if (!m_store.createUser(user, pending)) {
         throw ApiError(409, "El correo ya está registrado");
     }
+    m_mailLimits.mailed(user.correo, user.createdAtMs);
     try {
         mailCode(user, code);
     } catch (const MailError& e) {
@@ -249,8 +253,10 @@ Session AccountService::verify(const std::optional<std::string>& correo, const s
     return openSession(user);
 }
 
-void AccountService::resend(const std::string& correo)
+void AccountService::resend(const std::string& correo, const std::string& client)
 {
+    m_mailLimits.check(client, normalisedCorreo(correo), TimeText::nowMs());
+    m_mailLimits.requested(client, TimeText::nowMs());
     const UserRecord user = activeAccount(correo);
     if (user.verificado) {
         throw ApiError(400, "La cuenta ya está verificada");
@@ -262,6 +268,7 @@ void AccountService::resend(const std::string& correo)
         const std::int64_t seconds = (*wait + 999) / 1000;
         throw ApiError(429, "Espere " + std::to_string(seconds) + " segundos antes de pedir otro código");
     }
+    m_mailLimits.mailed(user.correo, now);
     try {
         mailCode(user, code);
     } catch (const MailError& e) {

@@ -6,6 +6,7 @@
 #include "store/Store.h"
 #include "TimeText.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace server {
@@ -21,9 +22,21 @@ void checkPort(std::int64_t port)
     }
 }
 
+// Printable ASCII without spaces, as the header's usual values (UUIDs, random text) are.
+void checkRequestKey(const std::string& key)
+{
+    const bool printable = std::all_of(key.begin(), key.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+    if (key.size() > 128 || !printable) {
+        throw ApiError(400, "La cabecera Idempotency-Key no es válida");
+    }
+}
+
 } // namespace
 
-HostService::HostService(Store& store, const ServerKey& key) : m_store(store), m_key(key) {}
+HostService::HostService(Store& store, const ServerKey& key, HostSettings settings)
+    : m_store(store), m_key(key), m_settings(settings)
+{
+}
 
 std::string HostService::sealedFor(const std::string& hostId, const std::string& owner)
 {
@@ -88,17 +101,58 @@ HostRecord HostService::owned(const UserRecord& user, const std::string& hostId)
     return *host;
 }
 
-HostView HostService::create(const UserRecord& user, const std::string& owner, const HostInput& input)
+std::optional<HostView> HostService::madeBefore(const UserRecord& user, const std::string& hostId)
+{
+    const auto host = m_store.hostById(hostId);
+    if (!host || host->owner != user.id) {
+        return std::nullopt;
+    }
+    return opened(*host);
+}
+
+void HostService::checkRoomFor(const UserRecord& user)
+{
+    // Counted before the insert, not with it: requests running at the same moment may pass the
+    // cap by as many as they are, which bounds the list just the same.
+    if (m_store.hostCount(user.id) >= m_settings.maxHostsPerAccount) {
+        throw ApiError(409, "Ha alcanzado el máximo de " + std::to_string(m_settings.maxHostsPerAccount) +
+                                " hosts de una cuenta; elimine alguno antes de crear otro");
+    }
+}
+
+HostView HostService::create(const UserRecord& user, const std::string& owner, const HostInput& input,
+                             const std::string& requestKey)
 {
     if (owner != user.id) {
         throw ApiError(403, "Solo puede crear hosts a su propio nombre");
     }
+    checkRequestKey(requestKey);
     HostRecord record;
     record.id = RandomText::recordId();
     record.owner = user.id;
-    record.fields = sealed(record.id, record.owner, input);
     record.createdAtMs = TimeText::nowMs();
-    m_store.createHost(record);
+    if (!requestKey.empty()) {
+        // The key decides the host's id: whichever request with it inserts first makes the host,
+        // the primary key turns every other insert away, and each of them answers that one host.
+        record.id = m_store.bindRequestKey(user.id, requestKey, record.id, record.createdAtMs,
+                                           record.createdAtMs - m_settings.requestKeyKeepMs);
+        if (auto made = madeBefore(user, record.id)) {
+            return std::move(*made);
+        }
+    }
+    checkRoomFor(user);
+    record.fields = sealed(record.id, record.owner, input);
+    try {
+        m_store.createHost(record);
+    } catch (const std::exception&) {
+        // A request with the same key (on this instance or another) made the host meanwhile.
+        if (!requestKey.empty()) {
+            if (auto made = madeBefore(user, record.id)) {
+                return std::move(*made);
+            }
+        }
+        throw;
+    }
     return HostView{record, input.password};
 }
 
