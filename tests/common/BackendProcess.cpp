@@ -167,6 +167,11 @@ int BackendProcess::stop()
     return code;
 }
 
+qint64 BackendProcess::processId() const
+{
+    return isRunning() ? m_process->processId() : 0;
+}
+
 bool BackendProcess::isRunning() const
 {
     return m_process && m_process->state() == QProcess::Running;

@@ -14,6 +14,9 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <signal.h>
 
 class TestHostCatalogue : public QObject {
     Q_OBJECT
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void refusedChangesShowTheBackendsMessage();
     void refusedLoadsChangeNothingAndShowNothing();
     void signOutEmptiesTheCatalogue();
+    void creationRepeatedAfterATimeoutIsSavedOnce();
 
 private:
     HostsBackend m_backend;
@@ -343,6 +347,34 @@ void TestHostCatalogue::signOutEmptiesTheCatalogue()
     QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("replace /auth/login")});
     // A fresh session for the same host afterwards.
     QVERIFY(catalogue.getTerminalProviderForHostId(id) != session);
+}
+
+void TestHostCatalogue::creationRepeatedAfterATimeoutIsSavedOnce()
+{
+    sshConexionProvider catalogue;
+    const QString owner = m_backend.userId();
+    // The backend freezes with the creation in its socket: the client hears nothing for its whole
+    // transfer timeout and repeats; the backend, woken, reads what it was sent.
+    restApi::setTransferTimeout(std::chrono::milliseconds(2000));
+    const auto pid = static_cast<pid_t>(m_backend.process().processId());
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    QTimer::singleShot(3000, [pid] { ::kill(pid, SIGCONT); });
+    const QFuture<void> created =
+        catalogue.postConexion(QStringLiteral("Lento"), QStringLiteral("root"), owner, QStringLiteral("10.0.0.9"), 22,
+                               QStringLiteral("pw-lento"), QStringLiteral("assets/icons/ubuntu.svg"));
+    const bool finished = HostsBackend::waitFor(created, 20000);
+    ::kill(pid, SIGCONT);
+    restApi::setTransferTimeout(restApi::kDefaultTransferTimeout);
+    QVERIFY(finished);
+    QCOMPARE(HostsBackend::failureOf(created), QString());
+
+    // The first try was cut off unanswered, so the answer is the repeat's. The woken backend may
+    // carry out the first request as well (or drop it, its client gone): one host either way.
+    const QJsonArray stored = m_backend.hostsOnServer();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first()[QStringLiteral("nombre")].toString(), QStringLiteral("Lento"));
+    QVERIFY(m_notices->errors.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHostCatalogue)
