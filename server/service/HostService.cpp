@@ -115,8 +115,8 @@ void HostService::checkRoomFor(const UserRecord& user)
     // Counted before the insert, not with it: requests running at the same moment may pass the
     // cap by as many as they are, which bounds the list just the same.
     if (m_store.hostCount(user.id) >= m_settings.maxHostsPerAccount) {
-        throw ApiError(409, "Ha alcanzado el máximo de " + std::to_string(m_settings.maxHostsPerAccount) +
-                                " hosts de una cuenta; elimine alguno antes de crear otro");
+        throw ApiError(409, "Esta cuenta ya tiene el máximo de hosts permitido (" +
+                                std::to_string(m_settings.maxHostsPerAccount) + "); elimine alguno antes de crear otro");
     }
 }
 
