@@ -4,6 +4,7 @@
 #include "JsonShapes.h"
 #include "JsonWriter.h"
 #include "Log.h"
+#include "Refusal.h"
 #include "store/StoreUnavailable.h"
 
 #include <httplib.h>
@@ -14,9 +15,6 @@ namespace {
 
 constexpr const char* jsonType = "application/json; charset=utf-8";
 const char* const unavailableText = "El servicio no está disponible por un momento, intente de nuevo en unos segundos";
-
-// What every 503 tells clients and proxies: the same wait as the transport's own refusals.
-constexpr const char* retryAfterSeconds = "2";
 
 // What Response::set_content does, without copying the body.
 void setJson(httplib::Response& response, std::string text)
@@ -36,14 +34,14 @@ httplib::Server::Handler guarded(ApiRouter::Route route)
         } catch (const ApiError& refusal) {
             response.status = refusal.status();
             if (refusal.status() == 503) {
-                response.set_header("Retry-After", retryAfterSeconds);
+                response.set_header("Retry-After", Refusal::retryAfterSeconds);
             }
             setJson(response, ApiRouter::serialise(JsonShapes::message(refusal.msg())));
         } catch (const StoreUnavailable& outage) {
             // It passes (the pool opens fresh connections once the database is back): come again.
             Log::warn(request.method + " " + request.path + ": " + outage.what());
             response.status = 503;
-            response.set_header("Retry-After", retryAfterSeconds);
+            response.set_header("Retry-After", Refusal::retryAfterSeconds);
             setJson(response, ApiRouter::serialise(JsonShapes::message(unavailableText)));
         } catch (const std::exception& failure) {
             Log::error(request.method + " " + request.path + ": " + failure.what());

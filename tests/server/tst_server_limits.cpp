@@ -198,8 +198,9 @@ void ServerLimitsTest::hostsPerAccountAreCapped()
     api.setHeader("Idempotency-Key", "cap-3");
     const ApiReply refused = api.post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("h3")));
     QCOMPARE(refused.status, 409);
-    QCOMPARE(refused.msg(),
-             QStringLiteral("Esta cuenta ya tiene el máximo de hosts permitido (3); elimine alguno antes de crear otro"));
+    QCOMPARE(
+        refused.msg(),
+        QStringLiteral("Esta cuenta ya tiene el máximo de hosts permitido (3); elimine alguno antes de crear otro"));
     QCOMPARE(hostsOf(backend, owner.id), 3);
 
     // A repeat of a creation that was answered is answered again, full as the account is.
