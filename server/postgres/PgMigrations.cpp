@@ -115,6 +115,7 @@ CREATE TABLE request_keys (
     owner TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
     request_key TEXT NOT NULL,
     host_id TEXT NOT NULL,
+    made INTEGER NOT NULL DEFAULT 0,
     created_at BIGINT NOT NULL,
     PRIMARY KEY (owner, request_key)
 );

@@ -55,8 +55,9 @@ public:
     std::optional<std::string> setting(const std::string& key) override;
     void putSetting(const std::string& key, const std::string& value) override;
 
-    std::string bindRequestKey(const std::string& owner, const std::string& requestKey, const std::string& hostId,
-                               std::int64_t nowMs, std::int64_t oldestMs) override;
+    RequestKeyBinding bindRequestKey(const std::string& owner, const std::string& requestKey, const std::string& hostId,
+                                     std::int64_t nowMs, std::int64_t oldestMs) override;
+    void requestKeyMade(const std::string& owner, const std::string& requestKey) override;
     std::int64_t hostCount(const std::string& owner) override;
 
     // For copying another store's rows in with their ids and order kept (the migrate command).

@@ -135,10 +135,15 @@ HostView HostService::create(const UserRecord& user, const std::string& owner, c
     if (!requestKey.empty()) {
         // The key decides the host's id: whichever request with it inserts first makes the host,
         // the primary key turns every other insert away, and each of them answers that one host.
-        record.id = m_store.bindRequestKey(user.id, requestKey, record.id, record.createdAtMs,
-                                           record.createdAtMs - m_settings.requestKeyKeepMs);
+        const RequestKeyBinding bound = m_store.bindRequestKey(user.id, requestKey, record.id, record.createdAtMs,
+                                                               record.createdAtMs - m_settings.requestKeyKeepMs);
+        record.id = bound.hostId;
         if (auto made = madeBefore(user, record.id)) {
             return std::move(*made);
+        }
+        if (bound.made) {
+            // Its first answer said where the host is; making it again would undo a deletion.
+            throw ApiError(409, "El host de esta petición ya se creó y después fue eliminado");
         }
     }
     checkRoomFor(user);
@@ -153,6 +158,9 @@ HostView HostService::create(const UserRecord& user, const std::string& owner, c
             }
         }
         throw;
+    }
+    if (!requestKey.empty()) {
+        m_store.requestKeyMade(user.id, requestKey);
     }
     return HostView{record, input.password};
 }

@@ -639,8 +639,8 @@ void SqliteStore::putSetting(const std::string& key, const std::string& value)
     upsert->run();
 }
 
-std::string SqliteStore::bindRequestKey(const std::string& owner, const std::string& requestKey,
-                                        const std::string& hostId, std::int64_t nowMs, std::int64_t oldestMs)
+RequestKeyBinding SqliteStore::bindRequestKey(const std::string& owner, const std::string& requestKey,
+                                              const std::string& hostId, std::int64_t nowMs, std::int64_t oldestMs)
 {
     auto db = m_pool.acquire();
     SqliteTransaction transaction(*db);
@@ -658,18 +658,27 @@ std::string SqliteStore::bindRequestKey(const std::string& owner, const std::str
         bind->bind(4, nowMs);
         bind->run();
     }
-    std::string bound;
+    RequestKeyBinding bound;
     {
-        auto query = db->query("SELECT host_id FROM request_keys WHERE owner = ?1 AND request_key = ?2");
+        auto query = db->query("SELECT host_id, made FROM request_keys WHERE owner = ?1 AND request_key = ?2");
         query->bind(1, owner);
         query->bind(2, requestKey);
         if (!query->step()) {
             throw SqliteError(0, "request key vanished inside its transaction");
         }
-        bound = query->text(0);
+        bound = RequestKeyBinding{query->text(0), query->integer(1) != 0};
     }
     transaction.commit();
     return bound;
+}
+
+void SqliteStore::requestKeyMade(const std::string& owner, const std::string& requestKey)
+{
+    auto db = m_pool.acquire();
+    auto update = db->query("UPDATE request_keys SET made = 1 WHERE owner = ?1 AND request_key = ?2");
+    update->bind(1, owner);
+    update->bind(2, requestKey);
+    update->run();
 }
 
 std::int64_t SqliteStore::hostCount(const std::string& owner)

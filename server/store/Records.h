@@ -113,6 +113,13 @@ struct AttemptRule {
     }
 };
 
+// What a creation's key stands for: the id of the host it makes, and whether that host was made
+// (it may have been deleted since).
+struct RequestKeyBinding {
+    std::string hostId;
+    bool made = false;
+};
+
 // Outcome of an administrative change that must keep at least one active developer.
 enum class AdminChange { Done, NotFound, LastDeveloper, CallerNotDeveloper };
 

@@ -1,7 +1,8 @@
 // Limits that keep one party from costing everyone else over real HTTP: how many verification
 // mails one network or one mailbox can ask for, how many hosts an account keeps, creations
 // repeated with their Idempotency-Key (on one instance, on two sharing the database, at the same
-// moment), and a database that stays locked answering 503 with Retry-After until it is free.
+// moment, after their host was deleted, a day later), and a database that stays locked answering 503 with Retry-After
+// until it is free.
 
 #include "ApiClient.h"
 #include "BackendProcess.h"
@@ -74,7 +75,7 @@ private Q_SLOTS:
     void hostsPerAccountAreCapped();
     void repeatedCreationStoresOnce_data();
     void repeatedCreationStoresOnce();
-    void requestKeysAreForgottenAfterADay();
+    void requestKeysOutliveTheirHostForADay();
     void lockedDatabaseAnswersRetryLater();
 };
 
@@ -296,7 +297,7 @@ void ServerLimitsTest::repeatedCreationStoresOnce()
     QCOMPARE(hostsOf(first, owner.id), 2);
 }
 
-void ServerLimitsTest::requestKeysAreForgottenAfterADay()
+void ServerLimitsTest::requestKeysOutliveTheirHostForADay()
 {
     BackendProcess backend;
     QVERIFY2(backend.start(), qPrintable(backend.errorString()));
@@ -310,6 +311,15 @@ void ServerLimitsTest::requestKeysAreForgottenAfterADay()
     const ApiReply first = api.post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("db")));
     QCOMPARE(first.status, 201);
 
+    // Deleted since, the host is not made again by a late repeat.
+    api.setHeader("Idempotency-Key", QByteArray());
+    QCOMPARE(api.remove(QStringLiteral("/host/") + first.json().value(QStringLiteral("_id")).toString()).status, 200);
+    api.setHeader("Idempotency-Key", "day-old");
+    const ApiReply late = api.post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("db")));
+    QCOMPARE(late.status, 409);
+    QCOMPARE(late.msg(), QStringLiteral("El host de esta petición ya se creó y después fue eliminado"));
+    QCOMPARE(hostsOf(backend, owner.id), 0);
+
     // The database stands in for a day passing: the key was bound a day and a minute ago.
     ServerDatabase db(backend.databasePath(), ServerDatabase::Access::Writable);
     const qint64 dayAgo = QDateTime::currentMSecsSinceEpoch() - (24LL * 60 + 1) * 60 * 1000;
@@ -317,7 +327,7 @@ void ServerLimitsTest::requestKeysAreForgottenAfterADay()
     const ApiReply later = api.post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("db")));
     QCOMPARE(later.status, 201);
     QVERIFY(later.json().value(QStringLiteral("_id")) != first.json().value(QStringLiteral("_id")));
-    QCOMPARE(hostsOf(backend, owner.id), 2);
+    QCOMPARE(hostsOf(backend, owner.id), 1);
 }
 
 void ServerLimitsTest::lockedDatabaseAnswersRetryLater()
