@@ -90,6 +90,8 @@ void ServerLimitsTest::mailRequestsWait_data()
     QTest::addColumn<QString>("refusal");
     // A client that did none of this, asking about a mailbox of its own, is answered as usual.
     QTest::addColumn<QString>("bystander");
+    // The requests alternate between two instances on one database.
+    QTest::addColumn<bool>("twoInstances");
 
     const QStringList oneAddress(11, QStringLiteral("203.0.113.9"));
     QStringList oneNetwork;
@@ -103,20 +105,25 @@ void ServerLimitsTest::mailRequestsWait_data()
     }
 
     QTest::newRow("registrations from one address") << QStringLiteral("/usuarios") << oneAddress << false << 10
-                                                    << networkWaitText << QStringLiteral("203.0.113.10");
-    QTest::newRow("registrations from one IPv6 network") << QStringLiteral("/usuarios") << oneNetwork << false << 10
-                                                         << networkWaitText << QStringLiteral("2001:db8:7:a::1");
+                                                    << networkWaitText << QStringLiteral("203.0.113.10") << false;
+    QTest::newRow("registrations from one address, on two instances")
+        << QStringLiteral("/usuarios") << oneAddress << false << 10 << networkWaitText << QStringLiteral("203.0.113.10")
+        << true;
+    QTest::newRow("registrations from one IPv6 network")
+        << QStringLiteral("/usuarios") << oneNetwork << false << 10 << networkWaitText
+        << QStringLiteral("2001:db8:7:a::1") << false;
     QStringList bothForms;
     for (int i = 0; i < 11; ++i) {
         bothForms << (i % 2 ? QStringLiteral("::ffff:203.0.113.11") : QStringLiteral("203.0.113.11"));
     }
     QTest::newRow("registrations from one IPv4 address, written both ways")
-        << QStringLiteral("/usuarios") << bothForms << false << 10 << networkWaitText << QStringLiteral("203.0.113.12");
+        << QStringLiteral("/usuarios") << bothForms << false << 10 << networkWaitText << QStringLiteral("203.0.113.12")
+        << false;
     QTest::newRow("new codes from one address") << QStringLiteral("/usuarios/resend") << oneAddress << false << 10
-                                                << networkWaitText << QStringLiteral("203.0.113.10");
+                                                << networkWaitText << QStringLiteral("203.0.113.10") << false;
     // Its registration mailed it once already: four new codes, then it waits, asked from anywhere.
     QTest::newRow("new codes to one mailbox") << QStringLiteral("/usuarios/resend") << manyAddresses << true << 4
-                                              << mailboxWaitText << QStringLiteral("198.51.100.200");
+                                              << mailboxWaitText << QStringLiteral("198.51.100.200") << false;
 }
 
 void ServerLimitsTest::mailRequestsWait()
@@ -127,12 +134,21 @@ void ServerLimitsTest::mailRequestsWait()
     QFETCH(int, answered);
     QFETCH(QString, refusal);
     QFETCH(QString, bystander);
+    QFETCH(bool, twoInstances);
 
     BackendProcess::Options options;
     options.mailLimits = true;
     BackendProcess backend(options);
     QVERIFY2(backend.start(), qPrintable(backend.errorString()));
     ApiClient api(backend.baseUrl());
+    std::unique_ptr<BackendProcess> second;
+    if (twoInstances) {
+        BackendProcess::Options same = sharing(backend);
+        same.mailLimits = true;
+        second = std::make_unique<BackendProcess>(same);
+        QVERIFY2(second->start(), qPrintable(second->errorString()));
+    }
+    ApiClient secondApi(second ? second->baseUrl() : backend.baseUrl());
     const bool resend = route.endsWith(QStringLiteral("resend"));
     auto mailbox = [&](int i) { return QStringLiteral("buzon%1@example.com").arg(oneMailbox ? 0 : i); };
     const QString bystanderMailbox = QStringLiteral("otro@example.com");
@@ -147,15 +163,18 @@ void ServerLimitsTest::mailRequestsWait()
             QCOMPARE(api.post(QStringLiteral("/usuarios"), registration(mailboxes[i])).status, 201);
         }
     }
-    auto ask = [&](const QString& client, const QString& correo) {
-        api.setHeader("X-Forwarded-For", client.toUtf8());
-        return resend ? api.post(route, {{QStringLiteral("correo"), correo}}) : api.post(route, registration(correo));
+    auto ask = [&](const QString& client, const QString& correo, ApiClient& via) {
+        via.setHeader("X-Forwarded-For", client.toUtf8());
+        return resend ? via.post(route, {{QStringLiteral("correo"), correo}}) : via.post(route, registration(correo));
     };
     const qint64 usersBefore = ServerDatabase(backend.databasePath()).count("users");
 
     for (int i = 0; i < clients.size(); ++i) {
-        const ApiReply reply = ask(clients[i], mailbox(i));
+        const ApiReply reply = ask(clients[i], mailbox(i), i % 2 ? secondApi : api);
         SecretLedger::remember(backend.latestCode(mailbox(i)));
+        if (second) {
+            SecretLedger::remember(second->latestCode(mailbox(i)));
+        }
         if (i < answered) {
             QCOMPARE(reply.status, resend ? 200 : 201);
             continue;
@@ -169,7 +188,7 @@ void ServerLimitsTest::mailRequestsWait()
     QCOMPARE(ServerDatabase(backend.databasePath()).count("users"), usersBefore + (resend ? 0 : answered));
     QCOMPARE(backend.messageCount(mailbox(answered)), oneMailbox ? answered + 1 : (resend ? 1 : 0));
 
-    const ApiReply other = ask(bystander, bystanderMailbox);
+    const ApiReply other = ask(bystander, bystanderMailbox, api);
     QCOMPARE(other.status, resend ? 200 : 201);
     SSHDESK_VERIFY_NO_SECRETS(backend);
 }
