@@ -99,7 +99,7 @@ struct Server {
         HostRoutes::install(router, *accounts, *hosts, hostLists);
         AdminRoutes::install(router, *accounts, *admin);
 
-        accounts->registerAccount("Fuzz", kCorreo, kPassword);
+        accounts->registerAccount("Fuzz", kCorreo, kPassword, "127.0.0.1");
         const std::smatch code = [&] {
             std::smatch found;
             std::regex_search(mail.last.body, found, std::regex("[0-9]{6}"));

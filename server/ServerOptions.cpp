@@ -73,6 +73,11 @@ std::string ServerOptions::usage()
            "  --token-ttl SECONDS      session lifetime (default 604800 = 7 days)\n"
            "  --code-ttl SECONDS       verification code lifetime (default 900)\n"
            "  --resend-cooldown SECONDS  minimum time between two codes for one account (default 60)\n"
+           "  --mails-per-address N    verification mails (registrations, new codes) asked from one\n"
+           "                           client address, an IPv6 /64, before each further one waits (default 10)\n"
+           "  --mails-per-addressee N  verification mails to one e-mail address before each further\n"
+           "                           one waits (default 5)\n"
+           "  --max-hosts-per-account N  saved hosts one account may have (default 10000)\n"
            "  --tls-cert PATH          serve HTTPS with this certificate chain (PEM); needs --tls-key\n"
            "  --tls-key PATH           the certificate's private key (PEM)\n"
            "  --behind-tls-proxy       allow plain HTTP on a non-loopback --listen address because a\n"
@@ -162,6 +167,12 @@ ServerOptions ServerOptions::parse(const std::vector<std::string>& args)
             options.codeTtlSeconds = number(flag, value, 1, 7LL * 24 * 3600);
         } else if (flag == "--resend-cooldown") {
             options.resendCooldownSeconds = number(flag, value, 0, 24 * 3600);
+        } else if (flag == "--mails-per-address") {
+            options.mailsPerAddress = static_cast<int>(number(flag, value, 1, 1000000));
+        } else if (flag == "--mails-per-addressee") {
+            options.mailsPerAddressee = static_cast<int>(number(flag, value, 1, 1000000));
+        } else if (flag == "--max-hosts-per-account") {
+            options.maxHostsPerAccount = number(flag, value, 1, 10000000);
         } else if (flag == "--threads") {
             options.threads = static_cast<int>(number(flag, value, 1, 1024));
         } else if (flag == "--max-body") {

@@ -23,6 +23,10 @@ struct ServerOptions {
     std::int64_t tokenTtlSeconds = 7 * 24 * 3600;
     std::int64_t codeTtlSeconds = 15 * 60;
     std::int64_t resendCooldownSeconds = 60;
+    // Verification mails free of any wait, per client address and per addressee.
+    int mailsPerAddress = 10;
+    int mailsPerAddressee = 5;
+    std::int64_t maxHostsPerAccount = 10000;
     std::string tlsCert;
     std::string tlsKey;
     // Plain HTTP on an address other than loopback, because a TLS proxy in front does the TLS.

@@ -100,10 +100,14 @@ int serve(const ServerOptions& options)
     settings.tokenTtlMs = options.tokenTtlSeconds * 1000;
     settings.codeTtlMs = options.codeTtlSeconds * 1000;
     settings.resendCooldownMs = options.resendCooldownSeconds * 1000;
+    settings.mailsPerAddress = options.mailsPerAddress;
+    settings.mailsPerAddressee = options.mailsPerAddressee;
+    HostSettings hostSettings;
+    hostSettings.maxHostsPerAccount = options.maxHostsPerAccount;
 
     PasswordHasher hasher(options.threads);
     AccountService accounts(store, key, hasher, *mailer, settings);
-    HostService hosts(store, key);
+    HostService hosts(store, key, hostSettings);
     AdminService admin(store);
     ApiServer::Limits limits;
     limits.transport.workers = static_cast<std::size_t>(options.threads);

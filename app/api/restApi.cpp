@@ -17,7 +17,9 @@
 #include <QPromise>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 #include <memory>
 #include <utility>
@@ -195,21 +197,70 @@ QNetworkRequest makeRequest(const QString& path)
     return request;
 }
 
-QFuture<QJsonValue> track(QNetworkReply* reply, Method method)
+void limitSize(QNetworkReply* reply)
 {
-    auto promise = std::make_shared<QPromise<QJsonValue>>();
-    promise->start();
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > client().maxResponseBytes || total > client().maxResponseBytes) {
             reply->setProperty(kOversizeProperty, true);
             reply->abort();
         }
     });
+}
+
+QFuture<QJsonValue> track(QNetworkReply* reply, Method method)
+{
+    auto promise = std::make_shared<QPromise<QJsonValue>>();
+    promise->start();
+    limitSize(reply);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, method, promise] {
         finish(reply, method, promise);
         reply->deleteLater();
     });
     return promise->future();
+}
+
+// No answer in time (the transfer timeout cancels the request) or the answer of a proxy or a
+// backend that could not serve it just now: the request may or may not have been carried out.
+bool worthRepeating(QNetworkReply* reply)
+{
+    if (reply->property(kOversizeProperty).toBool())
+        return false;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        const int code = status.toInt();
+        return code == 502 || code == 503 || code == 504;
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    return error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError ||
+           error == QNetworkReply::RemoteHostClosedError;
+}
+
+std::chrono::milliseconds repeatWait(QNetworkReply* reply)
+{
+    bool ok = false;
+    const qint64 seconds = reply->rawHeader("Retry-After").trimmed().toLongLong(&ok);
+    if (!ok || seconds <= 0)
+        return std::chrono::milliseconds(0);
+    return std::min<std::chrono::milliseconds>(std::chrono::seconds(seconds), restApi::kMaxRepeatWait);
+}
+
+void postRepeatable(const QNetworkRequest& request, const QByteArray& payload,
+                    const std::shared_ptr<QPromise<QJsonValue>>& promise, int repeatsLeft)
+{
+    QNetworkReply* reply = restApi::_dio()->post(request, payload);
+    limitSize(reply);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, request, payload, promise, repeatsLeft] {
+        reply->deleteLater();
+        if (repeatsLeft > 0 && worthRepeating(reply)) {
+            qDebug().noquote() << QStringLiteral("Repeating with the same Idempotency-Key after: ") +
+                                      reply->errorString();
+            QTimer::singleShot(repeatWait(reply), restApi::_dio(), [request, payload, promise, repeatsLeft] {
+                postRepeatable(request, payload, promise, repeatsLeft - 1);
+            });
+            return;
+        }
+        finish(reply, Method::Post, promise);
+    });
 }
 
 QHttpMultiPart* formFields(const QJsonObject& body)
@@ -298,6 +349,19 @@ QFuture<QJsonValue> restApi::post(const QString& path, const QJsonObject& body)
     QNetworkRequest request = makeRequest(path);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     return track(_dio()->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)), Method::Post);
+}
+
+QFuture<QJsonValue> restApi::postOnce(const QString& path, const QJsonObject& body)
+{
+    qDebug().noquote() << QStringLiteral("URL: ") + client().baseUrl + path;
+    qDebug().noquote() << QStringLiteral("JSON: ") + LogMask::maskedText(body);
+    QNetworkRequest request = makeRequest(path);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Idempotency-Key", QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+    auto promise = std::make_shared<QPromise<QJsonValue>>();
+    promise->start();
+    postRepeatable(request, QJsonDocument(body).toJson(QJsonDocument::Compact), promise, 1);
+    return promise->future();
 }
 
 QFuture<QJsonValue> restApi::put(const QString& path, const QJsonObject& body)

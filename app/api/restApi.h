@@ -64,6 +64,13 @@ public:
     // Sends `body` as JSON. Writes "URL: ", "JSON: " and "Response: " lines (or the failure)
     // to the debug log, with "password", "token" and "codigoVerificacion" masked.
     static QFuture<QJsonValue> post(const QString& path, const QJsonObject& body);
+    // A post that makes something (a host): it carries an "Idempotency-Key" made for this call, and
+    // when the first try gets no answer in time (the transfer timeout) or a 502, 503 or 504 from
+    // a proxy or a busy backend, it is sent once more with the same key, after the answer's
+    // Retry-After (at most kMaxRepeatWait). The backend stores nothing for a key it has seen and
+    // answers the first request's result, so the repeat cannot make a second one.
+    static QFuture<QJsonValue> postOnce(const QString& path, const QJsonObject& body);
+    static constexpr std::chrono::milliseconds kMaxRepeatWait{5000};
     // Sends `body` as multipart form fields, numbers as their decimal text.
     static QFuture<QJsonValue> put(const QString& path, const QJsonObject& body);
     static QFuture<QJsonValue> httpDelete(const QString& path);

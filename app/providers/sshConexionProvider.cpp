@@ -60,7 +60,8 @@ QFuture<void> sshConexionProvider::postConexion(const QString& nombre, const QSt
         {QStringLiteral("img"), img},
     };
     addMethods(body, metodosAuth);
-    return mutate(restApi::post(QStringLiteral("/host"), body), owner, [local](const QJsonValue& answer) {
+    // A creation repeated after a time-out must not save the host twice: postOnce names it.
+    return mutate(restApi::postOnce(QStringLiteral("/host"), body), owner, [local](const QJsonValue& answer) {
         // The created host is not used, but an answer that is not a host means the create cannot
         // be trusted: it fails like a refused request.
         const Conexiones created = Conexiones::fromMap(answer);

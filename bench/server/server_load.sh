@@ -58,8 +58,9 @@ free_port() {
 }
 
 # --- the server --------------------------------------------------------------------------------
+# The creation runs below make as many hosts as the server can in their time: no cap on them.
 "$SERVER_BIN" --listen 127.0.0.1 --port 0 --db "$work/server.db" --outbox "$work/outbox" \
-    --key-file "$work/server.key" "${server_args[@]}" >"$work/server.log" 2>&1 &
+    --key-file "$work/server.key" --max-hosts-per-account 10000000 "${server_args[@]}" >"$work/server.log" 2>&1 &
 server_pid=$!
 port=""
 for _ in $(seq 1 200); do

@@ -52,7 +52,7 @@ void AccountRoutes::install(ApiRouter& router, AccountService& accounts)
         const std::string nombre = body.text("nombre", FieldLimits::nombre);
         const std::string correo = body.text("correo", FieldLimits::correo);
         const std::string password = body.text("password", FieldLimits::password);
-        return authResponse(accounts.registerAccount(nombre, correo, password), 201);
+        return authResponse(accounts.registerAccount(nombre, correo, password, ClientAddress::of(request)), 201);
     });
 
     router.post("/usuarios/verify", [&accounts](const httplib::Request& request) {
@@ -65,7 +65,7 @@ void AccountRoutes::install(ApiRouter& router, AccountService& accounts)
 
     router.post("/usuarios/resend", [&accounts](const httplib::Request& request) {
         const JsonBody body = JsonBody::parse(request.body);
-        accounts.resend(body.text("correo", FieldLimits::correo));
+        accounts.resend(body.text("correo", FieldLimits::correo), ClientAddress::of(request));
         return Reply{200, JsonShapes::message("Código enviado")};
     });
 }

@@ -4,7 +4,9 @@
 #include "JsonShapes.h"
 #include "JsonWriter.h"
 #include "Log.h"
+#include "Refusal.h"
 #include "RefusalStatus.h"
+#include "store/StoreUnavailable.h"
 
 #include <httplib.h>
 
@@ -13,6 +15,7 @@ namespace server {
 namespace {
 
 constexpr const char* jsonType = "application/json; charset=utf-8";
+const char* const unavailableText = "El servicio no está disponible por un momento, intente de nuevo en unos segundos";
 
 // What Response::set_content does, without copying the body.
 void setJson(httplib::Response& response, std::string text)
@@ -31,10 +34,22 @@ httplib::Server::Handler guarded(ApiRouter::Route route)
             setJson(response, reply.text.empty() ? ApiRouter::serialise(reply.body) : std::move(reply.text));
         } catch (const ApiError& refusal) {
             response.status = refusal.status();
+            if (refusal.status() == 503) {
+                response.set_header("Retry-After", Refusal::retryAfterSeconds);
+            }
             setJson(response, ApiRouter::serialise(JsonShapes::message(refusal.msg())));
         } catch (const ServiceRefusal& refusal) {
             response.status = RefusalStatus::of(refusal.kind());
+            if (response.status == 503) {
+                response.set_header("Retry-After", Refusal::retryAfterSeconds);
+            }
             setJson(response, ApiRouter::serialise(JsonShapes::message(refusal.msg())));
+        } catch (const StoreUnavailable& outage) {
+            // It passes (the pool opens fresh connections once the database is back): come again.
+            Log::warn(request.method + " " + request.path + ": " + outage.what());
+            response.status = 503;
+            response.set_header("Retry-After", Refusal::retryAfterSeconds);
+            setJson(response, ApiRouter::serialise(JsonShapes::message(unavailableText)));
         } catch (const std::exception& failure) {
             Log::error(request.method + " " + request.path + ": " + failure.what());
             response.status = 500;

@@ -61,7 +61,7 @@ std::string Refusal::answer(int status)
     answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     answer += "Connection: close\r\n";
     if (status == 503) {
-        answer += "Retry-After: 2\r\n";
+        answer += std::string("Retry-After: ") + retryAfterSeconds + "\r\n";
     }
     answer += "\r\n";
     answer += body;

@@ -12,6 +12,9 @@ public:
     // A complete HTTP/1.1 answer with "Connection: close": the transport gives up on the
     // connection after a refusal, since what follows in it cannot be trusted to line up.
     static std::string answer(int status);
+
+    // What every 503 asks a client (or a proxy) to wait before it comes again.
+    static constexpr const char* retryAfterSeconds = "2";
 };
 
 } // namespace server

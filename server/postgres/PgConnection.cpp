@@ -1,6 +1,7 @@
 #include "PgConnection.h"
 
 #include "PgError.h"
+#include "store/StoreUnavailable.h"
 
 #include <libpq-fe.h>
 
@@ -22,6 +23,15 @@ PgError errorOf(const PGresult* result, PGconn* connection)
     return PgError(state ? state : "08006", "PostgreSQL: " + text);
 }
 
+// Class 08 (connection exception), the server shutting down or starting up, and no connection
+// slot free: the database is out of reach for now, whatever the statement was.
+bool unreachable(const PgError& error, PGconn* connection)
+{
+    const std::string& state = error.state();
+    return PQstatus(connection) != CONNECTION_OK || state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" ||
+           state == "57P03" || state == "53300";
+}
+
 PgResult checked(PGresult* result, PGconn* connection)
 {
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
@@ -30,6 +40,9 @@ PgResult checked(PGresult* result, PGconn* connection)
     }
     PgError error = errorOf(result, connection);
     PQclear(result);
+    if (unreachable(error, connection)) {
+        throw StoreUnavailable(error.what());
+    }
     throw error;
 }
 
@@ -51,7 +64,7 @@ PgConnection::PgConnection(const std::string& url, const std::string& password)
         }
         PQfinish(m_connection);
         m_connection = nullptr;
-        throw PgError("08001", "cannot connect to PostgreSQL: " + text);
+        throw StoreUnavailable("cannot connect to PostgreSQL: " + text);
     }
     // Timestamps are stored as numbers and text as UTF-8; nothing here depends on the server's
     // locale or time zone, but bytea must come back in the hex form PgResult reads.

@@ -15,7 +15,7 @@ namespace server {
 class PgConnection {
 public:
     // `url` is a postgresql:// URL or a libpq "key=value" string; a non-empty `password` is used
-    // instead of one in the URL. Throws PgError when the server cannot be reached.
+    // instead of one in the URL. Throws StoreUnavailable when the server cannot be reached.
     PgConnection(const std::string& url, const std::string& password);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;

@@ -109,6 +109,18 @@ CREATE TRIGGER hosts_changed AFTER INSERT OR UPDATE OR DELETE ON hosts
     R"sql(
 ALTER TABLE hosts ADD COLUMN metodos_auth TEXT;
 )sql",
+    // 6: keys that name a host creation, so a repeated request finds the host its first one made.
+    R"sql(
+CREATE TABLE request_keys (
+    owner TEXT NOT NULL REFERENCES users (id) ON DELETE CASCADE,
+    request_key TEXT NOT NULL,
+    host_id TEXT NOT NULL,
+    made INTEGER NOT NULL DEFAULT 0,
+    created_at BIGINT NOT NULL,
+    PRIMARY KEY (owner, request_key)
+);
+CREATE INDEX request_keys_age ON request_keys (created_at);
+)sql",
 };
 
 // Any fixed number: every instance takes the same lock before looking at the version, so two

@@ -259,4 +259,36 @@ void PgStore::putSetting(const std::string& key, const std::string& value)
             PgParams().text(key).text(value));
 }
 
+RequestKeyBinding PgStore::bindRequestKey(const std::string& owner, const std::string& requestKey,
+                                          const std::string& hostId, std::int64_t nowMs, std::int64_t oldestMs)
+{
+    auto db = m_pool.acquire();
+    db->run("DELETE FROM request_keys WHERE created_at < $1", PgParams().integer(oldestMs));
+    // An instance binding the same key at this moment makes this insert wait for its commit and
+    // then do nothing; the select after it (a statement of its own) then sees that instance's row.
+    db->run("INSERT INTO request_keys (owner, request_key, host_id, created_at) VALUES ($1, $2, $3, $4) "
+            "ON CONFLICT (owner, request_key) DO NOTHING",
+            PgParams().text(owner).text(requestKey).text(hostId).integer(nowMs));
+    const PgResult bound = db->run("SELECT host_id, made FROM request_keys WHERE owner = $1 AND request_key = $2",
+                                   PgParams().text(owner).text(requestKey));
+    if (bound.empty()) {
+        // Only a key older than the oldest kept is ever forgotten, and this one was just written.
+        throw PgError("XX000", "request key vanished after it was bound");
+    }
+    return RequestKeyBinding{bound.text(0, 0), bound.integer(0, 1) != 0};
+}
+
+void PgStore::requestKeyMade(const std::string& owner, const std::string& requestKey)
+{
+    auto db = m_pool.acquire();
+    db->run("UPDATE request_keys SET made = 1 WHERE owner = $1 AND request_key = $2",
+            PgParams().text(owner).text(requestKey));
+}
+
+std::int64_t PgStore::hostCount(const std::string& owner)
+{
+    auto db = m_pool.acquire();
+    return db->run("SELECT COUNT(*) FROM hosts WHERE owner = $1", PgParams().text(owner)).integer(0, 0);
+}
+
 } // namespace server

@@ -14,7 +14,7 @@ namespace server {
 class PgStore : public Store {
 public:
     // Connects (the URL may leave the password to `password`) and migrates the database to the
-    // current schema. Throws PgError when the database cannot be reached.
+    // current schema. Throws StoreUnavailable when the database cannot be reached.
     PgStore(const std::string& url, const std::string& password, std::size_t maxConnections);
 
     std::unique_ptr<StoreTransaction> begin() override;
@@ -44,6 +44,11 @@ public:
 
     std::optional<std::string> setting(const std::string& key) override;
     void putSetting(const std::string& key, const std::string& value) override;
+
+    RequestKeyBinding bindRequestKey(const std::string& owner, const std::string& requestKey, const std::string& hostId,
+                                     std::int64_t nowMs, std::int64_t oldestMs) override;
+    void requestKeyMade(const std::string& owner, const std::string& requestKey) override;
+    std::int64_t hostCount(const std::string& owner) override;
 
     // For copying another store's rows in with their ids and order kept (the migrate command).
     PgPool& pool() { return m_pool; }

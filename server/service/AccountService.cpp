@@ -140,7 +140,7 @@ void AccountService::mailCode(const UserRecord& user, const std::string& code)
 }
 
 Session AccountService::registerAccount(const std::string& nombre, const std::string& correo,
-                                        const std::string& password)
+                                        const std::string& password, const std::string& client)
 {
     UserRecord user;
     user.nombre = TrimmedText::of(nombre);
@@ -154,6 +154,9 @@ Session AccountService::registerAccount(const std::string& nombre, const std::st
     if (const auto broken = PasswordRules::problem(password)) {
         throw ServiceRefusal(RefusalKind::Invalid, *broken);
     }
+    // Before the password is hashed: a flood waits without costing the hasher anything.
+    m_mailLimits.check(client, user.correo, m_clock.nowMs());
+    m_mailLimits.requested(client, m_clock.nowMs());
     user.id = RandomText::recordId();
     user.passwordHash = withHasher([&] { return m_hasher.hash(password); });
     user.createdAtMs = m_clock.nowMs();
@@ -163,6 +166,7 @@ Session AccountService::registerAccount(const std::string& nombre, const std::st
     if (!m_store.createUser(user, pending)) {
         throw ServiceRefusal(RefusalKind::Conflict, "El correo ya está registrado");
     }
+    m_mailLimits.mailed(user.correo, user.createdAtMs);
     try {
         mailCode(user, code);
     } catch (const MailError& e) {
@@ -317,8 +321,10 @@ Session AccountService::verify(const std::optional<std::string>& correo, const s
     return openSession(user);
 }
 
-void AccountService::resend(const std::string& correo)
+void AccountService::resend(const std::string& correo, const std::string& client)
 {
+    m_mailLimits.check(client, normalisedCorreo(correo), m_clock.nowMs());
+    m_mailLimits.requested(client, m_clock.nowMs());
     const UserRecord user = activeAccount(correo);
     if (user.verificado) {
         throw ServiceRefusal(RefusalKind::Invalid, "La cuenta ya está verificada");
@@ -331,6 +337,7 @@ void AccountService::resend(const std::string& correo)
         throw ServiceRefusal(RefusalKind::TooMany,
                              "Espere " + std::to_string(seconds) + " segundos antes de pedir otro código");
     }
+    m_mailLimits.mailed(user.correo, now);
     try {
         mailCode(user, code);
     } catch (const MailError& e) {

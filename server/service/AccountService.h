@@ -2,6 +2,7 @@
 
 #include "AccountSettings.h"
 #include "AttemptThrottle.h"
+#include "MailLimits.h"
 #include "Session.h"
 #include "WallClock.h"
 
@@ -26,7 +27,10 @@ public:
     AccountService(Store& store, const ServerKey& key, PasswordHasher& hasher, Mailer& mailer, AccountSettings settings,
                    const Clock& clock = WallClock::shared());
 
-    Session registerAccount(const std::string& nombre, const std::string& correo, const std::string& password);
+    // `client` is the caller's network address: the mails it makes the server send are limited
+    // per address and per addressee (MailLimits), here and in resend().
+    Session registerAccount(const std::string& nombre, const std::string& correo, const std::string& password,
+                            const std::string& client);
     // `client` is the caller's network address: failures are counted per account, per address,
     // and per account and address together (429 while one of them has to wait).
     // An account that is not verified yet gets its record with an empty token: no session starts
@@ -41,7 +45,7 @@ public:
     // Checks the code for the address; without an address, for the account of the request's token.
     Session verify(const std::optional<std::string>& correo, const std::string& code,
                    const std::optional<UserRecord>& signedIn);
-    void resend(const std::string& correo);
+    void resend(const std::string& correo, const std::string& client);
 
     std::optional<UserRecord> userForToken(const std::string& token);
 
@@ -85,6 +89,7 @@ private:
     AttemptThrottle m_pairFailures{m_store, "pair", perAccountAndAddress};
     AttemptThrottle m_addressFailures{m_store, "address", perAddress};
     AttemptThrottle m_accountFailures{m_store, "account", perAccount};
+    MailLimits m_mailLimits{m_store, m_settings.mailsPerAddress, m_settings.mailsPerAddressee};
 };
 
 } // namespace server

@@ -24,6 +24,11 @@ struct AccountSettings {
     int maxCodeAttempts = 5;
     std::int64_t codeLockMs = 5LL * 60 * 1000;
     std::int64_t maxCodeLockMs = 24LL * 3600 * 1000;
+
+    // Verification mails (registrations and new codes) free of any wait, per client address and
+    // per addressee (MailLimits); set from the command line.
+    int mailsPerAddress = 10;
+    int mailsPerAddressee = 5;
 };
 
 } // namespace server

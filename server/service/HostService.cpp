@@ -5,6 +5,7 @@
 #include "ServiceRefusal.h"
 #include "store/Store.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace server {
@@ -20,10 +21,19 @@ void checkPort(std::int64_t port)
     }
 }
 
+// Printable ASCII without spaces, as the header's usual values (UUIDs, random text) are.
+void checkRequestKey(const std::string& key)
+{
+    const bool printable = std::all_of(key.begin(), key.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+    if (key.size() > 128 || !printable) {
+        throw ServiceRefusal(RefusalKind::Invalid, "La cabecera Idempotency-Key no es válida");
+    }
+}
+
 } // namespace
 
-HostService::HostService(Store& store, const ServerKey& key, const Clock& clock)
-    : m_store(store), m_key(key), m_clock(clock)
+HostService::HostService(Store& store, const ServerKey& key, HostSettings settings, const Clock& clock)
+    : m_store(store), m_key(key), m_settings(settings), m_clock(clock)
 {
 }
 
@@ -90,17 +100,67 @@ HostRecord HostService::owned(const UserRecord& user, const std::string& hostId)
     return *host;
 }
 
-HostView HostService::create(const UserRecord& user, const std::string& owner, const HostInput& input)
+std::optional<HostView> HostService::madeBefore(const UserRecord& user, const std::string& hostId)
+{
+    const auto host = m_store.hostById(hostId);
+    if (!host || host->owner != user.id) {
+        return std::nullopt;
+    }
+    return opened(*host);
+}
+
+void HostService::checkRoomFor(const UserRecord& user)
+{
+    // Counted before the insert, not with it: requests running at the same moment may pass the
+    // cap by as many as they are, which bounds the list just the same.
+    if (m_store.hostCount(user.id) >= m_settings.maxHostsPerAccount) {
+        throw ServiceRefusal(RefusalKind::Conflict, "Esta cuenta ya tiene el máximo de hosts permitido (" +
+                                std::to_string(m_settings.maxHostsPerAccount) +
+                                "); elimine alguno antes de crear otro");
+    }
+}
+
+HostView HostService::create(const UserRecord& user, const std::string& owner, const HostInput& input,
+                             const std::string& requestKey)
 {
     if (owner != user.id) {
         throw ServiceRefusal(RefusalKind::Forbidden, "Solo puede crear hosts a su propio nombre");
     }
+    checkRequestKey(requestKey);
     HostRecord record;
     record.id = RandomText::recordId();
     record.owner = user.id;
-    record.fields = sealed(record.id, record.owner, input);
     record.createdAtMs = m_clock.nowMs();
-    m_store.createHost(record);
+    if (!requestKey.empty()) {
+        // The key decides the host's id: whichever request with it inserts first makes the host,
+        // the primary key turns every other insert away, and each of them answers that one host.
+        const RequestKeyBinding bound = m_store.bindRequestKey(user.id, requestKey, record.id, record.createdAtMs,
+                                                               record.createdAtMs - m_settings.requestKeyKeepMs);
+        record.id = bound.hostId;
+        if (auto made = madeBefore(user, record.id)) {
+            return std::move(*made);
+        }
+        if (bound.made) {
+            // Its first answer said where the host is; making it again would undo a deletion.
+            throw ServiceRefusal(RefusalKind::Conflict, "El host de esta petición ya se creó y después fue eliminado");
+        }
+    }
+    checkRoomFor(user);
+    record.fields = sealed(record.id, record.owner, input);
+    try {
+        m_store.createHost(record);
+    } catch (const std::exception&) {
+        // A request with the same key (on this instance or another) made the host meanwhile.
+        if (!requestKey.empty()) {
+            if (auto made = madeBefore(user, record.id)) {
+                return std::move(*made);
+            }
+        }
+        throw;
+    }
+    if (!requestKey.empty()) {
+        m_store.requestKeyMade(user.id, requestKey);
+    }
     return HostView{record, input.password};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostSettings.h"
 #include "store/Records.h"
 #include "WallClock.h"
 
@@ -35,9 +36,13 @@ struct HostView {
 // bound to the host's id and owner.
 class HostService {
 public:
-    HostService(Store& store, const ServerKey& key, const Clock& clock = WallClock::shared());
+    HostService(Store& store, const ServerKey& key, HostSettings settings = {},
+                const Clock& clock = WallClock::shared());
 
-    HostView create(const UserRecord& user, const std::string& owner, const HostInput& input);
+    // `requestKey` (may be empty) names this creation: a repeat with the same key stores nothing
+    // and answers the host the first one made, even when both run at once on two instances.
+    HostView create(const UserRecord& user, const std::string& owner, const HostInput& input,
+                    const std::string& requestKey = {});
     std::vector<HostView> list(const UserRecord& user, const std::string& ownerId);
     HostView get(const UserRecord& user, const std::string& hostId);
     HostView update(const UserRecord& user, const std::string& hostId, const HostInput& input);
@@ -50,9 +55,13 @@ private:
     HostView opened(const HostRecord& record);
     // What a host's sealed password is bound to.
     static std::string sealedFor(const std::string& hostId, const std::string& owner);
+    // The host the first request with this key made, when it is there already.
+    std::optional<HostView> madeBefore(const UserRecord& user, const std::string& hostId);
+    void checkRoomFor(const UserRecord& user);
 
     Store& m_store;
     const ServerKey& m_key;
+    HostSettings m_settings;
     const Clock& m_clock;
 };
 

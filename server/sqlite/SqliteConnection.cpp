@@ -61,7 +61,7 @@ void SqliteConnection::exec(const char* sql)
     if (rc != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw SqliteError(sqlite3_extended_errcode(m_db), message);
+        SqliteError::raise(sqlite3_extended_errcode(m_db), message);
     }
 }
 

@@ -14,6 +14,10 @@ public:
     int code() const { return m_code; }
     bool constraint() const;
 
+    // Throws StoreUnavailable when `code` says the database stayed locked past the busy timeout,
+    // a SqliteError otherwise.
+    [[noreturn]] static void raise(int code, const std::string& what);
+
 private:
     int m_code;
 };

@@ -11,7 +11,7 @@ namespace {
 void check(sqlite3* db, int rc)
 {
     if (rc != SQLITE_OK) {
-        throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+        SqliteError::raise(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
     }
 }
 
@@ -55,7 +55,7 @@ bool SqliteStatement::step()
     const int code = sqlite3_extended_errcode(m_db);
     const std::string message = sqlite3_errmsg(m_db);
     sqlite3_reset(m_stmt);
-    throw SqliteError(code, message);
+    SqliteError::raise(code, message);
 }
 
 void SqliteStatement::run()

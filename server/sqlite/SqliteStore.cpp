@@ -314,4 +314,54 @@ void SqliteStore::putSetting(const std::string& key, const std::string& value)
     upsert->run();
 }
 
+RequestKeyBinding SqliteStore::bindRequestKey(const std::string& owner, const std::string& requestKey,
+                                              const std::string& hostId, std::int64_t nowMs, std::int64_t oldestMs)
+{
+    auto db = m_pool.acquire();
+    SqliteTransaction transaction(*db);
+    {
+        auto forget = db->query("DELETE FROM request_keys WHERE created_at < ?1");
+        forget->bind(1, oldestMs);
+        forget->run();
+    }
+    {
+        auto bind = db->query("INSERT INTO request_keys (owner, request_key, host_id, created_at) "
+                              "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (owner, request_key) DO NOTHING");
+        bind->bind(1, owner);
+        bind->bind(2, requestKey);
+        bind->bind(3, hostId);
+        bind->bind(4, nowMs);
+        bind->run();
+    }
+    RequestKeyBinding bound;
+    {
+        auto query = db->query("SELECT host_id, made FROM request_keys WHERE owner = ?1 AND request_key = ?2");
+        query->bind(1, owner);
+        query->bind(2, requestKey);
+        if (!query->step()) {
+            throw SqliteError(0, "request key vanished inside its transaction");
+        }
+        bound = RequestKeyBinding{query->text(0), query->integer(1) != 0};
+    }
+    transaction.commit();
+    return bound;
+}
+
+void SqliteStore::requestKeyMade(const std::string& owner, const std::string& requestKey)
+{
+    auto db = m_pool.acquire();
+    auto update = db->query("UPDATE request_keys SET made = 1 WHERE owner = ?1 AND request_key = ?2");
+    update->bind(1, owner);
+    update->bind(2, requestKey);
+    update->run();
+}
+
+std::int64_t SqliteStore::hostCount(const std::string& owner)
+{
+    auto db = m_pool.acquire();
+    auto query = db->query("SELECT COUNT(*) FROM hosts WHERE owner = ?1");
+    query->bind(1, owner);
+    return query->step() ? query->integer(0) : 0;
+}
+
 } // namespace server

@@ -42,6 +42,11 @@ public:
     std::optional<std::string> setting(const std::string& key) override;
     void putSetting(const std::string& key, const std::string& value) override;
 
+    RequestKeyBinding bindRequestKey(const std::string& owner, const std::string& requestKey, const std::string& hostId,
+                                     std::int64_t nowMs, std::int64_t oldestMs) override;
+    void requestKeyMade(const std::string& owner, const std::string& requestKey) override;
+    std::int64_t hostCount(const std::string& owner) override;
+
 private:
     // Updates one user row with a bound statement and reads it back, all in one transaction.
     std::optional<UserRecord> updateUser(const std::string& id, const char* sql, const std::string& value);

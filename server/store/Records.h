@@ -81,4 +81,11 @@ struct AttemptRecord {
     std::int64_t forgetAtMs = 0;
 };
 
+// What a creation's key stands for: the id of the host it makes, and whether that host was made
+// (it may have been deleted since).
+struct RequestKeyBinding {
+    std::string hostId;
+    bool made = false;
+};
+
 } // namespace server

@@ -61,6 +61,16 @@ public:
     // Small server settings that must outlive a restart.
     virtual std::optional<std::string> setting(const std::string& key) = 0;
     virtual void putSetting(const std::string& key, const std::string& value) = 0;
+
+    // Repeated creations. A client names each creation with a key of its own; the first request
+    // with it binds the key to the id of the host it makes, and every repeat finds that id.
+    // Binds `requestKey` of `owner` to `hostId` unless the key is already bound, and returns what
+    // it is bound to (`hostId` when it was free). Keys bound before `oldestMs` are forgotten first.
+    virtual RequestKeyBinding bindRequestKey(const std::string& owner, const std::string& requestKey,
+                                             const std::string& hostId, std::int64_t nowMs, std::int64_t oldestMs) = 0;
+    // The host of the key was made: a repeat that no longer finds it knows it was deleted since.
+    virtual void requestKeyMade(const std::string& owner, const std::string& requestKey) = 0;
+    virtual std::int64_t hostCount(const std::string& owner) = 0;
 };
 
 } // namespace server

@@ -86,6 +86,10 @@ QStringList BackendProcess::arguments() const
     if (m_options.codeTtlSeconds > 0) {
         args << QStringLiteral("--code-ttl") << QString::number(m_options.codeTtlSeconds);
     }
+    if (!m_options.mailLimits) {
+        args << QStringLiteral("--mails-per-address") << QStringLiteral("1000000")
+             << QStringLiteral("--mails-per-addressee") << QStringLiteral("1000000");
+    }
     return args + m_options.extraArguments;
 }
 
@@ -161,6 +165,11 @@ int BackendProcess::stop()
     m_process.reset();
     m_port = 0;
     return code;
+}
+
+qint64 BackendProcess::processId() const
+{
+    return isRunning() ? m_process->processId() : 0;
 }
 
 bool BackendProcess::isRunning() const

@@ -32,6 +32,9 @@ public:
         // 0 keeps the server's defaults (7 days for tokens, 15 minutes for codes).
         int tokenTtlSeconds = 0;
         int codeTtlSeconds = 0;
+        // False lifts the server's limits on verification mails per client address and per
+        // addressee, since tests register many accounts from 127.0.0.1; true keeps the server's own.
+        bool mailLimits = false;
         QStringList extraArguments;
         // A postgresql:// URL to use instead of this backend's own database; the password is the
         // fixture's (TestPostgres).
@@ -51,6 +54,8 @@ public:
     // SIGTERM and wait; returns the server's exit code (-1 if it had to be killed or never ran).
     int stop();
     bool isRunning() const;
+    // The server's process id while it runs (0 otherwise), for tests that freeze or kill it.
+    qint64 processId() const;
 
     QString baseUrl() const;
     quint16 port() const { return m_port; }

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void signOutLeavesTheKeysOnTheSignInForm();
     void accountPagesOpenOnTheirFirstField();
     void dialogsOpenOnTheirFirstField();
+    void fullAccountIsToldWhyAHostIsRefused();
 };
 
 void TestE2eForms::refusedPortKeepsTheHostEditor()
@@ -391,6 +392,39 @@ void TestE2eForms::dialogsOpenOnTheirFirstField()
     JOURNEY_STEP(QVERIFY(hostsPage()));
     QVERIFY(hostCard());
     QVERIFY2(program.errorsSince(mark).isEmpty(), qPrintable(program.noticesSince(mark)));
+}
+
+void TestE2eForms::fullAccountIsToldWhyAHostIsRefused()
+{
+    BackendProcess::Options options;
+    options.extraArguments = {QStringLiteral("--max-hosts-per-account"), QStringLiteral("1")};
+    BackendProcess backend(options);
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    QVERIFY(bringToFront(program));
+    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Ana")))));
+    JOURNEY_STEP(QVERIFY(addHost(program, {QStringLiteral("uno"), QStringLiteral("127.0.0.1"), 22,
+                                           QStringLiteral("ana"), QStringLiteral("secreto")})));
+
+    // The account holds all the hosts it may: the second is refused with the backend's reason,
+    // and what was typed stays in the editor.
+    QWidget* editor = openHostEditor();
+    QVERIFY(editor);
+    JOURNEY_STEP(QVERIFY(fillHostFields(editor, {QStringLiteral("dos"), QStringLiteral("127.0.0.2"), 22,
+                                                 QStringLiteral("ana"), QStringLiteral("secreto")})));
+    QAbstractButton* save = waitForButton(QStringLiteral("Guardar"), editor);
+    QVERIFY(save);
+    const int mark = program.noticeMark();
+    click(save);
+    JOURNEY_STEP(QVERIFY(program.waitForNotice(
+        NoticeKind::Error,
+        QStringLiteral("Esta cuenta ya tiene el máximo de hosts permitido (1); elimine alguno antes de crear otro"),
+        mark)));
+    QVERIFY(editor->isVisible());
+    QCOMPARE(waitForField(QStringLiteral("Nombre"), editor)->text(), QStringLiteral("dos"));
+    QVERIFY(waitForHostCard(QStringLiteral("uno")));
+    QVERIFY(backend.log().contains(QStringLiteral("POST /host 409")));
 }
 
 QTEST_MAIN(TestE2eForms)

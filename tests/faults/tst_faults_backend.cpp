@@ -1,7 +1,8 @@
 // The backend under the program's feet: killed while a request waits for it and started again on
 // the same address and data (the next request works, the killed one is not reported as done), and
 // thirty hosts created at once by one user through the program's own host catalogue (each stored
-// once, the hosts page shows all thirty).
+// once, the hosts page shows all thirty), and a host saved while the backend is frozen for longer
+// than the program waits (saved once, told once).
 
 #include "BackendProcess.h"
 #include "FaultKit.h"
@@ -10,6 +11,7 @@
 #include "SshTestServer.h"
 #include "UserSteps.h"
 
+#include "api/restApi.h"
 #include "providers/AppState.h"
 #include "providers/AuthProvider.h"
 #include "providers/sshConexionProvider.h"
@@ -19,6 +21,7 @@
 
 #include <QDirIterator>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <csignal>
 
@@ -64,6 +67,7 @@ class TestFaultsBackend : public QObject {
 private Q_SLOTS:
     void killedDuringRequestThenRestarted();
     void thirtyHostsCreatedAtOnce();
+    void frozenWhileSavingIsSavedOnce();
 };
 
 void TestFaultsBackend::killedDuringRequestThenRestarted()
@@ -190,6 +194,47 @@ void TestFaultsBackend::thirtyHostsCreatedAtOnce()
     QVERIFY(waitForPage(QStringLiteral("DashboardView")));
     JOURNEY_STEP(
         QVERIFY(waitUntil(QStringLiteral("thirty cards after a restart"), [&] { return shownHostNames() == names; })));
+}
+
+void TestFaultsBackend::frozenWhileSavingIsSavedOnce()
+{
+    const SshTestServer& sshd = SshTestServer::shared();
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Ana")))));
+    JOURNEY_STEP(
+        QVERIFY(addHost(program, {QStringLiteral("antes"), sshd.host(), sshd.port(), sshd.user(), sshd.password()})));
+
+    // The backend freezes as the user saves, for longer than the program waits for an answer; it
+    // wakes while the program repeats the creation.
+    restApi::setTransferTimeout(std::chrono::milliseconds(2000));
+    const auto pid = static_cast<pid_t>(backend.processId());
+    QVERIFY(pid > 0);
+    QWidget* editor = openHostEditor();
+    QVERIFY(editor);
+    QVERIFY(fillHostFields(editor, {QStringLiteral("lento"), sshd.host(), sshd.port(), sshd.user(), sshd.password()}));
+    QAbstractButton* save = waitForButton(QStringLiteral("Guardar"), editor);
+    QVERIFY(save);
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    QTimer::singleShot(3000, [pid] { ::kill(pid, SIGCONT); });
+    const int mark = program.noticeMark();
+    click(save);
+    const bool told = program.waitForNotice(NoticeKind::Success, QStringLiteral("Creado Exitosamente!"), mark, 30000);
+    ::kill(pid, SIGCONT);
+    restApi::setTransferTimeout(restApi::kDefaultTransferTimeout);
+    JOURNEY_STEP(QVERIFY(told));
+    QCOMPARE(program.errorsSince(mark), QStringList());
+
+    // One card for it, here and after a fresh start (what the backend stored).
+    const QStringList expected{QStringLiteral("antes"), QStringLiteral("lento")};
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the hosts listed"), [&] { return shownHostNames() == expected; })));
+    program.end();
+    QVERIFY(program.start());
+    QVERIFY(waitForPage(QStringLiteral("DashboardView")));
+    JOURNEY_STEP(QVERIFY(
+        waitUntil(QStringLiteral("the hosts listed after a restart"), [&] { return shownHostNames() == expected; })));
 }
 
 QTEST_MAIN(TestFaultsBackend)

@@ -14,6 +14,10 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <signal.h>
+#include <sqlite3.h>
 
 class TestHostCatalogue : public QObject {
     Q_OBJECT
@@ -30,6 +34,8 @@ private Q_SLOTS:
     void refusedChangesShowTheBackendsMessage();
     void refusedLoadsChangeNothingAndShowNothing();
     void signOutEmptiesTheCatalogue();
+    void creationIsRepeatedOnceAndSavedOnce_data();
+    void creationIsRepeatedOnceAndSavedOnce();
 
 private:
     HostsBackend m_backend;
@@ -343,6 +349,66 @@ void TestHostCatalogue::signOutEmptiesTheCatalogue()
     QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("replace /auth/login")});
     // A fresh session for the same host afterwards.
     QVERIFY(catalogue.getTerminalProviderForHostId(id) != session);
+}
+
+void TestHostCatalogue::creationIsRepeatedOnceAndSavedOnce_data()
+{
+    QTest::addColumn<bool>("frozen");
+
+    // The backend freezes with the creation in its socket: nothing is heard for the whole transfer
+    // timeout. The woken backend may carry out that first request too (or drop it, its client gone).
+    QTest::newRow("no answer in time") << true;
+    // Another program holds the database's write lock past the backend's wait: 503, Retry-After.
+    QTest::newRow("database busy") << false;
+}
+
+void TestHostCatalogue::creationIsRepeatedOnceAndSavedOnce()
+{
+    QFETCH(bool, frozen);
+
+    sshConexionProvider catalogue;
+    const QString owner = m_backend.userId();
+    const auto pid = static_cast<pid_t>(m_backend.process().processId());
+    QVERIFY(pid > 0);
+    sqlite3* holder = nullptr;
+    auto release = [&holder] {
+        if (holder) {
+            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(holder);
+            holder = nullptr;
+        }
+    };
+    QTimer fault;
+    if (frozen) {
+        restApi::setTransferTimeout(std::chrono::milliseconds(2000));
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        fault.setSingleShot(true);
+        connect(&fault, &QTimer::timeout, this, [pid] { ::kill(pid, SIGCONT); });
+        fault.start(3000);
+    } else {
+        QCOMPARE(sqlite3_open(m_backend.process().databasePath().toUtf8().constData(), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        // Free again as soon as the backend has answered 503, well before the client comes back.
+        connect(&fault, &QTimer::timeout, this, [&] {
+            if (m_backend.process().log().contains(QStringLiteral("POST /host 503")))
+                release();
+        });
+        fault.start(50);
+    }
+    const QFuture<void> created =
+        catalogue.postConexion(QStringLiteral("Lento"), QStringLiteral("root"), owner, QStringLiteral("10.0.0.9"), 22,
+                               QStringLiteral("pw-lento"), QStringLiteral("assets/icons/ubuntu.svg"));
+    const bool finished = HostsBackend::waitFor(created, 30000);
+    ::kill(pid, SIGCONT);
+    release();
+    restApi::setTransferTimeout(restApi::kDefaultTransferTimeout);
+    QVERIFY(finished);
+    // The first try failed (cut off, or 503): the answer is the repeat's, and one host came of both.
+    QCOMPARE(HostsBackend::failureOf(created), QString());
+    const QJsonArray stored = m_backend.hostsOnServer();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first()[QStringLiteral("nombre")].toString(), QStringLiteral("Lento"));
+    QVERIFY(m_notices->errors.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHostCatalogue)

@@ -24,7 +24,7 @@ NginxProxy::~NginxProxy()
     stop();
 }
 
-bool NginxProxy::start(const QList<quint16>& backendPorts)
+bool NginxProxy::start(const QList<quint16>& backendPorts, int readTimeoutSeconds)
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("cannot create a temporary folder");
@@ -35,7 +35,7 @@ bool NginxProxy::start(const QList<quint16>& backendPorts)
                                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     QString upstream;
     for (const quint16 port : backendPorts) {
-        upstream += QStringLiteral("        server 127.0.0.1:%1;\n").arg(port);
+        upstream += QStringLiteral("        server 127.0.0.1:%1 max_fails=0;\n").arg(port);
     }
     // A port is free when probed, but another process may take it before nginx binds: retry.
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -63,11 +63,13 @@ bool NginxProxy::start(const QList<quint16>& backendPorts)
                                               "            proxy_http_version 1.1;\n"
                                               "            proxy_set_header Connection \"\";\n"
                                               "            proxy_set_header X-Forwarded-For $remote_addr;\n"
+                                              "            proxy_read_timeout %4s;\n"
                                               "        }\n"
                                               "    }\n"
                                               "}\n")
                                    .arg(dir, upstream)
-                                   .arg(m_port);
+                                   .arg(m_port)
+                                   .arg(readTimeoutSeconds);
         QFile file(m_dir.filePath(QStringLiteral("nginx.conf")));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(config.toUtf8()) < 0) {
             m_error = QStringLiteral("cannot write the nginx configuration");

@@ -9,7 +9,8 @@
 
 // A real nginx on a free loopback port, passing requests round-robin to the given backends
 // (127.0.0.1:PORT each), started for one test from a temporary configuration. Its access log
-// names the backend that answered each request.
+// names the backend that answered each request. A backend that failed is tried again on the next
+// request (tests stop and freeze backends on purpose, and look at every answer).
 class NginxProxy {
 public:
     NginxProxy() = default;
@@ -17,7 +18,8 @@ public:
     NginxProxy(const NginxProxy&) = delete;
     NginxProxy& operator=(const NginxProxy&) = delete;
 
-    bool start(const QList<quint16>& backendPorts);
+    // `readTimeoutSeconds`: how long nginx waits for a backend's answer before it answers 504.
+    bool start(const QList<quint16>& backendPorts, int readTimeoutSeconds = 60);
     void stop();
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     QString errorString() const { return m_error; }

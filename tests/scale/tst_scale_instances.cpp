@@ -1,7 +1,9 @@
 // Two server instances on one PostgreSQL database behind a real nginx that alternates between
 // them: an account registered on one is verified on the other, hosts saved through either appear
 // in one list, an account switched off is refused by both, sign-in failures counted on one make
-// the other wait, and hosts created at the same moment through both are each stored exactly once.
+// the other wait, and hosts created at the same moment through both are each stored exactly once;
+// under a stream of creations, one instance frozen past nginx's timeout and the other killed,
+// every creation sent again with its Idempotency-Key loses nothing answered and stores nothing twice.
 
 #include "ApiClient.h"
 #include "BackendProcess.h"
@@ -15,7 +17,11 @@
 #include <QNetworkReply>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -61,6 +67,7 @@ private Q_SLOTS:
     void switchedOffAccountRefusedByBoth();
     void signInFailuresCountOnEveryInstance();
     void concurrentCreationStoresEachHostOnce();
+    void repeatedCreationsSurviveKilledAndFrozenInstances();
 
 private:
     // The code mailed for `correo`, by whichever instance sent it.
@@ -314,6 +321,81 @@ void ScaleInstancesTest::concurrentCreationStoresEachHostOnce()
     for (ApiClient* client : clients) {
         client->setToken({});
     }
+}
+
+void ScaleInstancesTest::repeatedCreationsSurviveKilledAndFrozenInstances()
+{
+    // Instances of this test's own, since both are stopped, behind an nginx that gives up on an
+    // answer after two seconds.
+    BackendProcess::Options options;
+    options.databaseUrl = m_databaseUrl;
+    options.keyFile = m_instances[0]->keyFilePath();
+    std::vector<std::unique_ptr<BackendProcess>> instances;
+    for (int i = 0; i < 2; ++i) {
+        instances.push_back(std::make_unique<BackendProcess>(options));
+        QVERIFY2(instances.back()->start(), qPrintable(instances.back()->errorString()));
+    }
+    NginxProxy proxy;
+    QVERIFY2(proxy.start({instances[0]->port(), instances[1]->port()}, 2), qPrintable(proxy.errorString()));
+    ApiClient client(proxy.baseUrl());
+    QString problem;
+    const TestAccount owner = TestAccount::create(direct(0), *m_instances[0], QStringLiteral("Hugo"),
+                                                  QStringLiteral("hugo@example.com"), true, &problem);
+    QVERIFY2(!owner.id.isEmpty(), qPrintable(problem));
+    client.setToken(owner.token);
+    const auto frozen = static_cast<pid_t>(instances[1]->processId());
+    const auto killed = static_cast<pid_t>(instances[0]->processId());
+
+    // A creation every 40 ms, each with a key of its own. Along the way one instance is frozen
+    // for three seconds (nginx answers 504 for what it holds), and once it is back the other is
+    // killed with requests in flight (502, or passed on to the woken one).
+    constexpr int creations = 120;
+    QList<QNetworkReply*> sent;
+    QTimer pace;
+    pace.setInterval(40);
+    connect(&pace, &QTimer::timeout, this, [&] {
+        const int i = static_cast<int>(sent.size());
+        if (i == 10) {
+            ::kill(frozen, SIGSTOP);
+        } else if (i == 85) {
+            ::kill(frozen, SIGCONT);
+        } else if (i == 95) {
+            ::kill(killed, SIGKILL);
+        }
+        client.setHeader("Idempotency-Key", QByteArray("load-") + QByteArray::number(i));
+        sent << client.startPost(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("carga-%1").arg(i)));
+        if (sent.size() == creations) {
+            pace.stop();
+        }
+    });
+    pace.start();
+    QVERIFY(QTest::qWaitFor([&] { return sent.size() == creations; }, 60000));
+    ::kill(frozen, SIGCONT);
+    QList<ApiReply> first;
+    for (QNetworkReply* reply : sent) {
+        first << ApiClient::wait(reply);
+    }
+    // The frozen instance was seen: nginx gave up on some of the creations it held.
+    QVERIFY(std::any_of(first.cbegin(), first.cend(), [](const ApiReply& answer) { return answer.status == 504; }));
+
+    // Every request sent again with its key, now that one instance is left.
+    for (int i = 0; i < creations; ++i) {
+        client.setHeader("Idempotency-Key", QByteArray("load-") + QByteArray::number(i));
+        const ApiReply again =
+            client.post(QStringLiteral("/host"), hostBody(owner.id, QStringLiteral("carga-%1").arg(i)));
+        QVERIFY2(again.status == 201, qPrintable(QStringLiteral("%1: %2").arg(i).arg(QString::fromUtf8(again.body))));
+        if (first[i].status == 201) {
+            // Acknowledged before: the same host, not lost and not made again.
+            QCOMPARE(again.json().value(QStringLiteral("_id")), first[i].json().value(QStringLiteral("_id")));
+        }
+    }
+    const QStringList listed = hostNames(client.get(QStringLiteral("/host/listar/") + owner.id));
+    QCOMPARE(listed.size(), creations);
+    for (int i = 0; i < creations; ++i) {
+        QVERIFY2(listed.count(QStringLiteral("carga-%1").arg(i)) == 1, qPrintable(QString::number(i)));
+    }
+    client.setHeader("Idempotency-Key", QByteArray());
+    proxy.stop();
 }
 
 QTEST_GUILESS_MAIN(ScaleInstancesTest)

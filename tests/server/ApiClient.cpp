@@ -53,6 +53,16 @@ QNetworkRequest ApiClient::request(const QString& path) const
     return request;
 }
 
+QByteArray ApiReply::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
 ApiReply ApiClient::wait(QNetworkReply* reply)
 {
     if (!reply->isFinished()) {
@@ -63,6 +73,7 @@ ApiReply ApiClient::wait(QNetworkReply* reply)
     ApiReply answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply->readAll();
+    answer.headers = reply->rawHeaderPairs();
     reply->deleteLater();
     SecretLedger::remember(answer.json().value(QStringLiteral("token")).toString());
     return answer;

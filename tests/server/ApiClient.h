@@ -15,10 +15,13 @@ class QNetworkRequest;
 struct ApiReply {
     int status = 0;
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
 
     QJsonObject json() const;
     // The "msg" of a refusal when the body is a JSON object carrying a text "msg"; otherwise empty.
     QString msg() const;
+    // The value of the answer's header `name` (any case); empty when absent.
+    QByteArray header(const QByteArray& name) const;
 };
 
 // Talks to the backend the way the desktop client does (Qt's network stack, "x-token" on every

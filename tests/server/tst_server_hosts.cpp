@@ -604,6 +604,8 @@ void ServerHostsTest::hostsFromBeforeMethodsAnswerAsBefore()
         ServerDatabase db(backend.databasePath(), ServerDatabase::Access::Writable);
         QVERIFY(db.isOpen());
         QVERIFY(db.run("ALTER TABLE hosts DROP COLUMN metodos_auth") >= 0);
+        // Nor anything of the steps after that one.
+        QVERIFY(db.run("DROP TABLE request_keys") >= 0);
         if (backend.databasePath().startsWith(QStringLiteral("postgresql://")))
             QCOMPARE(db.run("UPDATE schema_version SET version = 4"), 1);
         else

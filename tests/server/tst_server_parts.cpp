@@ -326,7 +326,7 @@ void ServerPartsTest::olderPasswordsStillSignIn()
     QVERIFY(accounts.userForToken(session.token));
 
     try {
-        accounts.registerAccount("Nueva", "nueva@example.com", "abc");
+        accounts.registerAccount("Nueva", "nueva@example.com", "abc", "127.0.0.1");
         QFAIL("a new account was made with a password the rules refuse");
     } catch (const ServiceRefusal& e) {
         QCOMPARE(e.kind(), RefusalKind::Invalid);

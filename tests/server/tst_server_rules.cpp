@@ -105,8 +105,13 @@ void ServerRulesTest::init()
     m_mailer = std::make_unique<OutboxMailer>(m_dir->filePath(QStringLiteral("outbox")).toStdString(),
                                               "SSHDesk <a@example.org>");
     m_clock = std::make_unique<SettableClock>(startMs);
-    m_accounts = std::make_unique<AccountService>(*m_store, *m_key, *m_hasher, *m_mailer, AccountSettings{}, *m_clock);
-    m_registrationToken = m_accounts->registerAccount("Rosa", correo, password).token;
+    // The limits on mails per address and addressee have tests of their own; here they stay out
+    // of the way of the code rules.
+    AccountSettings settings;
+    settings.mailsPerAddress = 1000;
+    settings.mailsPerAddressee = 1000;
+    m_accounts = std::make_unique<AccountService>(*m_store, *m_key, *m_hasher, *m_mailer, settings, *m_clock);
+    m_registrationToken = m_accounts->registerAccount("Rosa", correo, password, client).token;
 }
 
 void ServerRulesTest::cleanup()
@@ -244,7 +249,7 @@ void ServerRulesTest::codeWaitsDouble()
     for (const int minutes : {5, 10, 20, 40, 80, 160, 320, 640, 1280, 1440, 1440}) {
         // A fresh code each round (the last one has expired by now), past the resend cooldown.
         m_clock->advance(minute);
-        m_accounts->resend(correo);
+        m_accounts->resend(correo, client);
         const std::string code = latestCode();
         QCOMPARE(code.size(), std::size_t{6});
         const std::string wrong = code == "000000" ? "111111" : "000000";
@@ -261,7 +266,7 @@ void ServerRulesTest::codeWaitsDouble()
         m_clock->advance(1);
     }
     m_clock->advance(minute);
-    m_accounts->resend(correo);
+    m_accounts->resend(correo, client);
     QVERIFY(m_accounts->verify(correo, latestCode(), std::nullopt).user.verificado);
 }
 
