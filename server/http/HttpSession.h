@@ -1,0 +1,84 @@
+#pragma once
+
+#include "HttpAnswer.h"
+#include "RequestParser.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace server {
+
+class HttpFrontEnd;
+
+// One accepted connection, plain or TLS: handshake, then requests one after the other (read,
+// handed to a worker, answered), each within its deadline. Everything it does runs on the
+// socket's strand; the front end's table holds it weakly, its pending operations strongly.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    HttpSession(HttpFrontEnd& owner, boost::asio::ip::tcp::socket socket, boost::asio::ssl::context* tls,
+                std::uint64_t id, Clock::time_point accepted, std::shared_ptr<std::atomic<std::uint64_t>> received);
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    void start();
+    // Closes the connection at once (the table is full and this one sent the least).
+    void drop();
+    // The server is stopping: a connection whose request is with a worker still gets its answer.
+    void stopIfIdle();
+
+private:
+    enum class State { Handshake, Reading, Processing, Writing, Closing, Closed };
+
+    boost::asio::ip::tcp::socket& socket();
+    template <typename Operation> void withStream(Operation&& operation);
+    void arm(Clock::time_point deadline);
+    void disarm();
+    void onDeadline();
+    void readMore();
+    void onRead(const boost::system::error_code& ec, std::size_t bytes);
+    void parseBuffered();
+    void requestStarted();
+    void dispatch();
+    void refuse(int status);
+    void write(HttpAnswer answer);
+    void onWritten(const boost::system::error_code& ec);
+    void linger();
+    void drain();
+    void close();
+
+    HttpFrontEnd& m_owner;
+    std::uint64_t m_id;
+    std::optional<boost::asio::ip::tcp::socket> m_plain;
+    std::unique_ptr<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>> m_tls;
+    boost::asio::steady_timer m_timer;
+    std::uint64_t m_timerGeneration = 0;
+    Clock::time_point m_accepted;
+    std::string m_peer;
+    int m_peerPort = 0;
+    State m_state = State::Handshake;
+    boost::beast::flat_buffer m_buffer;
+    std::optional<RequestParser> m_parser;
+    bool m_firstRequest = true;
+    bool m_started = false;
+    bool m_closeAfterWrite = false;
+    std::unique_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_response;
+    // Shared with the front end's table, which picks by it whom to drop.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_received;
+};
+
+} // namespace server
