@@ -110,7 +110,9 @@ bool HttpFrontEnd::run()
         return false;
     }
     m_networkWork.emplace(m_network.get_executor());
-    for (std::size_t i = 0; i < networkThreadCount(m_limits.networkThreads); ++i) {
+    const std::size_t threads = networkThreadCount(m_limits.networkThreads);
+    m_handshakeSlots = std::max<std::size_t>(1, threads / 2);
+    for (std::size_t i = 0; i < threads; ++i) {
         m_networkThreads.emplace_back([this] { m_network.run(); });
     }
     accept();
@@ -237,6 +239,40 @@ void HttpFrontEnd::admit(tcp::socket socket)
         dropped->drop();
     }
     session->start();
+}
+
+void HttpFrontEnd::queueHandshake(const std::shared_ptr<HttpSession>& session)
+{
+    {
+        const std::lock_guard lock(m_handshakeMutex);
+        if (m_handshakesRunning >= m_handshakeSlots) {
+            m_handshakeQueue.push_back(session);
+            return;
+        }
+        ++m_handshakesRunning;
+    }
+    session->beginHandshake();
+}
+
+void HttpFrontEnd::handshakeFinished()
+{
+    for (;;) {
+        std::shared_ptr<HttpSession> next;
+        {
+            const std::lock_guard lock(m_handshakeMutex);
+            if (m_handshakeQueue.empty()) {
+                --m_handshakesRunning;
+                return;
+            }
+            next = m_handshakeQueue.front().lock();
+            m_handshakeQueue.pop_front();
+        }
+        // The slot passes on to the next one still there.
+        if (next) {
+            next->beginHandshake();
+            return;
+        }
+    }
 }
 
 bool HttpFrontEnd::tryWork(std::function<void()> job)

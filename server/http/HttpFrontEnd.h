@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,10 @@ private:
     // False when every worker is busy and the queue is full.
     bool tryWork(std::function<void()> job);
     void forget(std::uint64_t id);
+    // TLS handshakes run a few at a time, so however many arrive, the other network threads stay
+    // free for connections already talking; the rest wait their turn, their deadline running.
+    void queueHandshake(const std::shared_ptr<HttpSession>& session);
+    void handshakeFinished();
     bool stopping() const { return m_stopping.load(); }
 
     Limits m_limits;
@@ -100,6 +105,11 @@ private:
     std::uint64_t m_nextId = 0;
     std::size_t m_refusedConnections = 0;
     std::size_t m_droppedConnections = 0;
+
+    std::mutex m_handshakeMutex;
+    std::size_t m_handshakeSlots = 1;
+    std::size_t m_handshakesRunning = 0;
+    std::deque<std::weak_ptr<HttpSession>> m_handshakeQueue;
 
     // Last, so they go first: their pending handlers hold sessions, which unregister above.
     boost::asio::thread_pool m_workers;

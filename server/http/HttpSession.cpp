@@ -42,6 +42,7 @@ HttpSession::HttpSession(HttpFrontEnd& owner, asio::ip::tcp::socket socket, asio
 
 HttpSession::~HttpSession()
 {
+    releaseHandshakeSlot();
     m_owner.forget(m_id);
 }
 
@@ -69,7 +70,20 @@ void HttpSession::start()
             return;
         }
         self->m_state = State::Handshake;
+        self->m_owner.queueHandshake(self);
+    });
+}
+
+void HttpSession::beginHandshake()
+{
+    asio::post(socket().get_executor(), [self = shared_from_this()] {
+        self->m_holdsHandshakeSlot = true;
+        if (self->m_state != State::Handshake) {
+            self->releaseHandshakeSlot();
+            return;
+        }
         self->m_tls->async_handshake(asio::ssl::stream_base::server, [self](const boost::system::error_code& ec) {
+            self->releaseHandshakeSlot();
             if (self->m_state != State::Handshake) {
                 return;
             }
@@ -81,6 +95,14 @@ void HttpSession::start()
             self->parseBuffered();
         });
     });
+}
+
+void HttpSession::releaseHandshakeSlot()
+{
+    if (m_holdsHandshakeSlot) {
+        m_holdsHandshakeSlot = false;
+        m_owner.handshakeFinished();
+    }
 }
 
 void HttpSession::drop()
@@ -234,6 +256,19 @@ void HttpSession::refuse(int status)
     write(Refusal::answer(status));
 }
 
+HttpSession::Response HttpSession::response(HttpAnswer answer, bool close)
+{
+    Response response(static_cast<http::status>(answer.status), 11);
+    response.set(http::field::content_type, "application/json; charset=utf-8");
+    for (const auto& [name, value] : answer.headers) {
+        response.set(name, value);
+    }
+    response.body() = std::move(answer.body);
+    response.keep_alive(!close);
+    response.prepare_payload();
+    return response;
+}
+
 void HttpSession::write(HttpAnswer answer)
 {
     if (m_state == State::Closed) {
@@ -242,14 +277,7 @@ void HttpSession::write(HttpAnswer answer)
     m_state = State::Writing;
     m_closeAfterWrite = answer.close || m_owner.stopping();
     arm(Clock::now() + std::chrono::seconds(m_owner.m_limits.requestTimeoutSeconds));
-    m_response = std::make_unique<http::response<http::string_body>>(static_cast<http::status>(answer.status), 11);
-    m_response->set(http::field::content_type, "application/json; charset=utf-8");
-    for (const auto& [name, value] : answer.headers) {
-        m_response->set(name, value);
-    }
-    m_response->body() = std::move(answer.body);
-    m_response->keep_alive(!m_closeAfterWrite);
-    m_response->prepare_payload();
+    m_response = std::make_unique<Response>(response(std::move(answer), m_closeAfterWrite));
     withStream([this](auto& stream) {
         http::async_write(
             stream, *m_response,
@@ -315,6 +343,7 @@ void HttpSession::close()
     }
     m_state = State::Closed;
     disarm();
+    releaseHandshakeSlot();
     boost::system::error_code ignored;
     socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket().close(ignored);

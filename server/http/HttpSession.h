@@ -28,6 +28,10 @@ class HttpFrontEnd;
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     using Clock = std::chrono::steady_clock;
+    using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+    // An answer as it goes on the wire: a JSON body, its length, and whether the connection ends.
+    static Response response(HttpAnswer answer, bool close);
 
     HttpSession(HttpFrontEnd& owner, boost::asio::ip::tcp::socket socket, boost::asio::ssl::context* tls,
                 std::uint64_t id, Clock::time_point accepted, std::shared_ptr<std::atomic<std::uint64_t>> received);
@@ -36,6 +40,8 @@ public:
     HttpSession& operator=(const HttpSession&) = delete;
 
     void start();
+    // Its turn for a TLS handshake has come (HttpFrontEnd::queueHandshake).
+    void beginHandshake();
     // Closes the connection at once (the table is full and this one sent the least).
     void drop();
     // The server is stopping: a connection whose request is with a worker still gets its answer.
@@ -60,6 +66,7 @@ private:
     void linger();
     void drain();
     void close();
+    void releaseHandshakeSlot();
 
     HttpFrontEnd& m_owner;
     std::uint64_t m_id;
@@ -76,7 +83,8 @@ private:
     bool m_firstRequest = true;
     bool m_started = false;
     bool m_closeAfterWrite = false;
-    std::unique_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_response;
+    bool m_holdsHandshakeSlot = false;
+    std::unique_ptr<Response> m_response;
     // Shared with the front end's table, which picks by it whom to drop.
     std::shared_ptr<std::atomic<std::uint64_t>> m_received;
 };

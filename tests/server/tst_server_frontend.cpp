@@ -268,18 +268,18 @@ void ServerFrontEndTest::handshakeFloodLeavesRequestsFast()
     };
     QVERIFY(ask() >= 0);
 
-    // Replayed ClientHellos from eight other addresses, as fast as the server takes them, for a
-    // bounded time: each one makes the server do a handshake's key exchange and signature.
+    // Replayed ClientHellos from eight other addresses, as fast as they can be sent, for a
+    // bounded time and count: each one makes the server do a handshake's key exchange and signature.
     std::atomic<bool> flooding{true};
     std::atomic<int> sent{0};
     std::vector<std::thread> flood;
     for (int t = 0; t < 8; ++t) {
         flood.emplace_back([&, t] {
             const QByteArray from = "127.0.1." + QByteArray::number(t + 1);
+            // Sent and left: the server's work starts when the hello arrives, whoever reads the reply.
             for (int i = 0; i < 5000 && flooding.load(); ++i) {
                 RawSocket replay(backend.port(), from.constData());
                 if (replay.connected() && replay.send(hello)) {
-                    replay.readAnswer(100);
                     ++sent;
                 }
             }
