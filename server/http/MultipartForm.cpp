@@ -107,7 +107,7 @@ std::optional<std::vector<MultipartForm::Part>> MultipartForm::parse(std::string
     const std::string delimiter = "--" + std::string(boundary);
     // The first delimiter may follow a preamble; every later one starts a line.
     auto at = body.find(delimiter);
-    if (at == std::string_view::npos || (at != 0 && body.substr(at - 2, 2) != "\r\n")) {
+    if (at == std::string_view::npos || (at != 0 && (at < 2 || body.substr(at - 2, 2) != "\r\n"))) {
         return std::nullopt;
     }
     std::vector<Part> parts;
