@@ -24,7 +24,6 @@
 #include "sqlite/SqliteStore.h"
 
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/write.hpp>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
@@ -35,7 +34,6 @@
 #include <memory>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 using namespace server;
@@ -148,9 +146,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 // The bytes the front end would send for an answer.
 std::string written(HttpAnswer answer)
 {
-    std::ostringstream out;
-    out << HttpSession::response(std::move(answer), false);
-    return out.str();
+    return HttpSession::wire(std::move(answer), false);
 }
 
 void checkAnswer(const std::string& request, const std::string& answer)

@@ -21,6 +21,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto kStopGrace = std::chrono::seconds(10);
+constexpr auto kSweepEvery = std::chrono::milliseconds(200);
 // Descriptors kept for everything that is not a client: the database, mail, logs, the listener.
 constexpr rlim_t kReserve = 128;
 // Enough for any real load on one instance, small enough that the table stays cheap to scan.
@@ -115,6 +116,7 @@ bool HttpFrontEnd::run()
     for (std::size_t i = 0; i < threads; ++i) {
         m_networkThreads.emplace_back([this] { m_network.run(); });
     }
+    sweep();
     accept();
     m_acceptContext.run();
 
@@ -157,6 +159,32 @@ void HttpFrontEnd::beginStop()
     for (const auto& session : open) {
         session->stopIfIdle();
     }
+}
+
+void HttpFrontEnd::sweep()
+{
+    // Held outside the lock: the last hold on a session must never be let go under it.
+    std::vector<std::shared_ptr<HttpSession>> late;
+    {
+        const auto now = SessionGauge::Clock::now();
+        const std::lock_guard lock(m_tableMutex);
+        for (const auto& [id, entry] : m_table) {
+            if (entry.gauge->expired(now)) {
+                if (auto session = entry.session.lock()) {
+                    late.push_back(std::move(session));
+                }
+            }
+        }
+    }
+    for (const auto& session : late) {
+        session->expire();
+    }
+    m_sweepTimer.expires_after(kSweepEvery);
+    m_sweepTimer.async_wait([this](const boost::system::error_code& ec) {
+        if (!ec) {
+            sweep();
+        }
+    });
 }
 
 void HttpFrontEnd::accept()
@@ -206,7 +234,7 @@ void HttpFrontEnd::admit(tcp::socket socket)
             std::uint64_t least = 0;
             for (auto it = m_table.begin(); it != m_table.end(); ++it) {
                 // Not the session itself: the last hold on it must never be let go under the lock.
-                const std::uint64_t sent = it->second.received->load();
+                const std::uint64_t sent = it->second.gauge->received.load();
                 if (chosen == m_table.end() || sent < least || (sent == least && it->first < chosen->first)) {
                     chosen = it;
                     least = sent;
@@ -230,10 +258,10 @@ void HttpFrontEnd::admit(tcp::socket socket)
         socket.set_option(tcp::no_delay(true), ec);
         const std::uint64_t id = ++m_nextId;
         ++m_perAddress[key];
-        auto received = std::make_shared<std::atomic<std::uint64_t>>(0);
+        auto gauge = std::make_shared<SessionGauge>();
         session = std::make_shared<HttpSession>(*this, std::move(socket), m_tls ? &m_tls->context() : nullptr, id,
-                                                HttpSession::Clock::now(), received);
-        m_table.emplace(id, Entry{session, key, std::move(received)});
+                                                HttpSession::Clock::now(), gauge);
+        m_table.emplace(id, Entry{session, key, std::move(gauge)});
     }
     if (dropped) {
         dropped->drop();

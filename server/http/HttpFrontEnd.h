@@ -3,10 +3,12 @@
 #include "HttpAnswer.h"
 #include "HttpRequest.h"
 #include "RequestParser.h"
+#include "SessionGauge.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <atomic>
@@ -77,12 +79,15 @@ private:
     struct Entry {
         std::weak_ptr<HttpSession> session;
         std::string key;
-        std::shared_ptr<std::atomic<std::uint64_t>> received;
+        std::shared_ptr<SessionGauge> gauge;
     };
 
     void accept();
     void admit(boost::asio::ip::tcp::socket socket);
     void beginStop();
+    // A few times a second: every connection past its deadline is told so. One timer for all,
+    // instead of one set and cancelled per request on each connection.
+    void sweep();
     // False when every worker is busy and the queue is full.
     bool tryWork(std::function<void()> job);
     void forget(std::uint64_t id);
@@ -116,6 +121,7 @@ private:
     boost::asio::io_context m_network;
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_networkWork;
     std::vector<std::thread> m_networkThreads;
+    boost::asio::steady_timer m_sweepTimer{m_network};
     boost::asio::io_context m_acceptContext{1};
     boost::asio::ip::tcp::acceptor m_acceptor{m_acceptContext};
 };

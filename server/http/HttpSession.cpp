@@ -6,8 +6,10 @@
 #include "Refusal.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/write.hpp>
+#include <boost/beast/http/serializer.hpp>
 
 namespace server {
 
@@ -24,8 +26,8 @@ constexpr auto kLinger = std::chrono::seconds(2);
 } // namespace
 
 HttpSession::HttpSession(HttpFrontEnd& owner, asio::ip::tcp::socket socket, asio::ssl::context* tls, std::uint64_t id,
-                         Clock::time_point accepted, std::shared_ptr<std::atomic<std::uint64_t>> received)
-    : m_owner(owner), m_id(id), m_timer(socket.get_executor()), m_accepted(accepted), m_received(std::move(received))
+                         Clock::time_point accepted, std::shared_ptr<SessionGauge> gauge)
+    : m_owner(owner), m_id(id), m_accepted(accepted), m_gauge(std::move(gauge))
 {
     boost::system::error_code ec;
     const auto remote = socket.remote_endpoint(ec);
@@ -36,6 +38,8 @@ HttpSession::HttpSession(HttpFrontEnd& owner, asio::ip::tcp::socket socket, asio
     if (tls) {
         m_tls = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket>>(std::move(socket), *tls);
     } else {
+        // A worker's write must never wait on a slow reader: it tries once and hands the rest on.
+        socket.non_blocking(true, ec);
         m_plain.emplace(std::move(socket));
     }
 }
@@ -107,7 +111,14 @@ void HttpSession::releaseHandshakeSlot()
 
 void HttpSession::drop()
 {
-    asio::post(socket().get_executor(), [self = shared_from_this()] { self->close(); });
+    asio::post(socket().get_executor(), [self = shared_from_this()] {
+        // A worker may be writing to the socket: it is closed when the answer is back.
+        if (self->m_state == State::Processing) {
+            self->m_dropWhenAnswered = true;
+            return;
+        }
+        self->close();
+    });
 }
 
 void HttpSession::stopIfIdle()
@@ -121,23 +132,26 @@ void HttpSession::stopIfIdle()
 
 void HttpSession::arm(Clock::time_point deadline)
 {
-    const std::uint64_t generation = ++m_timerGeneration;
-    m_timer.expires_at(deadline);
-    m_timer.async_wait([self = shared_from_this(), generation](const boost::system::error_code& ec) {
-        if (!ec && generation == self->m_timerGeneration) {
-            self->onDeadline();
-        }
-    });
+    m_gauge->setDeadline(deadline);
 }
 
 void HttpSession::disarm()
 {
-    ++m_timerGeneration;
-    m_timer.cancel();
+    m_gauge->deadline.store(SessionGauge::kNever);
+}
+
+void HttpSession::expire()
+{
+    asio::post(socket().get_executor(), [self = shared_from_this()] { self->onDeadline(); });
 }
 
 void HttpSession::onDeadline()
 {
+    // The deadline may have moved on since the sweep looked (or a worker has the request).
+    if (!m_gauge->expired(Clock::now())) {
+        return;
+    }
+    disarm();
     if (m_state == State::Reading && m_started) {
         // Told why, once, without waiting on the client: a client too slow to send its request
         // may be too slow to read this too, and the write deadline covers that.
@@ -170,7 +184,7 @@ void HttpSession::onRead(const boost::system::error_code& ec, std::size_t bytes)
         return;
     }
     m_buffer.commit(bytes);
-    *m_received += bytes;
+    m_gauge->received += bytes;
     parseBuffered();
 }
 
@@ -239,6 +253,9 @@ void HttpSession::dispatch()
             answer = Refusal::answer(500);
         }
         answer.close = answer.close || !keepAlive;
+        if (self->answerFromWorker(answer)) {
+            return;
+        }
         asio::post(self->socket().get_executor(),
                    [self, answer = std::move(answer)]() mutable { self->write(std::move(answer)); });
     });
@@ -269,18 +286,79 @@ HttpSession::Response HttpSession::response(HttpAnswer answer, bool close)
     return response;
 }
 
+std::string HttpSession::wire(HttpAnswer answer, bool close)
+{
+    Response whole = response(std::move(answer), close);
+    http::serializer<false, http::string_body> serializer(whole);
+    std::string bytes;
+    bytes.reserve(whole.body().size() + 160);
+    boost::system::error_code ec;
+    do {
+        serializer.next(ec, [&](boost::system::error_code&, const auto& buffers) {
+            for (const auto& buffer : boost::beast::buffers_range_ref(buffers)) {
+                bytes.append(static_cast<const char*>(buffer.data()), buffer.size());
+            }
+            serializer.consume(boost::beast::buffer_bytes(buffers));
+        });
+    } while (!ec && !serializer.is_done());
+    return bytes;
+}
+
+bool HttpSession::answerFromWorker(HttpAnswer& answer)
+{
+    // While a worker has the request, nothing on the strand touches the socket or these members
+    // (the deadline is off, a drop waits for the answer); the post below hands them back.
+    if (m_tls) {
+        return false;
+    }
+    m_closeAfterWrite = answer.close || m_owner.stopping();
+    m_out = wire(std::move(answer), m_closeAfterWrite);
+    m_outSent = 0;
+    boost::system::error_code ec;
+    while (m_outSent < m_out.size() && !ec) {
+        m_outSent += m_plain->write_some(asio::buffer(m_out.data() + m_outSent, m_out.size() - m_outSent), ec);
+    }
+    asio::post(socket().get_executor(), [self = shared_from_this(), ec] {
+        if (self->m_state == State::Closed) {
+            return;
+        }
+        if (self->m_dropWhenAnswered || (ec && ec != asio::error::would_block)) {
+            self->close();
+            return;
+        }
+        self->m_state = State::Writing;
+        if (self->m_outSent < self->m_out.size()) {
+            self->arm(Clock::now() + std::chrono::seconds(self->m_owner.m_limits.requestTimeoutSeconds));
+            self->sendRest();
+            return;
+        }
+        self->onWritten({});
+    });
+    return true;
+}
+
 void HttpSession::write(HttpAnswer answer)
 {
     if (m_state == State::Closed) {
         return;
     }
+    if (m_dropWhenAnswered) {
+        close();
+        return;
+    }
     m_state = State::Writing;
     m_closeAfterWrite = answer.close || m_owner.stopping();
     arm(Clock::now() + std::chrono::seconds(m_owner.m_limits.requestTimeoutSeconds));
-    m_response = std::make_unique<Response>(response(std::move(answer), m_closeAfterWrite));
+    m_out = wire(std::move(answer), m_closeAfterWrite);
+    m_outSent = 0;
+    sendRest();
+}
+
+void HttpSession::sendRest()
+{
     withStream([this](auto& stream) {
-        http::async_write(
-            stream, *m_response,
+        asio::async_write(
+            stream, asio::buffer(m_out.data() + m_outSent, m_out.size() - m_outSent),
             [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) { self->onWritten(ec); });
     });
 }
@@ -290,7 +368,8 @@ void HttpSession::onWritten(const boost::system::error_code& ec)
     if (m_state != State::Writing) {
         return;
     }
-    m_response.reset();
+    m_out.clear();
+    m_outSent = 0;
     if (ec) {
         close();
         return;

@@ -2,11 +2,11 @@
 
 #include "HttpAnswer.h"
 #include "RequestParser.h"
+#include "SessionGauge.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -32,9 +32,11 @@ public:
 
     // An answer as it goes on the wire: a JSON body, its length, and whether the connection ends.
     static Response response(HttpAnswer answer, bool close);
+    // The same answer's bytes.
+    static std::string wire(HttpAnswer answer, bool close);
 
     HttpSession(HttpFrontEnd& owner, boost::asio::ip::tcp::socket socket, boost::asio::ssl::context* tls,
-                std::uint64_t id, Clock::time_point accepted, std::shared_ptr<std::atomic<std::uint64_t>> received);
+                std::uint64_t id, Clock::time_point accepted, std::shared_ptr<SessionGauge> gauge);
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
@@ -46,6 +48,8 @@ public:
     void drop();
     // The server is stopping: a connection whose request is with a worker still gets its answer.
     void stopIfIdle();
+    // Its deadline has passed (the front end's sweep saw it): acts on it on the strand.
+    void expire();
 
 private:
     enum class State { Handshake, Reading, Processing, Writing, Closing, Closed };
@@ -55,6 +59,10 @@ private:
     void arm(Clock::time_point deadline);
     void disarm();
     void onDeadline();
+    // On the worker, for plain HTTP: the answer goes out from there when the socket takes it at
+    // once, which spares the network threads a turn; false hands it to the strand instead.
+    bool answerFromWorker(HttpAnswer& answer);
+    void sendRest();
     void readMore();
     void onRead(const boost::system::error_code& ec, std::size_t bytes);
     void parseBuffered();
@@ -72,8 +80,6 @@ private:
     std::uint64_t m_id;
     std::optional<boost::asio::ip::tcp::socket> m_plain;
     std::unique_ptr<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>> m_tls;
-    boost::asio::steady_timer m_timer;
-    std::uint64_t m_timerGeneration = 0;
     Clock::time_point m_accepted;
     std::string m_peer;
     int m_peerPort = 0;
@@ -84,9 +90,11 @@ private:
     bool m_started = false;
     bool m_closeAfterWrite = false;
     bool m_holdsHandshakeSlot = false;
-    std::unique_ptr<Response> m_response;
-    // Shared with the front end's table, which picks by it whom to drop.
-    std::shared_ptr<std::atomic<std::uint64_t>> m_received;
+    std::string m_out;
+    std::size_t m_outSent = 0;
+    // Dropped while a worker had its request: closed once the answer is back.
+    bool m_dropWhenAnswered = false;
+    std::shared_ptr<SessionGauge> m_gauge;
 };
 
 } // namespace server
