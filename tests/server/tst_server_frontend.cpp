@@ -6,6 +6,7 @@
 
 #include "ApiClient.h"
 #include "BackendProcess.h"
+#include "http/NetworkAddress.h"
 #include "RawSocket.h"
 #include "TestAccount.h"
 #include "TestCertificates.h"
@@ -114,6 +115,8 @@ private Q_SLOTS:
     void handshakeFloodLeavesRequestsFast();
     void forwardedForOnlyFromTrustedProxies_data();
     void forwardedForOnlyFromTrustedProxies();
+    void addressesCountedTogether_data();
+    void addressesCountedTogether();
     void commandLineAddresses_data();
     void commandLineAddresses();
     void databasePasswordMaskedInTheLog();
@@ -349,6 +352,37 @@ void ServerFrontEndTest::forwardedForOnlyFromTrustedProxies()
     // ...and the owner, elsewhere behind the same proxy, is locked out with it only when the
     // server could not tell them apart.
     QCOMPARE(signIn("198.51.100.20", account.password), trusted ? 200 : 429);
+}
+
+// Loopback offers one IPv6 address only, so the grouping behind the per-address limit is
+// checked on the addresses themselves.
+void ServerFrontEndTest::addressesCountedTogether_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("together");
+
+    QTest::newRow("one IPv6 /64") << "2001:db8:1:2::1"
+                                  << "2001:db8:1:2:ffff:ffff:ffff:fffe" << true;
+    QTest::newRow("neighbouring IPv6 /64s") << "2001:db8:1:2::1"
+                                            << "2001:db8:1:3::1" << false;
+    QTest::newRow("IPv4 over a dual-stack socket") << "::ffff:192.0.2.7"
+                                                   << "192.0.2.7" << true;
+    QTest::newRow("two IPv4 addresses") << "192.0.2.7"
+                                        << "192.0.2.8" << false;
+    QTest::newRow("IPv4 and its IPv6 look-alike") << "::192.0.2.7"
+                                                  << "192.0.2.7" << false;
+}
+
+void ServerFrontEndTest::addressesCountedTogether()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, together);
+    const auto a = server::NetworkAddress::parse(first.toStdString());
+    const auto b = server::NetworkAddress::parse(second.toStdString());
+    QVERIFY(a && b);
+    QCOMPARE(server::NetworkAddress::limitKey(*a) == server::NetworkAddress::limitKey(*b), together);
 }
 
 void ServerFrontEndTest::commandLineAddresses_data()
