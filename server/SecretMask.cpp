@@ -1,6 +1,6 @@
 #include "SecretMask.h"
 
-#include <boost/regex.hpp>
+#include <regex>
 
 namespace server {
 
@@ -10,11 +10,11 @@ std::string SecretMask::masked(std::string_view text)
     if (text.find("://") == std::string_view::npos && text.find('=') == std::string_view::npos) {
         return std::string(text);
     }
-    static const boost::regex userInfo(R"(([A-Za-z][A-Za-z0-9+.-]*://[^/?#@\s:]*):[^/?#@\s]*@)");
-    static const boost::regex parameter(
-        R"(((?:^|[?&;\s])(?:password|passwd|pass|pwd|secret|token|key|sslpassword)=)[^&;\s]*)", boost::regex::icase);
-    std::string out = boost::regex_replace(std::string(text), userInfo, "$1:***@");
-    return boost::regex_replace(out, parameter, "$1***");
+    static const std::regex userInfo(R"(([A-Za-z][A-Za-z0-9+.-]*://[^/?#@\s:]*):[^/?#@\s]*@)");
+    static const std::regex parameter(
+        R"(((?:^|[?&;\s])(?:password|passwd|pass|pwd|secret|token|key|sslpassword)=)[^&;\s]*)", std::regex::icase);
+    std::string out = std::regex_replace(std::string(text), userInfo, "$1:***@");
+    return std::regex_replace(out, parameter, "$1***");
 }
 
 } // namespace server

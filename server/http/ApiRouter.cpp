@@ -16,7 +16,7 @@ std::string ApiRouter::serialise(const nlohmann::ordered_json& body)
 
 void ApiRouter::add(std::string method, const std::string& pattern, Route route)
 {
-    m_routes.push_back({std::move(method), boost::regex(pattern), std::move(route)});
+    m_routes.push_back({std::move(method), std::regex(pattern), std::move(route)});
 }
 
 void ApiRouter::get(const std::string& pattern, Route route)
@@ -41,10 +41,10 @@ void ApiRouter::remove(const std::string& pattern, Route route)
 
 HttpAnswer ApiRouter::dispatch(HttpRequest& request) const
 {
-    boost::smatch found;
+    std::smatch found;
     const Entry* taken = nullptr;
     for (const Entry& entry : m_routes) {
-        if (entry.method == request.method && boost::regex_match(request.path, found, entry.pattern)) {
+        if (entry.method == request.method && std::regex_match(request.path, found, entry.pattern)) {
             taken = &entry;
             break;
         }

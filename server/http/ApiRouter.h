@@ -2,10 +2,10 @@
 
 #include "HttpAnswer.h"
 
-#include <boost/regex.hpp>
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +46,7 @@ public:
 private:
     struct Entry {
         std::string method;
-        boost::regex pattern;
+        std::regex pattern;
         Route route;
     };
     void add(std::string method, const std::string& pattern, Route route);
