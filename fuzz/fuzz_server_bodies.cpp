@@ -1,13 +1,14 @@
-// The server's readers of request bodies on any bytes: a JSON body, a URL-encoded form, and the
-// field checks under both. They refuse with ApiError (anything else escaping is a crash here),
+// The server's readers of request bodies on any bytes: a JSON body, a URL-encoded form, a
+// multipart form, and the field checks under them. They refuse with ApiError (anything else escaping is a crash here),
 // and what they accept is what the checks promise: valid UTF-8 within its length, whole numbers
 // that read back as their text.
 #include "http/ApiError.h"
 #include "http/FieldCheck.h"
 #include "http/FormBody.h"
+#include "http/HttpRequest.h"
 #include "http/JsonBody.h"
+#include "http/MultipartForm.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -77,6 +78,20 @@ std::string percentEncoded(const std::string& text)
     return out;
 }
 
+void readForm(const FormBody& form)
+{
+    for (const char* key : {"nombre", "rol", "password", "", "port"}) {
+        try {
+            checkText(form.text(key, 32), 32, "form");
+        } catch (const ApiError&) {
+        }
+        try {
+            (void)form.integer(key);
+        } catch (const ApiError&) {
+        }
+    }
+}
+
 void urlEncoded(const std::string& body)
 {
     const auto fields = FormBody::urlEncodedFields(body);
@@ -93,19 +108,31 @@ void urlEncoded(const std::string& body)
     if (reread != expected)
         fail("a URL-encoded form does not read back from its own encoding");
 
-    httplib::Request request;
-    request.set_header("Content-Type", "application/x-www-form-urlencoded");
+    HttpRequest request;
+    request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     request.body = body;
-    const FormBody form = FormBody::from(request);
-    for (const char* key : {"nombre", "rol", "password", "", "port"}) {
-        try {
-            checkText(form.text(key, 32), 32, "form");
-        } catch (const ApiError&) {
-        }
-        try {
-            (void)form.integer(key);
-        } catch (const ApiError&) {
-        }
+    readForm(FormBody::from(request));
+}
+
+// The same bytes as a multipart form: what the parser takes is made of the body's own bytes.
+void multipart(const std::string& body)
+{
+    const auto parts = MultipartForm::parse(body, "b");
+    if (parts) {
+        std::size_t content = 0;
+        for (const MultipartForm::Part& part : *parts)
+            content += part.content.size() + part.name.size();
+        if (content > body.size())
+            fail("a multipart form read more than its body");
+    }
+    HttpRequest request;
+    request.headers.emplace_back("Content-Type", "multipart/form-data; boundary=b");
+    request.body = body;
+    try {
+        readForm(FormBody::from(request));
+    } catch (const ApiError& refusal) {
+        if (refusal.status() != 400)
+            fail("a form refused with another status than 400");
     }
 }
 
@@ -147,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ApiError&) {
     }
     urlEncoded(bytes);
+    multipart(bytes);
     checkDecimal(bytes.substr(0, 24));
     if (FieldCheck::isUtf8(bytes) != strictUtf8(bytes))
         fail("isUtf8 and the JSON writer disagree");

@@ -1,5 +1,7 @@
-// The server's request handling on any bytes a client can send: the frame check, then the HTTP
-// library's parser and the routes, over a real SQLite store in a temporary folder. Inputs may
+// The server's request handling on any bytes a client can send, as the front end does it: Beast's
+// parser with the server's own checks, one request after the other from the same bytes, then the
+// router and the routes, over a real SQLite store in a temporary folder; each answer written out
+// as the front end writes it. Inputs may
 // name a live session token, its account and a host of it (@TOKEN@, @USER@, @HOST@), so the
 // signed-in and administrator routes are reached too. Every answer must be a well-formed HTTP
 // answer with a JSON body; a 500 (a failure nobody expected) counts as a crash.
@@ -10,10 +12,10 @@
 #include "http/ApiRouter.h"
 #include "http/HostListCache.h"
 #include "http/HostRoutes.h"
+#include "http/HttpSession.h"
 #include "http/JsonShapes.h"
 #include "http/Refusal.h"
-#include "http/RequestFrame.h"
-#include "http/RouteTable.h"
+#include "http/RequestParser.h"
 #include "mail/Mailer.h"
 #include "service/AccountService.h"
 #include "service/AdminService.h"
@@ -21,7 +23,7 @@
 #include "service/ServiceRefusal.h"
 #include "sqlite/SqliteStore.h"
 
-#include <httplib.h>
+#include <boost/beast/http/error.hpp>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 
 using namespace server;
@@ -64,8 +67,8 @@ struct Server {
     std::unique_ptr<HostService> hosts;
     HostListCache hostLists;
     std::unique_ptr<AdminService> admin;
-    RouteTable routes;
-    RequestFrame::Limits limits;
+    ApiRouter routes;
+    RequestParser::Limits limits;
     std::string token;
     UserRecord user;
     std::string hostId;
@@ -83,21 +86,9 @@ struct Server {
         hosts = std::make_unique<HostService>(*store, *key);
         admin = std::make_unique<AdminService>(*store);
 
-        // As the server sets up its routes.
-        routes.set_payload_max_length(limits.maxBodyBytes);
-        const httplib::Server::HandlerWithResponse fillRefusal = [](const httplib::Request&,
-                                                                    httplib::Response& response) {
-            if (!response.body.empty())
-                return httplib::Server::HandlerResponse::Unhandled;
-            response.set_content(ApiRouter::serialise(JsonShapes::message(Refusal::text(response.status))),
-                                 "application/json; charset=utf-8");
-            return httplib::Server::HandlerResponse::Handled;
-        };
-        routes.set_error_handler(fillRefusal);
-        ApiRouter router(routes);
-        AccountRoutes::install(router, *accounts);
-        HostRoutes::install(router, *accounts, *hosts, hostLists);
-        AdminRoutes::install(router, *accounts, *admin);
+        AccountRoutes::install(routes, *accounts);
+        HostRoutes::install(routes, *accounts, *hosts, hostLists);
+        AdminRoutes::install(routes, *accounts, *admin);
 
         accounts->registerAccount("Fuzz", kCorreo, kPassword, "127.0.0.1");
         const std::smatch code = [&] {
@@ -152,6 +143,12 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
+// The bytes the front end would send for an answer.
+std::string written(HttpAnswer answer)
+{
+    return HttpSession::wire(std::move(answer), false);
+}
+
 void checkAnswer(const std::string& request, const std::string& answer)
 {
     static const std::regex statusLine("HTTP/1\\.1 ([1-5][0-9][0-9]) [^\r\n]*\r\n");
@@ -186,12 +183,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     replaceAll(input, "@USER@", server.user.id);
     replaceAll(input, "@HOST@", server.hostId);
 
-    const RequestFrame frame = RequestFrame::inspect(input, server.limits);
-    if (frame.kind != RequestFrame::Kind::Complete)
-        return 0;
-    const HttpTransport::Answer answer = server.routes.handle(frame.request, "127.0.0.1", 40000);
-    // A HEAD answer carries the head only.
-    if (frame.request.rfind("HEAD ", 0) != 0)
-        checkAnswer(frame.request, answer.bytes);
+    // Requests one after the other from the same bytes, as a kept-alive connection sends them.
+    std::string_view rest(input);
+    for (int requests = 0; requests < 8; ++requests) {
+        while (rest.substr(0, 2) == "\r\n")
+            rest.remove_prefix(2);
+        if (rest.empty())
+            break;
+        RequestParser parser(server.limits);
+        boost::beast::error_code ec;
+        std::size_t used = 0;
+        // The front end feeds what arrived so far; here everything has arrived.
+        while (!ec && !parser.is_done() && used < rest.size()) {
+            const std::size_t step = parser.feed(rest.substr(used), ec);
+            used += step;
+            if (step == 0 && !ec)
+                break;
+        }
+        if (ec == boost::beast::http::error::need_more || (!ec && !parser.is_done()))
+            break;
+        if (ec) {
+            static const std::set<int> refusals{400, 411, 413, 415, 431};
+            if (!refusals.count(parser.refusal(ec)))
+                fail("a refusal with an unexpected status " + std::to_string(parser.refusal(ec)), input, "");
+            checkAnswer(input, written(Refusal::answer(parser.refusal(ec))));
+            break;
+        }
+        rest.remove_prefix(used);
+        HttpRequest& request = parser.request();
+        request.peerAddress = request.clientAddress = "127.0.0.1";
+        request.peerPort = 40000;
+        HttpAnswer answer = server.routes.dispatch(request);
+        if (answer.status == 500)
+            fail("a failure nobody expected (500)", input, answer.body);
+        if (request.method != "HEAD")
+            checkAnswer(input, written(std::move(answer)));
+    }
     return 0;
 }

@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
     libgl-dev libxkbcommon-dev qt6-qpa-plugins
     libssh-dev libvterm-dev qtkeychain-qt6-dev libsodium-dev libsqlite3-dev
-    libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev openssl
+    libboost-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev openssl
     openssh-server openssh-client sshpass libpam-oath
     xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
     wrk nginx-light hyperfine time procps curl

@@ -1,5 +1,6 @@
 #include "Log.h"
 
+#include "SecretMask.h"
 #include "TimeText.h"
 
 #include <cerrno>
@@ -30,7 +31,7 @@ void Log::write(std::string_view level, std::string_view text)
     static std::mutex lock;
     const std::string stamp = TimeText::iso8601(TimeText::nowMs());
     // Paths come from outside: a line break in one must not forge a second log line.
-    std::string line(text);
+    std::string line = SecretMask::masked(text);
     for (char& c : line) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
             c = '?';

@@ -5,8 +5,8 @@
 namespace server {
 
 // The server's diagnostic log: one timestamped line per event on stderr. Callers hand it only
-// texts that are safe to keep (paths, ids, statuses); secrets never reach it, so there is no
-// masking here to get wrong.
+// texts that are safe to keep (paths, ids, statuses); the passwords a URL can carry (a database
+// or SMTP URL in an error) are masked here all the same, in every line.
 class Log {
 public:
     static void info(std::string_view text);

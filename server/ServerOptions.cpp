@@ -1,5 +1,8 @@
 #include "ServerOptions.h"
 
+#include "http/ClientAddress.h"
+#include "NetworkAddress.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -46,7 +49,8 @@ int ServerOptions::defaultThreads()
 
 bool ServerOptions::isLoopback(const std::string& address)
 {
-    return address == "localhost" || address == "::1" || address == "[::1]" || address.rfind("127.", 0) == 0;
+    const auto parsed = NetworkAddress::parse(address);
+    return parsed && NetworkAddress::isLoopback(*parsed);
 }
 
 std::string ServerOptions::usage()
@@ -56,7 +60,7 @@ std::string ServerOptions::usage()
            "       sshdesk-server migrate --from sqlite:PATH --to postgresql://USER@HOST[:PORT]/DBNAME\n"
            "\n"
            "flags:\n"
-           "  --listen ADDR            address to listen on (default 127.0.0.1)\n"
+           "  --listen ADDR            IP address to listen on (default 127.0.0.1; \"localhost\" is 127.0.0.1)\n"
            "  --port N                 port (default 8787; 0 picks a free one and prints it)\n"
            "  --db PATH|URL            SQLite database file (default DATA/server.db), or a PostgreSQL\n"
            "                           database shared by several instances: postgresql://USER@HOST[:PORT]/DBNAME\n"
@@ -90,8 +94,12 @@ std::string ServerOptions::usage()
            "  --request-timeout SECONDS  time for a whole request to arrive, and for its answer to\n"
            "                           leave (default 10)\n"
            "  --max-queue N            requests waiting for a worker before 503 (default 256)\n"
-           "  --max-connections N      open connections in all (default 512)\n"
-           "  --max-connections-per-address N  open connections from one address (default 64)\n"
+           "  --max-connections N      open connections in all (default: from the descriptor limit, at\n"
+           "                           most 16384); when full, the ones that sent the least are dropped\n"
+           "  --max-connections-per-address N  open connections from one IPv4 address or IPv6 /64\n"
+           "                           (default 64)\n"
+           "  --trusted-proxy CIDR     a reverse proxy whose X-Forwarded-For names the client, for the\n"
+           "                           per-address limits (repeatable; IPv4 or IPv6; default: loopback)\n"
            "\n"
            "DATA is ${XDG_DATA_HOME:-$HOME/.local/share}/sshdesk.\n";
 }
@@ -142,7 +150,15 @@ ServerOptions ServerOptions::parse(const std::vector<std::string>& args)
             value = args[++i];
         }
         if (flag == "--listen") {
-            options.listen = value;
+            // Parsed, not compared as text: a name such as "127.evil.example" is no address.
+            const auto parsed = NetworkAddress::parse(value == "localhost" ? "127.0.0.1" : value);
+            if (!parsed) {
+                throw std::invalid_argument("--listen needs an IP address, not \"" + value + "\"");
+            }
+            options.listen = parsed->to_string();
+        } else if (flag == "--trusted-proxy") {
+            ClientAddress::checkNetwork(value);
+            options.trustedProxies.push_back(value);
         } else if (flag == "--port") {
             options.port = static_cast<int>(number(flag, value, 0, 65535));
         } else if (flag == "--db") {

@@ -37,8 +37,11 @@ struct ServerOptions {
     std::size_t maxHeaders = 64;
     int requestTimeoutSeconds = 10;
     std::size_t maxQueue = 256;
-    std::size_t maxConnections = 512;
+    // 0: sized from the descriptor limit (thousands).
+    std::size_t maxConnections = 0;
     std::size_t maxConnectionsPerAddress = 64;
+    // CIDR blocks whose X-Forwarded-For names the client; empty trusts loopback only.
+    std::vector<std::string> trustedProxies;
     std::string grantEmail;
     // PostgreSQL connections this process opens at most (0: one per worker thread).
     int dbConnections = 0;
@@ -53,7 +56,8 @@ struct ServerOptions {
     // Twice the cores, at least 4, at most 16: workers only run routes (the network side never
     // holds one), so more than that only adds contention for the cores and the database.
     static int defaultThreads();
-    // 127.0.0.0/8, ::1 and "localhost": the addresses no other machine can reach.
+    // 127.0.0.0/8 and ::1: the addresses no other machine can reach (IP addresses only: a name
+    // that merely starts with "127." is not one).
     static bool isLoopback(const std::string& address);
 };
 

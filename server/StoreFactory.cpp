@@ -1,6 +1,7 @@
 #include "StoreFactory.h"
 
 #include "postgres/PgStore.h"
+#include "SecretMask.h"
 #include "sqlite/SqliteStore.h"
 
 #include <cstdlib>
@@ -36,19 +37,7 @@ std::string StoreFactory::describe(const std::string& db)
     if (!isPostgres(db)) {
         return db;
     }
-    // scheme://user:password@host...: the password is what lies between the first ':' after the
-    // scheme and the '@' of the authority.
-    const std::size_t start = db.find("://") + 3;
-    const std::size_t authorityEnd = db.find_first_of("/?", start);
-    const std::size_t at = db.rfind('@', authorityEnd == std::string::npos ? std::string::npos : authorityEnd);
-    if (at == std::string::npos || at < start) {
-        return db;
-    }
-    const std::size_t colon = db.find(':', start);
-    if (colon == std::string::npos || colon > at) {
-        return db;
-    }
-    return db.substr(0, colon + 1) + "***" + db.substr(at);
+    return SecretMask::masked(db);
 }
 
 } // namespace server

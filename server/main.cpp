@@ -111,13 +111,14 @@ int serve(const ServerOptions& options)
     AdminService admin(store);
     ApiServer::Limits limits;
     limits.transport.workers = static_cast<std::size_t>(options.threads);
-    limits.transport.frame.maxBodyBytes = options.maxBodyBytes;
-    limits.transport.frame.maxHeadBytes = options.maxHeaderBytes;
-    limits.transport.frame.maxHeaders = options.maxHeaders;
+    limits.transport.request.maxBodyBytes = options.maxBodyBytes;
+    limits.transport.request.maxHeadBytes = options.maxHeaderBytes;
+    limits.transport.request.maxHeaders = options.maxHeaders;
     limits.transport.requestTimeoutSeconds = options.requestTimeoutSeconds;
     limits.transport.maxQueued = options.maxQueue;
     limits.transport.maxConnections = options.maxConnections;
     limits.transport.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
+    limits.trustedProxies = options.trustedProxies;
     std::shared_ptr<TlsContext> tls;
     if (!options.tlsCert.empty()) {
         tls = std::make_shared<TlsContext>(options.tlsCert, options.tlsKey);

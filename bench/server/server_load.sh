@@ -8,8 +8,9 @@
 # gives the account's count of host changes, then the answer kept since that count; only the
 # first listing after a change reads and opens every host password and writes the JSON). The same wrk runs against nginx serving that exact answer as a
 # static file, which is the ceiling for this machine. The two take turns, ROUNDS times each, and
-# the medians are compared with the targets (at least half of nginx's requests/s, a p99 at most
-# five times nginx's). Then sign-in (Argon2id, slow on purpose: one at a time and under load) and
+# the medians are compared with the targets (at least 0.6 of nginx's requests/s, a p99 at most
+# twice nginx's); then the same over TLS, a second server on the same database and nginx with the
+# same certificate (made for the run). Then sign-in (Argon2id, slow on purpose: one at a time and under load) and
 # host creation (one durable write each), and, on a second server, the time of one normal request
 # while SLOW sockets hold half a request each.
 #
@@ -28,7 +29,7 @@ SIGNIN_DURATION=${SIGNIN_DURATION:-10s}
 WRITE_DURATION=${WRITE_DURATION:-5s}
 read -r -a server_args <<<"${SERVER_ARGS:-}"
 
-for tool in wrk nginx curl; do
+for tool in wrk nginx curl openssl; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 [ -x "$SERVER_BIN" ] || { echo "no server binary at $SERVER_BIN" >&2; exit 1; }
@@ -37,17 +38,20 @@ work=$(mktemp -d /tmp/sshdesk-bench.XXXXXX)
 server_pid=""
 nginx_pid=""
 slow_pid=""
+tls_pid=""
 cleanup() {
     [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+    [ -n "$tls_pid" ] && kill -TERM "$tls_pid" 2>/dev/null && wait "$tls_pid" 2>/dev/null || true
     [ -n "$slow_pid" ] && kill -TERM "$slow_pid" 2>/dev/null && wait "$slow_pid" 2>/dev/null || true
     [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
+# The first free port from $1 (default 18700) on.
 free_port() {
     local port
-    for port in $(seq 18700 18999); do
+    for port in $(seq "${1:-18700}" 18999); do
         if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
             echo "$port"
             return
@@ -88,6 +92,11 @@ curl -sf -H "x-token: $token" "$base/host/listar/$user_id" >"$work/nginx/www/hos
 chmod 755 "$work" "$work/nginx" "$work/nginx/www"
 chmod 644 "$work/nginx/www/hosts.json"
 nginx_port=$(free_port)
+nginx_tls_port=$(free_port $((nginx_port + 1)))
+# One certificate for both TLS servers, so both do the same handshake and the same cipher.
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+    -keyout "$work/tls.key" -out "$work/tls.pem" 2>/dev/null
+chmod 644 "$work/tls.key" "$work/tls.pem"
 cat >"$work/nginx/nginx.conf" <<CONF
 worker_processes auto;
 pid $work/nginx/nginx.pid;
@@ -104,6 +113,13 @@ http {
     keepalive_requests 100000;
     server {
         listen 127.0.0.1:$nginx_port;
+        root $work/nginx/www;
+    }
+    server {
+        listen 127.0.0.1:$nginx_tls_port ssl;
+        ssl_certificate $work/tls.pem;
+        ssl_certificate_key $work/tls.key;
+        ssl_protocols TLSv1.2 TLSv1.3;
         root $work/nginx/www;
     }
 }
@@ -162,41 +178,71 @@ table_head() {
 list_url="$base/host/listar/$user_id"
 static_url="http://127.0.0.1:$nginx_port/hosts.json"
 load=(-t"$THREADS" -c"$CONNECTIONS" -d"$DURATION")
-# Short warm-up of both, so neither pays for first-touch costs in the measured runs.
-wrk -t1 -c4 -d1s -H "x-token: $token" "$list_url" >/dev/null
-wrk -t1 -c4 -d1s "$static_url" >/dev/null
-
 bytes=$(stat -c %s "$work/nginx/www/hosts.json")
-echo
-echo "GET /host/listar/<id> with $HOSTS hosts ($bytes-byte answer), wrk -t$THREADS -c$CONNECTIONS -d$DURATION," \
-    "$ROUNDS rounds taking turns; $(nproc) cores, $(uname -r)"
-table_head
-: >"$work/server.runs"
-: >"$work/nginx.runs"
-for round in $(seq 1 "$ROUNDS"); do
-    figures=$(measure_ok "${load[@]}" -H "x-token: $token" "$list_url")
-read -r rps p50 p99 _ _ <<<"$figures"
-    echo "$rps $p50 $p99" >>"$work/server.runs"
-    row "  round $round: sshdesk-server" "$rps" "$p50" "$p99"
-    figures=$(measure_ok "${load[@]}" "$static_url")
-read -r rps p50 p99 _ _ <<<"$figures"
-    echo "$rps $p50 $p99" >>"$work/nginx.runs"
-    row "  round $round: nginx static file" "$rps" "$p50" "$p99"
-done
+
+# The server's list and nginx's file, taking turns ROUNDS times, and the medians against the targets.
+compare() {
+    local name=$1 server_url=$2 nginx_url=$3 round figures rps p50 p99
+    # Short warm-up of both, so neither pays for first-touch costs in the measured runs.
+    wrk -t1 -c4 -d1s -H "x-token: $token" "$server_url" >/dev/null
+    wrk -t1 -c4 -d1s "$nginx_url" >/dev/null
+    echo
+    echo "$name: GET /host/listar/<id> with $HOSTS hosts ($bytes-byte answer), wrk -t$THREADS -c$CONNECTIONS" \
+        "-d$DURATION, $ROUNDS rounds taking turns; $(nproc) cores, $(uname -r)"
+    table_head
+    : >"$work/server.runs"
+    : >"$work/nginx.runs"
+    for round in $(seq 1 "$ROUNDS"); do
+        figures=$(measure_ok "${load[@]}" -H "x-token: $token" "$server_url")
+        read -r rps p50 p99 _ _ <<<"$figures"
+        echo "$rps $p50 $p99" >>"$work/server.runs"
+        row "  round $round: sshdesk-server" "$rps" "$p50" "$p99"
+        figures=$(measure_ok "${load[@]}" "$nginx_url")
+        read -r rps p50 p99 _ _ <<<"$figures"
+        echo "$rps $p50 $p99" >>"$work/nginx.runs"
+        row "  round $round: nginx static file" "$rps" "$p50" "$p99"
+    done
+    local server_rps server_p50 server_p99 nginx_rps nginx_p50 nginx_p99
+    server_rps=$(column_median 1 "$work/server.runs")
+    server_p50=$(column_median 2 "$work/server.runs")
+    server_p99=$(column_median 3 "$work/server.runs")
+    nginx_rps=$(column_median 1 "$work/nginx.runs")
+    nginx_p50=$(column_median 2 "$work/nginx.runs")
+    nginx_p99=$(column_median 3 "$work/nginx.runs")
+    row "sshdesk-server (median)" "$server_rps" "$server_p50" "$server_p99"
+    row "nginx static file (median, the ceiling)" "$nginx_rps" "$nginx_p50" "$nginx_p99"
+    awk -v a="$server_rps" -v b="$nginx_rps" -v c="$server_p99" -v d="$nginx_p99" 'BEGIN {
+        r = a / b; l = (d > 0 ? c / d : 0);
+        printf "%-44s %11.2fx %10s %9.2fx\n", "server / nginx", r, "", l;
+        printf "%-44s %11s %10s %10s\n", "target", ">= 0.60x", "", "<= 2.00x";
+        printf "%-44s %12s %10s %10s\n", "", (r >= 0.6 ? "met" : "NOT MET"), "", (l <= 2 ? "met" : "NOT MET") }'
+}
 column_median() { awk -v c="$1" '{print $c}' "$2" | median; }
-server_rps=$(column_median 1 "$work/server.runs")
-server_p50=$(column_median 2 "$work/server.runs")
-server_p99=$(column_median 3 "$work/server.runs")
-nginx_rps=$(column_median 1 "$work/nginx.runs")
-nginx_p50=$(column_median 2 "$work/nginx.runs")
-nginx_p99=$(column_median 3 "$work/nginx.runs")
-row "sshdesk-server (median)" "$server_rps" "$server_p50" "$server_p99"
-row "nginx static file (median, the ceiling)" "$nginx_rps" "$nginx_p50" "$nginx_p99"
-awk -v a="$server_rps" -v b="$nginx_rps" -v c="$server_p99" -v d="$nginx_p99" 'BEGIN {
-    r = a / b; l = (d > 0 ? c / d : 0);
-    printf "%-44s %11.2fx %10s %9.2fx\n", "server / nginx", r, "", l;
-    printf "%-44s %11s %10s %10s\n", "target", ">= 0.50x", "", "<= 5.00x";
-    printf "%-44s %12s %10s %10s\n", "", (r >= 0.5 ? "met" : "NOT MET"), "", (l <= 5 ? "met" : "NOT MET") }'
+
+compare "Plain HTTP" "$list_url" "$static_url"
+
+# --- the same over TLS -------------------------------------------------------------------------
+"$SERVER_BIN" --listen 127.0.0.1 --port 0 --db "$work/server.db" --outbox "$work/outbox" \
+    --key-file "$work/server.key" --tls-cert "$work/tls.pem" --tls-key "$work/tls.key" "${server_args[@]}" \
+    >"$work/tls.log" 2>&1 &
+tls_pid=$!
+tls_port=""
+for _ in $(seq 1 200); do
+    tls_port=$(sed -n 's|^listening on https://127\.0\.0\.1:\([0-9]*\)$|\1|p' "$work/tls.log")
+    [ -n "$tls_port" ] && break
+    sleep 0.05
+done
+[ -n "$tls_port" ] || { echo "TLS server did not start:" >&2; cat "$work/tls.log" >&2; exit 1; }
+for _ in $(seq 1 100); do
+    curl -skf -o /dev/null "https://127.0.0.1:$nginx_tls_port/hosts.json" && break
+    sleep 0.05
+done
+cmp -s <(curl -skf "https://127.0.0.1:$nginx_tls_port/hosts.json") \
+    <(curl -skf -H "x-token: $token" "https://127.0.0.1:$tls_port/host/listar/$user_id") ||
+    { echo "nginx and the server do not answer the same body over TLS" >&2; exit 1; }
+compare "TLS" "https://127.0.0.1:$tls_port/host/listar/$user_id" "https://127.0.0.1:$nginx_tls_port/hosts.json"
+kill -TERM "$tls_pid" 2>/dev/null && wait "$tls_pid" 2>/dev/null || true
+tls_pid=""
 
 # --- sign-in --------------------------------------------------------------------------------------
 # Argon2id with libsodium's interactive limits (64 MiB, several passes) on every sign-in: slow on

@@ -3,12 +3,11 @@
 #include "ApiRouter.h"
 #include "ClientAddress.h"
 #include "FieldLimits.h"
+#include "HttpRequest.h"
 #include "JsonBody.h"
 #include "JsonShapes.h"
 #include "RequestUser.h"
 #include "service/AccountService.h"
-
-#include <httplib.h>
 
 namespace server {
 
@@ -26,28 +25,28 @@ Reply authResponse(const Session& session, int status = 200)
 
 void AccountRoutes::installSignOut(ApiRouter& router, AccountService& accounts)
 {
-    router.post("/auth/logout", [&accounts](const httplib::Request& request) {
-        accounts.signOut(request.get_header_value("x-token"));
+    router.post("/auth/logout", [&accounts](const HttpRequest& request) {
+        accounts.signOut(request.header("x-token"));
         return Reply{200, JsonShapes::message("Sesión cerrada")};
     });
 }
 
 void AccountRoutes::install(ApiRouter& router, AccountService& accounts)
 {
-    router.get("/auth", [&accounts](const httplib::Request& request) {
-        return authResponse(accounts.renew(request.get_header_value("x-token")));
+    router.get("/auth", [&accounts](const HttpRequest& request) {
+        return authResponse(accounts.renew(request.header("x-token")));
     });
 
     installSignOut(router, accounts);
 
-    router.post("/auth/login", [&accounts](const httplib::Request& request) {
+    router.post("/auth/login", [&accounts](const HttpRequest& request) {
         const JsonBody body = JsonBody::parse(request.body);
         const std::string correo = body.text("correo", FieldLimits::correo);
         const std::string password = body.text("password", FieldLimits::password);
         return authResponse(accounts.signIn(correo, password, ClientAddress::of(request)));
     });
 
-    router.post("/usuarios", [&accounts](const httplib::Request& request) {
+    router.post("/usuarios", [&accounts](const HttpRequest& request) {
         const JsonBody body = JsonBody::parse(request.body);
         const std::string nombre = body.text("nombre", FieldLimits::nombre);
         const std::string correo = body.text("correo", FieldLimits::correo);
@@ -55,7 +54,7 @@ void AccountRoutes::install(ApiRouter& router, AccountService& accounts)
         return authResponse(accounts.registerAccount(nombre, correo, password, ClientAddress::of(request)), 201);
     });
 
-    router.post("/usuarios/verify", [&accounts](const httplib::Request& request) {
+    router.post("/usuarios/verify", [&accounts](const HttpRequest& request) {
         const JsonBody body = JsonBody::parse(request.body);
         const std::string code = body.text("codigoVerificacion", FieldLimits::code);
         const auto correo = body.optionalText("correo", FieldLimits::correo);
@@ -63,7 +62,7 @@ void AccountRoutes::install(ApiRouter& router, AccountService& accounts)
         return authResponse(accounts.verify(correo, code, signedIn));
     });
 
-    router.post("/usuarios/resend", [&accounts](const httplib::Request& request) {
+    router.post("/usuarios/resend", [&accounts](const HttpRequest& request) {
         const JsonBody body = JsonBody::parse(request.body);
         accounts.resend(body.text("correo", FieldLimits::correo), ClientAddress::of(request));
         return Reply{200, JsonShapes::message("Código enviado")};

@@ -1,27 +1,31 @@
 #pragma once
 
-#include "HttpTransport.h"
+#include "HttpFrontEnd.h"
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace server {
 
 class AccountService;
 class AdminService;
+class ApiRouter;
+class ClientAddress;
 class HostListCache;
 class HostService;
-class RouteTable;
 class TlsContext;
 
-// The HTTP side: routes, answers for requests no route takes (unknown path, oversized or
-// malformed body) in the same {"msg"} shape, the transport with its limits, optional TLS, and a
-// one-line access log.
+// The HTTP side: routes, answers for requests no route takes (unknown path) in the same {"msg"}
+// shape, the front end with its limits, optional TLS, the proxies trusted to name the client,
+// and a one-line access log.
 class ApiServer {
 public:
     struct Limits {
-        HttpTransport::Limits transport;
+        HttpFrontEnd::Limits transport;
+        // CIDR blocks whose "X-Forwarded-For" names the client (empty: loopback only).
+        std::vector<std::string> trustedProxies;
     };
 
     // `tls` null serves plain HTTP.
@@ -40,8 +44,9 @@ public:
 private:
     // Before the routes, which use it: it goes after them.
     std::unique_ptr<HostListCache> m_hostLists;
-    std::unique_ptr<RouteTable> m_routes;
-    std::unique_ptr<HttpTransport> m_transport;
+    std::unique_ptr<ApiRouter> m_routes;
+    std::unique_ptr<ClientAddress> m_clients;
+    std::unique_ptr<HttpFrontEnd> m_transport;
 };
 
 } // namespace server

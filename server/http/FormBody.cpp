@@ -2,8 +2,10 @@
 
 #include "ApiError.h"
 #include "FieldCheck.h"
+#include "HttpRequest.h"
+#include "JsonBody.h"
+#include "MultipartForm.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 namespace server {
@@ -64,20 +66,23 @@ std::vector<std::pair<std::string, std::string>> FormBody::urlEncodedFields(std:
     return fields;
 }
 
-FormBody FormBody::from(const httplib::Request& request)
+FormBody FormBody::from(const HttpRequest& request)
 {
     FormBody form;
-    const std::string type = request.get_header_value("Content-Type");
-    if (request.is_multipart_form_data()) {
-        for (const auto& [name, part] : request.files) {
-            if (!part.filename.empty()) {
-                throw ApiError(400, "El campo \"" + name + "\" debe ser un texto, no un archivo");
+    const std::string type = request.header("Content-Type");
+    if (const auto boundary = MultipartForm::boundaryOf(type)) {
+        const auto parts = MultipartForm::parse(request.body, *boundary);
+        if (!parts) {
+            throw ApiError(400, "Petición mal formada");
+        }
+        for (const MultipartForm::Part& part : *parts) {
+            if (part.filename && !part.filename->empty()) {
+                throw ApiError(400, "El campo \"" + part.name + "\" debe ser un texto, no un archivo");
             }
-            form.m_fields.emplace(name, part.content);
+            form.m_fields.emplace(part.name, part.content);
         }
     } else if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
-        // The body only: the HTTP library mixes query-string values into the same parameters,
-        // and a field must not be filled from the address a link or a proxy log shows.
+        // The body only: a field must not be filled from the address a link or a proxy log shows.
         for (const auto& [name, value] : urlEncodedFields(request.body)) {
             form.m_fields.emplace(name, value);
         }
@@ -116,7 +121,7 @@ std::optional<std::vector<std::string>> FormBody::optionalTextList(std::string_v
     if (found->second.empty()) {
         return std::vector<std::string>{};
     }
-    const nlohmann::json parsed = nlohmann::json::parse(found->second, nullptr, false);
+    const nlohmann::json parsed = JsonBody::document(found->second);
     if (parsed.is_discarded()) {
         throw ApiError(400, "El campo \"" + std::string(key) + "\" debe ser una lista de textos");
     }

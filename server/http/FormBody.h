@@ -8,17 +8,15 @@
 #include <utility>
 #include <vector>
 
-namespace httplib {
-struct Request;
-}
-
 namespace server {
+
+struct HttpRequest;
 
 // Text fields of a PUT: multipart form data (what the desktop client sends) or a URL-encoded
 // form. Numbers arrive as decimal text. Refusals are ApiError 400 naming the field.
 class FormBody {
 public:
-    static FormBody from(const httplib::Request& request);
+    static FormBody from(const HttpRequest& request);
 
     std::string text(std::string_view key, std::size_t maxBytes) const;
     std::int64_t integer(std::string_view key) const;

@@ -5,13 +5,12 @@
 #include "FieldLimits.h"
 #include "FormBody.h"
 #include "HostListCache.h"
+#include "HttpRequest.h"
 #include "JsonBody.h"
 #include "JsonShapes.h"
 #include "JsonWriter.h"
 #include "RequestUser.h"
 #include "service/HostService.h"
-
-#include <httplib.h>
 
 namespace server {
 
@@ -40,18 +39,18 @@ template <typename Body> HostInput readHost(const Body& body)
 
 void HostRoutes::install(ApiRouter& router, AccountService& accounts, HostService& hosts, HostListCache& lists)
 {
-    router.post("/host", [&accounts, &hosts](const httplib::Request& request) {
+    router.post("/host", [&accounts, &hosts](const HttpRequest& request) {
         const UserRecord user = RequestUser::require(request, accounts);
         const JsonBody body = JsonBody::parse(request.body);
         const HostInput input = readHost(body);
         const HostView view = hosts.create(user, body.text("owner", FieldLimits::hostText), input,
-                                           request.get_header_value("Idempotency-Key"));
+                                           request.header("Idempotency-Key"));
         return Reply{201, JsonShapes::conexion(view.record, view.password)};
     });
 
-    router.get("/host/listar/([^/]+)", [&accounts, &hosts, &lists](const httplib::Request& request) {
+    router.get("/host/listar/([^/]+)", [&accounts, &hosts, &lists](const HttpRequest& request) {
         const UserRecord user = RequestUser::require(request, accounts);
-        const std::string owner = request.matches[1].str();
+        const std::string owner = request.matches[1];
         // Only the account's own list is ever answered (the service refuses the rest below).
         if (owner == user.id) {
             if (const auto kept = lists.find(owner, user.hostsVersion)) {
@@ -79,24 +78,24 @@ void HostRoutes::install(ApiRouter& router, AccountService& accounts, HostServic
         return reply;
     });
 
-    router.get("/host/hostpersonal/([^/]+)", [&accounts, &hosts](const httplib::Request& request) {
+    router.get("/host/hostpersonal/([^/]+)", [&accounts, &hosts](const HttpRequest& request) {
         const UserRecord user = RequestUser::require(request, accounts);
-        const HostView view = hosts.get(user, request.matches[1].str());
+        const HostView view = hosts.get(user, request.matches[1]);
         return Reply{200, JsonShapes::conexion(view.record, view.password)};
     });
 
-    router.put("/host/([^/]+)", [&accounts, &hosts](const httplib::Request& request) {
+    router.put("/host/([^/]+)", [&accounts, &hosts](const HttpRequest& request) {
         const UserRecord user = RequestUser::require(request, accounts);
         const HostInput input = readHost(FormBody::from(request));
-        const HostView view = hosts.update(user, request.matches[1].str(), input);
+        const HostView view = hosts.update(user, request.matches[1], input);
         Reply reply{200, JsonShapes::message("Host actualizado")};
         reply.body["conexion"] = JsonShapes::conexion(view.record, view.password);
         return reply;
     });
 
-    router.remove("/host/([^/]+)", [&accounts, &hosts](const httplib::Request& request) {
+    router.remove("/host/([^/]+)", [&accounts, &hosts](const HttpRequest& request) {
         const UserRecord user = RequestUser::require(request, accounts);
-        hosts.remove(user, request.matches[1].str());
+        hosts.remove(user, request.matches[1]);
         return Reply{200, JsonShapes::message("Host eliminado")};
     });
 }

@@ -5,9 +5,24 @@
 
 namespace server {
 
+nlohmann::json JsonBody::document(std::string_view text)
+{
+    // Nothing the API takes is more than a few levels deep; a body of nothing but brackets is
+    // stopped at the first level past the limit instead of being built whole.
+    const nlohmann::json::parser_callback_t depthCheck = [](int depth, nlohmann::json::parse_event_t event,
+                                                            nlohmann::json&) {
+        if (depth >= kMaxDepth && (event == nlohmann::json::parse_event_t::object_start ||
+                                   event == nlohmann::json::parse_event_t::array_start)) {
+            throw ApiError(400, "El JSON de la petición tiene demasiados niveles anidados");
+        }
+        return true;
+    };
+    return nlohmann::json::parse(text, depthCheck, false);
+}
+
 JsonBody JsonBody::parse(const std::string& body)
 {
-    nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
+    nlohmann::json parsed = document(body);
     if (parsed.is_discarded()) {
         throw ApiError(400, "El cuerpo de la petición no es un JSON válido");
     }

@@ -5,30 +5,6 @@
 
 namespace server {
 
-namespace {
-
-const char* reason(int status)
-{
-    switch (status) {
-    case 400:
-        return "Bad Request";
-    case 408:
-        return "Request Timeout";
-    case 411:
-        return "Length Required";
-    case 413:
-        return "Payload Too Large";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Error";
-    }
-}
-
-} // namespace
-
 std::string Refusal::text(int status)
 {
     switch (status) {
@@ -40,6 +16,8 @@ std::string Refusal::text(int status)
         return "La petición debe indicar la longitud de su cuerpo (Content-Length)";
     case 413:
         return "El cuerpo de la petición es demasiado grande";
+    case 415:
+        return "El cuerpo de la petición no puede venir comprimido (Content-Encoding)";
     case 414:
         return "La ruta de la petición es demasiado larga";
     case 431:
@@ -53,18 +31,12 @@ std::string Refusal::text(int status)
     }
 }
 
-std::string Refusal::answer(int status)
+HttpAnswer Refusal::answer(int status)
 {
-    const std::string body = ApiRouter::serialise(JsonShapes::message(text(status)));
-    std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
-    answer += "Content-Type: application/json; charset=utf-8\r\n";
-    answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    answer += "Connection: close\r\n";
+    HttpAnswer answer{status, ApiRouter::serialise(JsonShapes::message(text(status))), {}, true};
     if (status == 503) {
-        answer += std::string("Retry-After: ") + retryAfterSeconds + "\r\n";
+        answer.headers.emplace_back("Retry-After", retryAfterSeconds);
     }
-    answer += "\r\n";
-    answer += body;
     return answer;
 }
 

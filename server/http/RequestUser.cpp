@@ -1,15 +1,14 @@
 #include "RequestUser.h"
 
 #include "ApiError.h"
+#include "HttpRequest.h"
 #include "service/AccountService.h"
-
-#include <httplib.h>
 
 namespace server {
 
-UserRecord RequestUser::require(const httplib::Request& request, AccountService& accounts)
+UserRecord RequestUser::require(const HttpRequest& request, AccountService& accounts)
 {
-    const std::string token = request.get_header_value("x-token");
+    const std::string token = request.header("x-token");
     if (token.empty()) {
         throw ApiError(401, "No hay token en la petición");
     }
@@ -20,9 +19,9 @@ UserRecord RequestUser::require(const httplib::Request& request, AccountService&
     return *user;
 }
 
-std::optional<UserRecord> RequestUser::optional(const httplib::Request& request, AccountService& accounts)
+std::optional<UserRecord> RequestUser::optional(const HttpRequest& request, AccountService& accounts)
 {
-    return accounts.userForToken(request.get_header_value("x-token"));
+    return accounts.userForToken(request.header("x-token"));
 }
 
 } // namespace server

@@ -4,11 +4,9 @@
 
 #include <optional>
 
-namespace httplib {
-struct Request;
-}
-
 namespace server {
+
+struct HttpRequest;
 
 class AccountService;
 
@@ -16,9 +14,9 @@ class AccountService;
 class RequestUser {
 public:
     // 401 with a reason when the header is missing, unknown, expired or the account is switched off.
-    static UserRecord require(const httplib::Request& request, AccountService& accounts);
+    static UserRecord require(const HttpRequest& request, AccountService& accounts);
     // The same lookup without a refusal, for routes that work with or without a session.
-    static std::optional<UserRecord> optional(const httplib::Request& request, AccountService& accounts);
+    static std::optional<UserRecord> optional(const HttpRequest& request, AccountService& accounts);
 };
 
 } // namespace server

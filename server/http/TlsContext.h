@@ -1,9 +1,8 @@
 #pragma once
 
-#include <memory>
-#include <string>
+#include <boost/asio/ssl/context.hpp>
 
-typedef struct ssl_ctx_st SSL_CTX;
+#include <string>
 
 namespace server {
 
@@ -12,14 +11,11 @@ class TlsContext {
 public:
     // Throws std::runtime_error naming the file and OpenSSL's reason.
     TlsContext(const std::string& certificateFile, const std::string& keyFile);
-    ~TlsContext();
-    TlsContext(const TlsContext&) = delete;
-    TlsContext& operator=(const TlsContext&) = delete;
 
-    SSL_CTX* handle() const { return m_context; }
+    boost::asio::ssl::context& context() { return m_context; }
 
 private:
-    SSL_CTX* m_context = nullptr;
+    boost::asio::ssl::context m_context;
 };
 
 } // namespace server

@@ -115,8 +115,8 @@ void HostService::checkRoomFor(const UserRecord& user)
     // cap by as many as they are, which bounds the list just the same.
     if (m_store.hostCount(user.id) >= m_settings.maxHostsPerAccount) {
         throw ServiceRefusal(RefusalKind::Conflict, "Esta cuenta ya tiene el máximo de hosts permitido (" +
-                                std::to_string(m_settings.maxHostsPerAccount) +
-                                "); elimine alguno antes de crear otro");
+                                                        std::to_string(m_settings.maxHostsPerAccount) +
+                                                        "); elimine alguno antes de crear otro");
     }
 }
 

@@ -1,6 +1,6 @@
 #include "MailLimits.h"
 
-#include "AddressGroup.h"
+#include "NetworkAddress.h"
 #include "ServiceRefusal.h"
 
 #include <algorithm>
@@ -23,6 +23,14 @@ AttemptRule addresseeRule(int free)
     return AttemptRule{free, 10LL * 60 * 1000, 6LL * 3600 * 1000, 24LL * 3600 * 1000};
 }
 
+// One party's share of the address space: an IPv4 address, or the /64 an IPv6 one is in. A
+// client address that is not an IP address (none is given outside the network side) counts as it is.
+std::string addressKey(const std::string& client)
+{
+    const auto address = NetworkAddress::parse(client);
+    return address ? NetworkAddress::limitKey(*address) : client;
+}
+
 std::string waitText(std::int64_t ms)
 {
     if (ms < 2LL * 60 * 1000) {
@@ -43,17 +51,18 @@ MailLimits::MailLimits(Store& store, int perAddress, int perAddressee)
 
 void MailLimits::check(const std::string& client, const std::string& correo, std::int64_t nowMs)
 {
-    if (const std::int64_t wait = m_perAddress.waitMs(AddressGroup::of(client), nowMs); wait > 0) {
+    if (const std::int64_t wait = m_perAddress.waitMs(addressKey(client), nowMs); wait > 0) {
         throw ServiceRefusal(RefusalKind::TooMany, "Demasiadas solicitudes desde esta red, espere " + waitText(wait));
     }
     if (const std::int64_t wait = m_perAddressee.waitMs(correo, nowMs); wait > 0) {
-        throw ServiceRefusal(RefusalKind::TooMany, "Demasiados correos enviados a esta dirección, espere " + waitText(wait));
+        throw ServiceRefusal(RefusalKind::TooMany,
+                             "Demasiados correos enviados a esta dirección, espere " + waitText(wait));
     }
 }
 
 void MailLimits::requested(const std::string& client, std::int64_t nowMs)
 {
-    m_perAddress.failed(AddressGroup::of(client), nowMs);
+    m_perAddress.failed(addressKey(client), nowMs);
 }
 
 void MailLimits::mailed(const std::string& correo, std::int64_t nowMs)
