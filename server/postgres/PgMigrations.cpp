@@ -109,6 +109,14 @@ CREATE TRIGGER hosts_changed AFTER INSERT OR UPDATE OR DELETE ON hosts
     R"sql(
 ALTER TABLE hosts ADD COLUMN metodos_auth TEXT;
 )sql",
+    // 6: each account's vault key, wrapped on the client with a key from the account password;
+    // the server keeps the text it was given and can open none of it.
+    R"sql(
+CREATE TABLE vault_keys (
+    user_id TEXT PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,
+    wrapped TEXT NOT NULL
+);
+)sql",
 };
 
 // Any fixed number: every instance takes the same lock before looking at the version, so two

@@ -101,6 +101,14 @@ END;
     R"sql(
 ALTER TABLE hosts ADD COLUMN metodos_auth TEXT;
 )sql",
+    // 6: each account's vault key, wrapped on the client with a key from the account password;
+    // the server keeps the text it was given and can open none of it.
+    R"sql(
+CREATE TABLE vault_keys (
+    user_id TEXT PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,
+    wrapped TEXT NOT NULL
+);
+)sql",
 };
 
 int currentVersion(SqliteConnection& connection)
