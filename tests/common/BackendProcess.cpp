@@ -238,3 +238,8 @@ bool BackendProcess::grantDev(const QString& email) const
     }
     return grant.exitStatus() == QProcess::NormalExit && grant.exitCode() == 0;
 }
+
+qint64 BackendProcess::processId() const
+{
+    return isRunning() ? m_process->processId() : 0;
+}

@@ -51,6 +51,8 @@ public:
     // SIGTERM and wait; returns the server's exit code (-1 if it had to be killed or never ran).
     int stop();
     bool isRunning() const;
+    // The running server's process id (0 when none runs), for tests that read its memory.
+    qint64 processId() const;
 
     QString baseUrl() const;
     quint16 port() const { return m_port; }

@@ -604,6 +604,8 @@ void ServerHostsTest::hostsFromBeforeMethodsAnswerAsBefore()
         ServerDatabase db(backend.databasePath(), ServerDatabase::Access::Writable);
         QVERIFY(db.isOpen());
         QVERIFY(db.run("ALTER TABLE hosts DROP COLUMN metodos_auth") >= 0);
+        // Nor the accounts' vault keys, which came later still.
+        QVERIFY(db.run("DROP TABLE vault_keys") >= 0);
         if (backend.databasePath().startsWith(QStringLiteral("postgresql://")))
             QCOMPARE(db.run("UPDATE schema_version SET version = 4"), 1);
         else
