@@ -17,6 +17,7 @@
 #include "providers/AuthProvider.h"
 #include "services/LocalStorage.h"
 #include "ui/cards/HostCard.h"
+#include "ui/inputs/CustomInputField.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void twoMachinesOpenEachOthersHosts();
     void changedSealedPasswordAsksForItAgain();
     void olderHostsAreSealedAtFirstListingAndConnect();
+    void accountFromBeforeGetsItsVaultAtSignIn();
 };
 
 void TestE2eVault::initTestCase()
@@ -234,6 +236,24 @@ void TestE2eVault::changedSealedPasswordAsksForItAgain()
     JOURNEY_STEP(QVERIFY(!program.waitForErrorNotice(mark).isEmpty()));
     const QByteArray sshdLog = logSince(sshd, logFrom);
     QVERIFY2(!sshdLog.contains("Failed password"), sshdLog.constData());
+
+    // Typed again in the host editor, it is sealed anew and the host opens.
+    QVERIFY(waitForPage(QStringLiteral("DashboardView")));
+    again = waitForHostCard(QStringLiteral("alterado"));
+    QAbstractButton* edit = again ? waitForToolTip(QStringLiteral("Editar"), again) : nullptr;
+    QVERIFY(edit);
+    click(edit);
+    QWidget* editor = waitForNamed(QStringLiteral("conexionModal"));
+    CustomInputField* passwordField = editor ? waitForField(QStringLiteral("Password"), editor) : nullptr;
+    QVERIFY(passwordField);
+    typeInto(passwordField, sshd.password());
+    mark = program.noticeMark();
+    click(waitForButton(QStringLiteral("Guardar"), editor));
+    JOURNEY_STEP(
+        QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Actualizado Exitosamente!"), mark)));
+    const QString resealed = storedPassword(backend, saved._id);
+    QVERIFY(resealed.startsWith(sealedPrefix) && resealed != changed);
+    JOURNEY_STEP(QVERIFY(openTerminal(waitForHostCard(QStringLiteral("alterado")))));
 }
 
 void TestE2eVault::olderHostsAreSealedAtFirstListingAndConnect()
@@ -277,6 +297,45 @@ void TestE2eVault::olderHostsAreSealedAtFirstListingAndConnect()
     QStringList errors = program.errorsSince(0);
     errors.removeAll(QStringLiteral("Usuario no verificado"));
     QVERIFY2(errors.isEmpty(), qPrintable(program.noticesSince(0)));
+}
+
+void TestE2eVault::accountFromBeforeGetsItsVaultAtSignIn()
+{
+    const SshTestServer& sshd = SshTestServer::shared();
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    // Registered by a client from before vaults: the backend has no key for it.
+    const Account ana = newAccount(QStringLiteral("Ana"));
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(backend.baseUrl() + QStringLiteral("/usuarios")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* registered =
+        network.post(request, QJsonDocument(QJsonObject{{QStringLiteral("nombre"), ana.nombre},
+                                                        {QStringLiteral("correo"), ana.correo},
+                                                        {QStringLiteral("password"), ana.password}})
+                                  .toJson());
+    QVERIFY(waitUntil(QStringLiteral("the registration"), [&] { return registered->isFinished(); }));
+    QCOMPARE(registered->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+    QVERIFY(!QJsonDocument::fromJson(registered->readAll()).object().contains(QStringLiteral("vault")));
+    delete registered;
+
+    // Its first sign-in here makes the key from the password just typed.
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    JOURNEY_STEP(QVERIFY(signIn(program, backend, ana)));
+    QVERIFY(secretStoreEntry(LocalStorage::kVaultKey).has_value());
+    HostCard* card =
+        addHost(program, {QStringLiteral("nuevo"), sshd.host(), sshd.port(), sshd.user(), sshd.password()});
+    QVERIFY(card);
+    QVERIFY(storedPassword(backend, card->host()._id).startsWith(sealedPrefix));
+
+    // The key is the account's from then on: the next sign-in opens the host with it.
+    JOURNEY_STEP(QVERIFY(signOut()));
+    JOURNEY_STEP(QVERIFY(signIn(program, backend, ana)));
+    HostCard* back = waitForHostCard(QStringLiteral("nuevo"));
+    QVERIFY(back);
+    QCOMPARE(back->host().password, sshd.password());
+    QVERIFY(!back->host().passwordUnreadable);
 }
 
 QTEST_MAIN(TestE2eVault)
