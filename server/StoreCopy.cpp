@@ -115,6 +115,14 @@ StoreCopy::Counts StoreCopy::sqliteToPostgres(const std::string& sqlitePath, con
         }
     }
     {
+        // Without them every account that moves would lose the host passwords its clients sealed.
+        auto rows = source.query("SELECT user_id, wrapped FROM vault_keys");
+        while (rows->step()) {
+            db.run("INSERT INTO vault_keys (user_id, wrapped) VALUES ($1, $2)",
+                   PgParams().text(rows->text(0)).text(rows->text(1)));
+        }
+    }
+    {
         auto rows = source.query("SELECT key, value FROM settings");
         while (rows->step()) {
             db.run("INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET value = "

@@ -50,8 +50,10 @@ std::optional<QJsonValue> maskedCopy(const QJsonValue& value)
 
 bool LogMask::isSecretKey(const QString& key)
 {
+    // The wrapped vault key opens nothing by itself, but with it anyone can try account passwords
+    // offline: it stays out of the log too.
     return key == QLatin1String("password") || key == QLatin1String("token") ||
-           key == QLatin1String("codigoVerificacion");
+           key == QLatin1String("codigoVerificacion") || key == QLatin1String("vault");
 }
 
 QJsonValue LogMask::masked(const QJsonValue& value)

@@ -16,6 +16,8 @@ AppState::AppState(QObject* parent) : QObject(parent)
     m_terminalManager = std::make_unique<TerminalManager>();
     // Sign-out closes the user's sessions and forgets the hosts.
     m_authProvider->setResetConexiones([this] { m_sshConexionProvider->resetConexiones(); });
+    // Host passwords are sealed with the signed-in account's vault key.
+    m_sshConexionProvider->setVaultSource([this] { return m_authProvider->vault(); });
     if (g_current)
         qWarning("A second application root was built; pages now reach the newest one");
     g_current = this;

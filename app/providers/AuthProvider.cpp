@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -60,6 +61,14 @@ QFuture<bool> AuthProvider::isAuthenticated()
                   const AuthResponse auth = AuthResponse::fromMap(answer);
                   // The backend hands out a fresh token with every check.
                   LocalStorage::prefs().setString(tokenKey, auth.token);
+                  m_vault = AccountVault::stored();
+                  if (!m_vault) {
+                      // Host passwords cannot be opened without the key: the password that
+                      // unwraps it is asked for again.
+                      m_authStatus = AuthStatus::notAuthenticated;
+                      notifyListeners();
+                      return false;
+                  }
                   m_user = auth.usuario;
                   m_authStatus = AuthStatus::authenticated;
                   restApi::configureDio();
@@ -82,13 +91,14 @@ void AuthProvider::login(const QString& email, const QString& password)
 
     restApi::post(QStringLiteral("/auth/login"), body)
         .then(this,
-              [this, email](const QJsonValue& answer) {
+              [this, email, password](const QJsonValue& answer) {
                   const AuthResponse auth = AuthResponse::fromMap(answer);
                   m_user = auth.usuario;
                   if (auth.usuario.verificado) {
-                      signIn(auth);
+                      unlockAndSignIn(answer, password);
                       return;
                   }
+                  m_pendingPassword = password;
                   // Not confirmed yet: no session; a new code goes out at once and the user is
                   // asked for it. The status does not change and nothing is announced.
                   LocalStorage::prefs().setString(correoPersonalKey, email);
@@ -108,7 +118,7 @@ void AuthProvider::registerUser(const QString& email, const QString& password, c
     const QJsonObject body{
         {QStringLiteral("nombre"), name}, {QStringLiteral("correo"), email}, {QStringLiteral("password"), password}};
     restApi::post(QStringLiteral("/usuarios"), body)
-        .then(this, [this](const QJsonValue& answer) { signIn(AuthResponse::fromMap(answer)); })
+        .then(this, [this, password](const QJsonValue& answer) { unlockAndSignIn(answer, password); })
         .onFailed(this, [](const std::exception& failure) {
             const QString text = failureText(failure);
             NotificationsService::showSnackbarError(text);
@@ -124,7 +134,15 @@ void AuthProvider::verification(const QString& code)
     const QJsonObject body{{QStringLiteral("codigoVerificacion"), code},
                            {QStringLiteral("correo"), correo ? QJsonValue(*correo) : QJsonValue(QJsonValue::Null)}};
     restApi::post(QStringLiteral("/usuarios/verify"), body)
-        .then(this, [this](const QJsonValue& answer) { signIn(AuthResponse::fromMap(answer)); })
+        .then(this,
+              [this](const QJsonValue& answer) {
+                  // Without the password of this run's sign-in the key waits for the next one.
+                  const QString password = std::exchange(m_pendingPassword, QString());
+                  if (password.isEmpty())
+                      signIn(AuthResponse::fromMap(answer));
+                  else
+                      unlockAndSignIn(answer, password);
+              })
         .onFailed(this, [](const std::exception&) {
             // The backend's own reason is not shown here.
             NotificationsService::showSnackbarError(askTheAdministrator);
@@ -151,12 +169,34 @@ void AuthProvider::logout()
         return QJsonValue();
     });
     LocalStorage::prefs().remove(tokenKey);
+    AccountVault::forget();
+    m_vault.reset();
+    m_pendingPassword.clear();
     // Every open session and saved host of this user goes with the sign-out.
     if (m_resetConexiones)
         m_resetConexiones();
     m_authStatus = AuthStatus::notAuthenticated;
     NavigationService::replaceTo(loginRoute);
     notifyListeners();
+}
+
+void AuthProvider::unlockAndSignIn(const QJsonValue& answer, const QString& password)
+{
+    const AuthResponse auth = AuthResponse::fromMap(answer);
+    // The vault route needs this session's token before the sign-in proper stores it for good.
+    LocalStorage::prefs().setString(tokenKey, auth.token);
+    restApi::configureDio();
+    AccountVault::unlock(this, answer, password)
+        .then(this,
+              [this, auth](const VaultKeyRef& key) {
+                  m_vault = key;
+                  AccountVault::keep(key);
+                  signIn(auth);
+              })
+        .onFailed(this, [](const std::exception& failure) {
+            LocalStorage::prefs().remove(tokenKey);
+            NotificationsService::showSnackbarError(failureText(failure));
+        });
 }
 
 void AuthProvider::signIn(const AuthResponse& auth)

@@ -2,6 +2,7 @@
 
 #include "models/http/AuthResponse.h"
 #include "models/Usuario.h"
+#include "providers/AccountVault.h"
 #include "providers/AuthStatus.h"
 
 #include <QFuture>
@@ -37,6 +38,10 @@ public:
     void resend(const QString& email);
     void logout();
 
+    // The signed-in account's vault key; null while nobody is signed in. A stored session whose
+    // key is not beside its token on this machine asks for the password again.
+    VaultKeyRef vault() const { return m_vault; }
+
     // Sign-out also empties the host catalogue: the root hands in how, once that catalogue exists.
     void setResetConexiones(std::function<void()> resetConexiones);
 
@@ -48,8 +53,15 @@ Q_SIGNALS:
 private:
     // Common end of registration, verification and a verified sign-in.
     void signIn(const AuthResponse& auth);
+    // Opens (or makes) the account's vault key with the password just typed, then signs in; the
+    // failure's text otherwise, still signed out.
+    void unlockAndSignIn(const QJsonValue& answer, const QString& password);
 
     AuthStatus m_authStatus = AuthStatus::checking;
     std::optional<Usuario> m_user;
     std::function<void()> m_resetConexiones;
+    VaultKeyRef m_vault;
+    // The password of a sign-in that waits for its verification code: the vault opens with it
+    // once the code is in. Dropped then, and at sign-out.
+    QString m_pendingPassword;
 };

@@ -12,6 +12,9 @@ SshAuthConfig HostSignIn::configFor(const Conexiones& host)
         config.keyboardInteractive = host.metodosAuth.contains(kKeyboardInteractive);
         config.password = host.metodosAuth.contains(kPassword);
     }
+    // A password that did not open is never replaced by a guess.
+    if (host.passwordUnreadable)
+        config.password = false;
     if (!host._id.isEmpty() && LocalStorage::isOpen()) {
         const HostLocalSettings local = HostLocalSettings::load(host._id);
         config.keyFile = local.keyFile;

@@ -4,6 +4,7 @@
 #include "models/AppError.h"
 #include "models/http/HostResponse.h"
 #include "platform/securestore/SecretPassphraseStore.h"
+#include "providers/HostVault.h"
 #include "providers/TerminalProvider.h"
 #include "services/LocalStorage.h"
 #include "services/NotificationsService.h"
@@ -40,10 +41,79 @@ sshConexionProvider::~sshConexionProvider()
         QObject::disconnect(session.get(), &TerminalProvider::changed, nullptr, nullptr);
 }
 
+void sshConexionProvider::setVaultSource(std::function<VaultKeyRef()> source)
+{
+    m_vaultSource = std::move(source);
+}
+
+QString sshConexionProvider::outgoingPassword(const QString& owner, const QString& direccionip, qint64 port,
+                                              const QString& usuario, const QString& password) const
+{
+    if (!m_vaultSource || password.isEmpty())
+        return password;
+    const VaultKeyRef key = m_vaultSource();
+    if (!key)
+        throw AppError(QStringLiteral("Inicie sesión de nuevo para guardar contraseñas"));
+    return HostVault::seal(*key, owner, direccionip, port, usuario, password);
+}
+
+void sshConexionProvider::openPasswords(QList<Conexiones>& hosts)
+{
+    if (!m_vaultSource)
+        return;
+    const VaultKeyRef key = m_vaultSource();
+    for (Conexiones& host : hosts) {
+        const bool backendSealed = HostVault::sealedByBackend(host);
+        if (!key) {
+            // Nothing to open with: no sealed value is taken for a password.
+            if (VaultKey::isSealed(host.password)) {
+                host.password.clear();
+                host.passwordUnreadable = true;
+            }
+            continue;
+        }
+        if (!HostVault::open(*key, host)) {
+            NotificationsService::showSnackbarError(
+                QStringLiteral("No se pudo abrir la contraseña guardada de %1: ingrésela de nuevo").arg(host.nombre));
+            continue;
+        }
+        if (backendSealed)
+            reseal(host, *key);
+    }
+}
+
+void sshConexionProvider::reseal(const Conexiones& host, const VaultKey& key)
+{
+    if (m_resealing.contains(host._id))
+        return;
+    m_resealing.insert(host._id);
+    // The record's own fields with the password sealed here: one write, and the backend keeps its
+    // own sealed copy until this one has landed, so nothing is lost if it never does. The methods
+    // are left out: the backend keeps them.
+    const QJsonObject body{
+        {QStringLiteral("nombre"), host.nombre},
+        {QStringLiteral("usuario"), host.usuario},
+        {QStringLiteral("direccionip"), host.direccionip},
+        {QStringLiteral("password"),
+         HostVault::seal(key, host.owner, host.direccionip, host.port, host.usuario, host.password)},
+        {QStringLiteral("port"), host.port},
+        {QStringLiteral("img"), host.img},
+    };
+    const QString id = host._id;
+    restApi::put(QStringLiteral("/host/") + id, body)
+        .then(this, [this, id](const QJsonValue&) { m_resealing.remove(id); })
+        .onFailed(this, [this, id](const std::exception&) {
+            // Tried again at the next load.
+            m_resealing.remove(id);
+        });
+}
+
 QFuture<void> sshConexionProvider::getconexionesHost(const QString& userId)
 {
     return restApi::httpGet(QStringLiteral("/host/listar/") + userId).then(this, [this](const QJsonValue& answer) {
-        m_conexiones = HostResponse::fromMap(answer).conexiones;
+        QList<Conexiones> hosts = HostResponse::fromMap(answer).conexiones;
+        openPasswords(hosts);
+        m_conexiones = std::move(hosts);
         notifyListeners();
     });
 }
@@ -53,10 +123,17 @@ QFuture<void> sshConexionProvider::postConexion(const QString& nombre, const QSt
                                                 const QString& img, const QStringList& metodosAuth,
                                                 const std::optional<HostLocalSettings>& local)
 {
+    QString outgoing;
+    try {
+        outgoing = outgoingPassword(owner, direccionip, port, usuario, password);
+    } catch (const AppError& refused) {
+        NotificationsService::showSnackbarError(refused.text());
+        return QtFuture::makeExceptionalFuture(refused);
+    }
     QJsonObject body{
         {QStringLiteral("nombre"), nombre}, {QStringLiteral("usuario"), usuario},
         {QStringLiteral("owner"), owner},   {QStringLiteral("direccionip"), direccionip},
-        {QStringLiteral("port"), port},     {QStringLiteral("password"), password},
+        {QStringLiteral("port"), port},     {QStringLiteral("password"), outgoing},
         {QStringLiteral("img"), img},
     };
     addMethods(body, metodosAuth);
@@ -76,11 +153,18 @@ QFuture<void> sshConexionProvider::actualizarConexion(const QString& nombre, con
                                                       const std::optional<QStringList>& metodosAuth,
                                                       const std::optional<HostLocalSettings>& local)
 {
+    QString outgoing;
+    try {
+        outgoing = outgoingPassword(owner, direccionip, port, usuario, password);
+    } catch (const AppError& refused) {
+        NotificationsService::showSnackbarError(refused.text());
+        return QtFuture::makeExceptionalFuture(refused);
+    }
     QJsonObject body{
         {QStringLiteral("nombre"), nombre},
         {QStringLiteral("usuario"), usuario},
         {QStringLiteral("direccionip"), direccionip},
-        {QStringLiteral("password"), password},
+        {QStringLiteral("password"), outgoing},
         {QStringLiteral("port"), port},
         {QStringLiteral("img"), img},
     };
@@ -125,7 +209,9 @@ QFuture<void> sshConexionProvider::mutate(QFuture<QJsonValue> request, const QSt
 QFuture<Conexiones> sshConexionProvider::getinformacionHost(const QString& id)
 {
     return restApi::httpGet(QStringLiteral("/host/hostpersonal/") + id).then(this, [this](const QJsonValue& answer) {
-        m_conexion = Conexiones::fromMap(answer);
+        QList<Conexiones> one{Conexiones::fromMap(answer)};
+        openPasswords(one);
+        m_conexion = one.front();
         notifyListeners();
         return m_conexion;
     });

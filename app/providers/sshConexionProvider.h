@@ -1,12 +1,14 @@
 #pragma once
 
 #include "models/Conexiones.h"
+#include "providers/AccountVault.h"
 #include "services/HostLocalSettings.h"
 
 #include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -92,6 +94,14 @@ public:
     // sessions, the open hosts and the list. Announces once, at the end.
     void resetConexiones();
 
+    // Where the signed-in account's vault key comes from. With it, host passwords are sealed
+    // before they are sent and opened when they come back; one the backend still sealed itself is
+    // sealed here and written back once (the stored one stays until that write lands), and one
+    // that does not open leaves its host needing its password, with a notice naming it. Without
+    // a source (the catalogue alone) passwords go as they are; with one that has no key, a
+    // password is not sent at all.
+    void setVaultSource(std::function<VaultKeyRef()> source);
+
     void notifyListeners() { Q_EMIT changed(); }
 
 Q_SIGNALS:
@@ -103,9 +113,17 @@ private:
     QFuture<void> mutate(QFuture<QJsonValue> request, const QString& owner,
                          std::function<void(const QJsonValue&)> done);
     static void closeQuietly(const TerminalProviderRef& session);
+    // The password as it may leave this machine; throws AppError when it may not.
+    QString outgoingPassword(const QString& owner, const QString& direccionip, qint64 port, const QString& usuario,
+                             const QString& password) const;
+    void openPasswords(QList<Conexiones>& hosts);
+    void reseal(const Conexiones& host, const VaultKey& key);
 
     QList<Conexiones> m_conexiones;
     QStringList m_openHostIds;
     QMap<QString, TerminalProviderRef> m_terminalProviders;
     Conexiones m_conexion = Conexiones::initial();
+    std::function<VaultKeyRef()> m_vaultSource;
+    // Hosts whose password is being sealed again, so a reload meanwhile does not write twice.
+    QSet<QString> m_resealing;
 };

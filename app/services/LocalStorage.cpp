@@ -19,10 +19,11 @@ std::unique_ptr<LocalStorage>& instance()
 }
 
 const QString kToken = QString::fromLatin1(LocalStorage::kTokenKey);
+const QString kVault = QString::fromLatin1(LocalStorage::kVaultKey);
 
 bool isToken(const QString& key)
 {
-    return key == kToken;
+    return key == kToken || key == kVault;
 }
 
 QString openError(const QString& path, const QString& reason)
@@ -119,6 +120,9 @@ void LocalStorage::loadToken()
     }
     if (token)
         m_values.insert(kToken, *token);
+    // No run ever wrote the vault key anywhere but the secret store.
+    if (const std::optional<QString> vault = m_secrets->read(kVault))
+        m_values.insert(kVault, *vault);
 }
 
 std::optional<QString> LocalStorage::getString(const QString& key) const

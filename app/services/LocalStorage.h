@@ -24,6 +24,8 @@ class SecureTokenStore;
 class LocalStorage {
 public:
     static constexpr const char* kTokenKey = "token";
+    // The account's vault key, beside the token in the secret store and gone with it.
+    static constexpr const char* kVaultKey = "vaultKey";
     static constexpr const char* kSecretService = "sshdesk";
 
     // Opens the store in `folder` (the user's configuration folder when empty; it honours

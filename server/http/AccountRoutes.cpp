@@ -8,16 +8,18 @@
 #include "JsonShapes.h"
 #include "RequestUser.h"
 #include "service/AccountService.h"
+#include "VaultRoutes.h"
 
 namespace server {
 
 namespace {
 
-Reply authResponse(const Session& session, int status = 200)
+Reply authResponse(const Session& session, AccountService& accounts, int status = 200)
 {
     Reply reply{status, {}};
     reply.body["usuario"] = JsonShapes::usuario(session.user);
     reply.body["token"] = session.token;
+    VaultRoutes::addVault(reply, session, accounts);
     return reply;
 }
 
@@ -34,16 +36,17 @@ void AccountRoutes::installSignOut(ApiRouter& router, AccountService& accounts)
 void AccountRoutes::install(ApiRouter& router, AccountService& accounts)
 {
     router.get("/auth", [&accounts](const HttpRequest& request) {
-        return authResponse(accounts.renew(request.header("x-token")));
+        return authResponse(accounts.renew(request.header("x-token")), accounts);
     });
 
     installSignOut(router, accounts);
+    VaultRoutes::install(router, accounts);
 
     router.post("/auth/login", [&accounts](const HttpRequest& request) {
         const JsonBody body = JsonBody::parse(request.body);
         const std::string correo = body.text("correo", FieldLimits::correo);
         const std::string password = body.text("password", FieldLimits::password);
-        return authResponse(accounts.signIn(correo, password, ClientAddress::of(request)));
+        return authResponse(accounts.signIn(correo, password, ClientAddress::of(request)), accounts);
     });
 
     router.post("/usuarios", [&accounts](const HttpRequest& request) {
@@ -51,7 +54,8 @@ void AccountRoutes::install(ApiRouter& router, AccountService& accounts)
         const std::string nombre = body.text("nombre", FieldLimits::nombre);
         const std::string correo = body.text("correo", FieldLimits::correo);
         const std::string password = body.text("password", FieldLimits::password);
-        return authResponse(accounts.registerAccount(nombre, correo, password, ClientAddress::of(request)), 201);
+        return authResponse(accounts.registerAccount(nombre, correo, password, ClientAddress::of(request)), accounts,
+                            201);
     });
 
     router.post("/usuarios/verify", [&accounts](const HttpRequest& request) {
@@ -59,7 +63,7 @@ void AccountRoutes::install(ApiRouter& router, AccountService& accounts)
         const std::string code = body.text("codigoVerificacion", FieldLimits::code);
         const auto correo = body.optionalText("correo", FieldLimits::correo);
         const auto signedIn = correo ? std::nullopt : RequestUser::optional(request, accounts);
-        return authResponse(accounts.verify(correo, code, signedIn));
+        return authResponse(accounts.verify(correo, code, signedIn), accounts);
     });
 
     router.post("/usuarios/resend", [&accounts](const HttpRequest& request) {

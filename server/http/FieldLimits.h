@@ -12,7 +12,9 @@ struct FieldLimits {
     static constexpr std::size_t password = 1024;
     static constexpr std::size_t code = 32;
     static constexpr std::size_t hostText = 255;
-    static constexpr std::size_t hostPassword = 1024;
+    // Room for a password the client sealed: its text grows by a third and a few bytes.
+    static constexpr std::size_t hostPassword = 2048;
+    static constexpr std::size_t vault = 1024;
     static constexpr std::size_t rol = 32;
 };
 

@@ -242,6 +242,28 @@ void PgStore::deleteAttempts(const std::string& key)
     db->run("DELETE FROM attempt_counters WHERE key = $1", PgParams().text(key));
 }
 
+std::optional<std::string> PgStore::vaultOf(const std::string& userId)
+{
+    auto db = m_pool.acquire();
+    const PgResult found = db->run("SELECT wrapped FROM vault_keys WHERE user_id = $1", PgParams().text(userId));
+    if (found.empty()) {
+        return std::nullopt;
+    }
+    return found.text(0, 0);
+}
+
+std::string PgStore::keepVault(const std::string& userId, const std::string& wrapped)
+{
+    auto db = m_pool.acquire();
+    // One statement: the row kept, whether this call or an earlier one wrote it.
+    const PgResult kept =
+        db->run("WITH added AS (INSERT INTO vault_keys (user_id, wrapped) VALUES ($1, $2) "
+                "ON CONFLICT (user_id) DO NOTHING RETURNING wrapped) "
+                "SELECT wrapped FROM added UNION ALL SELECT wrapped FROM vault_keys WHERE user_id = $1",
+                PgParams().text(userId).text(wrapped));
+    return kept.empty() ? std::string() : kept.text(0, 0);
+}
+
 std::optional<std::string> PgStore::setting(const std::string& key)
 {
     auto db = m_pool.acquire();

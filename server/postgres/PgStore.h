@@ -42,6 +42,8 @@ public:
     std::optional<AttemptRecord> attempts(const std::string& key) override;
     void deleteAttempts(const std::string& key) override;
 
+    std::optional<std::string> vaultOf(const std::string& userId) override;
+    std::string keepVault(const std::string& userId, const std::string& wrapped) override;
     std::optional<std::string> setting(const std::string& key) override;
     void putSetting(const std::string& key, const std::string& value) override;
 

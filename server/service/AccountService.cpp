@@ -255,6 +255,24 @@ Session AccountService::renew(const std::string& token)
     return session;
 }
 
+std::optional<std::string> AccountService::vaultOf(const std::string& userId)
+{
+    return m_store.vaultOf(userId);
+}
+
+std::string AccountService::keepVault(const UserRecord& user, const std::string& wrapped)
+{
+    if (wrapped.empty()) {
+        throw ServiceRefusal(RefusalKind::Invalid, "Falta la llave del almacén");
+    }
+    std::string kept = m_store.keepVault(user.id, wrapped);
+    // Another instance may have written the account's key while this statement waited for it.
+    if (kept.empty()) {
+        kept = m_store.vaultOf(user.id).value_or(std::string());
+    }
+    return kept;
+}
+
 void AccountService::signOut(const std::string& token)
 {
     if (token.empty()) {

@@ -42,6 +42,11 @@ public:
     Session renew(const std::string& token);
     // Ends the session of `token` and every token renewed from the same sign-in, grace or not.
     void signOut(const std::string& token);
+    // The account's vault key as its client wrapped it (the server cannot open it): none for an
+    // account made before clients kept one. keepVault keeps `wrapped` when the account has no key
+    // yet and answers the one kept, which the caller then uses.
+    std::optional<std::string> vaultOf(const std::string& userId);
+    std::string keepVault(const UserRecord& user, const std::string& wrapped);
     // Checks the code for the address; without an address, for the account of the request's token.
     Session verify(const std::optional<std::string>& correo, const std::string& code,
                    const std::optional<UserRecord>& signedIn);

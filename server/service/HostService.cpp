@@ -7,12 +7,23 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace server {
 
 namespace {
 
 const char* const notYours = "No tiene permiso sobre este host";
+
+// A password the client sealed with its vault key comes with this prefix: the server keeps the
+// text as it came and hands it back so; it has no key to open it with.
+constexpr std::string_view clientSealedPrefix = "v2:";
+constexpr int clientSealed = 3;
+
+bool isClientSealed(const std::string& password)
+{
+    return password.compare(0, clientSealedPrefix.size(), clientSealedPrefix) == 0;
+}
 
 void checkPort(std::int64_t port)
 {
@@ -51,18 +62,22 @@ std::string HostService::sealedFor(const std::string& hostId, const std::string&
 HostFields HostService::sealed(const std::string& hostId, const std::string& owner, const HostInput& input) const
 {
     checkPort(input.port);
+    const bool opaque = isClientSealed(input.password);
     return HostFields{input.nombre,
                       input.usuario,
                       input.direccionip,
                       input.port,
-                      m_key.seal(input.password, sealedFor(hostId, owner)),
-                      2,
+                      opaque ? input.password : m_key.seal(input.password, sealedFor(hostId, owner)),
+                      opaque ? clientSealed : 2,
                       input.img,
                       input.metodosAuth.value_or(std::vector<std::string>{})};
 }
 
 HostView HostService::opened(const HostRecord& record)
 {
+    if (record.fields.sealVersion == clientSealed) {
+        return HostView{record, record.fields.sealedPassword};
+    }
     const std::string binding = sealedFor(record.id, record.owner);
     if (record.fields.sealVersion == 1) {
         auto password = m_key.openUnbound(record.fields.sealedPassword);

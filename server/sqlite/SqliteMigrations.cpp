@@ -113,6 +113,14 @@ CREATE TABLE request_keys (
 );
 CREATE INDEX request_keys_age ON request_keys (created_at);
 )sql",
+    // 7: each account's vault key, wrapped on the client with a key from the account password;
+    // the server keeps the text it was given and can open none of it.
+    R"sql(
+CREATE TABLE vault_keys (
+    user_id TEXT PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,
+    wrapped TEXT NOT NULL
+);
+)sql",
 };
 
 int currentVersion(SqliteConnection& connection)

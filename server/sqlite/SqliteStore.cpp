@@ -293,6 +293,33 @@ void SqliteStore::deleteAttempts(const std::string& key)
     remove->run();
 }
 
+std::optional<std::string> SqliteStore::vaultOf(const std::string& userId)
+{
+    auto db = m_pool.acquire();
+    auto query = db->query("SELECT wrapped FROM vault_keys WHERE user_id = ?1");
+    query->bind(1, userId);
+    if (!query->step()) {
+        return std::nullopt;
+    }
+    return query->text(0);
+}
+
+std::string SqliteStore::keepVault(const std::string& userId, const std::string& wrapped)
+{
+    auto db = m_pool.acquire();
+    auto insert =
+        db->query("INSERT INTO vault_keys (user_id, wrapped) VALUES (?1, ?2) ON CONFLICT (user_id) DO NOTHING "
+                  "RETURNING wrapped");
+    insert->bind(1, userId);
+    insert->bind(2, wrapped);
+    if (insert->step()) {
+        return insert->text(0);
+    }
+    auto kept = db->query("SELECT wrapped FROM vault_keys WHERE user_id = ?1");
+    kept->bind(1, userId);
+    return kept->step() ? kept->text(0) : std::string();
+}
+
 std::optional<std::string> SqliteStore::setting(const std::string& key)
 {
     auto db = m_pool.acquire();

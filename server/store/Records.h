@@ -31,7 +31,8 @@ struct HostFields {
     std::string direccionip;
     std::int64_t port = 22;
     std::string sealedPassword;
-    // 1: sealed without associated data (older rows); 2: bound to the host's id and owner.
+    // 1: sealed without associated data (older rows); 2: bound to the host's id and owner; 3:
+    // sealed by the client with the account's vault key, kept as the client sent it.
     int sealVersion = 2;
     std::string img;
     // The SSH sign-in methods the host uses, in the client's names; empty for the password alone

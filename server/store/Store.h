@@ -53,6 +53,12 @@ public:
     virtual bool resealHost(const std::string& id, const std::string& owner, const std::string& oldSealed,
                             const std::string& newSealed) = 0;
 
+    // The account's wrapped vault key, as the client gave it. keepVault stores `wrapped` only when
+    // the account has none yet and answers the one kept, so two machines that both make a key for
+    // one account end up using the same.
+    virtual std::optional<std::string> vaultOf(const std::string& userId) = 0;
+    virtual std::string keepVault(const std::string& userId, const std::string& wrapped) = 0;
+
     // Failed-attempt counters. They live here, not in a server's memory, so that every instance
     // sharing the database counts the same failures and makes the same key wait.
     virtual std::optional<AttemptRecord> attempts(const std::string& key) = 0;

@@ -54,7 +54,7 @@ public:
     // SIGTERM and wait; returns the server's exit code (-1 if it had to be killed or never ran).
     int stop();
     bool isRunning() const;
-    // The server's process id while it runs (0 otherwise), for tests that freeze or kill it.
+    // The server's process id while it runs (0 otherwise), for tests that freeze, kill or read it.
     qint64 processId() const;
 
     QString baseUrl() const;

@@ -33,9 +33,10 @@ private Q_SLOTS:
     void refusedChangesShowTheBackendsMessage_data();
     void refusedChangesShowTheBackendsMessage();
     void refusedLoadsChangeNothingAndShowNothing();
-    void signOutEmptiesTheCatalogue();
     void creationIsRepeatedOnceAndSavedOnce_data();
     void creationIsRepeatedOnceAndSavedOnce();
+    // Last: signing out also ends the shared user's session at the backend.
+    void signOutEmptiesTheCatalogue();
 
 private:
     HostsBackend m_backend;

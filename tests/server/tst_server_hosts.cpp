@@ -606,6 +606,7 @@ void ServerHostsTest::hostsFromBeforeMethodsAnswerAsBefore()
         QVERIFY(db.run("ALTER TABLE hosts DROP COLUMN metodos_auth") >= 0);
         // Nor anything of the steps after that one.
         QVERIFY(db.run("DROP TABLE request_keys") >= 0);
+        QVERIFY(db.run("DROP TABLE vault_keys") >= 0);
         if (backend.databasePath().startsWith(QStringLiteral("postgresql://")))
             QCOMPARE(db.run("UPDATE schema_version SET version = 4"), 1);
         else

@@ -98,6 +98,9 @@ void ServerMigrateTest::sqliteMovesToPostgres()
                         QJsonArray{QStringLiteral("publickey"), QStringLiteral("keyboard-interactive")});
         QCOMPARE(sourceApi.post(QStringLiteral("/host"), body).status, 201);
     }
+    // The account's wrapped vault key, which only its clients can open, moves with it.
+    const QString wrapped = QStringLiteral("argon2id$1$2$67108864$c2FsdA==$moved-") + owner.id;
+    QCOMPARE(sourceApi.post(QStringLiteral("/auth/vault"), {{QStringLiteral("vault"), wrapped}}).status, 200);
     const ApiReply listedBefore = sourceApi.get(QStringLiteral("/host/listar/") + owner.id);
     const auto before = idsAndNames(listedBefore);
     QCOMPARE(before.size(), 3);
@@ -128,6 +131,7 @@ void ServerMigrateTest::sqliteMovesToPostgres()
     QCOMPARE(self.status, 200);
     QCOMPARE(self.json().value(QStringLiteral("usuario")).toObject().value(QStringLiteral("rol")).toString(),
              QStringLiteral("DEV_ROLE"));
+    QCOMPARE(self.json().value(QStringLiteral("vault")).toString(), wrapped);
     const ApiReply listedAfter = api.get(QStringLiteral("/host/listar/") + owner.id);
     QCOMPARE(idsAndNames(listedAfter), before);
     // Every field of every host, sign-in methods included, as the old server answered it.
