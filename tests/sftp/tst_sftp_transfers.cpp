@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +61,9 @@ private Q_SLOTS:
     void transfer_data();
     void transfer();
     void transferFromAMissingSource();
+    void transferStreamsAFileOfAnySize();
+    void transferOfASourceThatChanges_data();
+    void transferOfASourceThatChanges();
 
 private:
     const SshTestServer& server() const { return SshTestServer::shared(); }
@@ -279,6 +283,90 @@ void TestSftpTransfers::transferFromAMissingSource()
     QVERIFY(settle(*session));
     QCOMPARE(m_notices.notices.size(), 1);
     QVERIFY(m_notices.notices[0].second.startsWith(QStringLiteral("Error al subir el archivo al servidor destino: ")));
+}
+
+// A source far larger than this machine's memory (sparse, so it costs no disk): its bytes reach the
+// destination while it is being read, and a cancel there leaves nothing behind.
+void TestSftpTransfers::transferStreamsAFileOfAnySize()
+{
+    const QString destFolder = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload");
+    const auto copies = [&] {
+        return QDir(destFolder).entryList(QStringList{QStringLiteral("*huge.bin*")}, QDir::Files | QDir::Hidden);
+    };
+    {
+        QFile huge(local(QStringLiteral("huge.bin")));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 40));
+    }
+    QVERIFY(handBack());
+    auto session = browser();
+    QVERIFY(settle(*session));
+    int id = 0;
+    connect(session->transfers(), &SftpTransfers::transferStarted, this, [&id](int started) { id = started; });
+    session->transfers()->transferFileBetweenServers(base() + QStringLiteral("/huge.bin"), server().host(),
+                                                     server().user(), server().password(), server().port());
+    QTRY_VERIFY_WITH_TIMEOUT(!copies().isEmpty() && QFileInfo(destFolder + QLatin1Char('/') + copies().first()).size() >
+                                                        (qint64(64) << 20),
+                             120000);
+    session->transfers()->cancelTransfer(id);
+    QVERIFY(settle(*session));
+    QCOMPARE(m_notices.texts(),
+             QStringList{QStringLiteral("Error al descargar el archivo del servidor fuente: Transferencia cancelada")});
+    QCOMPARE(copies(), QStringList());
+    QVERIFY(QFile::remove(local(QStringLiteral("huge.bin"))));
+}
+
+void TestSftpTransfers::transferOfASourceThatChanges_data()
+{
+    QTest::addColumn<qint64>("changedSize");
+    QTest::addColumn<QString>("reason");
+    const qint64 size = qint64(32) << 20;
+    QTest::newRow("grows") << size + 4096 << QStringLiteral("creció mientras se copiaba (tenía %1 bytes").arg(size);
+    QTest::newRow("shrinks") << size / 2
+                             << QStringLiteral(
+                                    "se acortó mientras se copiaba (tenía %1 bytes al empezar y terminó en %2)")
+                                    .arg(size)
+                                    .arg(size / 2);
+}
+
+// The copy is of the size the source had when opened: a file that changes meanwhile is told, and
+// nothing of it is kept on the destination.
+void TestSftpTransfers::transferOfASourceThatChanges()
+{
+    QFETCH(qint64, changedSize);
+    QFETCH(QString, reason);
+    const QString destFolder = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload");
+    const QString source = local(QStringLiteral("changing.bin"));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(32) << 20));
+    }
+    QVERIFY(handBack());
+    // Small reads one at a time, so the change lands while the copy runs.
+    qputenv("SSHDESK_SFTP_READ_CHUNK", "1024");
+    qputenv("SSHDESK_SFTP_READS_IN_FLIGHT", "1");
+    const auto restore = qScopeGuard([] {
+        qunsetenv("SSHDESK_SFTP_READ_CHUNK");
+        qunsetenv("SSHDESK_SFTP_READS_IN_FLIGHT");
+    });
+    auto session = browser();
+    QVERIFY(settle(*session));
+    qint64 done = 0;
+    connect(session->transfers(), &SftpTransfers::transferProgress, this,
+            [&done](int, qint64 bytes, qint64) { done = bytes; });
+    session->transfers()->transferFileBetweenServers(base() + QStringLiteral("/changing.bin"), server().host(),
+                                                     server().user(), server().password(), server().port());
+    QTRY_VERIFY_WITH_TIMEOUT(done > 0, 60000);
+    QVERIFY2(session->pendingWork() > 0, "the copy ended before the source changed");
+    QVERIFY(QFile::resize(source, changedSize));
+    QVERIFY(settle(*session, 300000));
+    QCOMPARE(m_notices.notices.size(), 1);
+    const QString notice = m_notices.notices[0].second;
+    QVERIFY2(notice.startsWith(QStringLiteral("Error al descargar el archivo del servidor fuente: El archivo ")),
+             qPrintable(notice));
+    QVERIFY2(notice.contains(reason), qPrintable(notice));
+    QCOMPARE(QDir(destFolder).entryList(QStringList{QStringLiteral("*changing.bin*")}, QDir::Files | QDir::Hidden),
+             QStringList());
+    QVERIFY(QFile::remove(source));
 }
 
 QTEST_GUILESS_MAIN(TestSftpTransfers)
