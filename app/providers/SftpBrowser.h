@@ -65,7 +65,10 @@ public:
     QFuture<void> withClient(const std::function<QFuture<void>(SshConnection*)>& work,
                              const std::function<void(const QString&)>& onFailure);
 
+    // Lists `path`. A folder of more entries than a listing reads shows those it read, with the
+    // notice listingCutShort().
     QFuture<void> initSFTP(const QString& path = QStringLiteral("./"));
+    static QString listingCutShort();
     // The folder shown, listed again.
     QFuture<void> refresh() { return initSFTP(folder()); }
     QFuture<QString> resolveSymbolicLinkPath(const QString& path);

@@ -129,14 +129,14 @@ SftpEntryList SftpClient::listDirectory(const QString& path)
         fail(QStringLiteral("No se pudo abrir la carpeta"), path);
     }
     SftpEntryList entries;
-    while (true) {
+    while (entries.size() <= sftpListingLimit) {
         const SftpAttributesPtr attributes(sftp_readdir(m_sftp.get(), dir.get()));
         if (!attributes) {
             break;
         }
         entries.append({QString::fromUtf8(attributes->name), QString::fromUtf8(attributes->longname)});
     }
-    if (!sftp_dir_eof(dir.get())) {
+    if (entries.size() <= sftpListingLimit && !sftp_dir_eof(dir.get())) {
         fail(QStringLiteral("No se pudo leer la carpeta"), path);
     }
     return entries;

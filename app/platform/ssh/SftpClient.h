@@ -26,7 +26,8 @@ public:
     SftpClient(const SftpClient&) = delete;
     SftpClient& operator=(const SftpClient&) = delete;
 
-    // Reads the whole folder, across as many replies as the server sends.
+    // Reads the folder across as many replies as the server sends, up to sftpListingLimit entries
+    // and one more: a longer list than the limit says the folder holds more than was read.
     SftpEntryList listDirectory(const QString& path);
     QString readLink(const QString& path);
     // 0777 is what the server uses when no permissions are sent; its umask applies either way.
