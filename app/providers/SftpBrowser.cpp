@@ -1,6 +1,5 @@
 #include "providers/SftpBrowser.h"
 
-#include "platform/interfaces/NoticeSink.h"
 #include "platform/ssh/SshConnection.h"
 #include "platform/ssh/SshError.h"
 #include "providers/SftpAsync.h"
@@ -289,10 +288,8 @@ QFuture<void> SftpBrowser::createDirectory(const QString& path)
 bool SftpBrowser::submitFileName(const QString& text)
 {
     if (text.isEmpty()) {
+        // Told by the dialog itself, beside the field (emptyFileNameNotice), not as a report.
         m_fileNameError = true;
-        // Straight to the notice area: this one is a plain notice of the dialog, not a report.
-        if (NoticeSink* sink = NotificationsService::messengerKey())
-            sink->showNotice(NoticeKind::Error, QStringLiteral("El nombre del archivo no puede estar vacío"));
         Q_EMIT changed();
         return false;
     }

@@ -79,6 +79,8 @@ public:
     // question may close).
     bool submitDirectoryName(const QString& text);
     bool submitFileName(const QString& text);
+    // What the file-name question shows beside its field when an empty name was refused.
+    static QString emptyFileNameNotice() { return QStringLiteral("El nombre del archivo no puede estar vacío"); }
     QFuture<void> createDirectory(const QString& path);
     QFuture<void> createFile(const QString& path);
     QFuture<void> deleteFile(const QString& path);

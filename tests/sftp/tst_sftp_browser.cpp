@@ -432,8 +432,8 @@ void TestSftpBrowser::createFile_data()
                                  << "Archivo creado" << true;
     QTest::newRow("existing") << "beta.txt"
                               << "Archivo creado" << true;
-    QTest::newRow("empty") << ""
-                           << "El nombre del archivo no puede estar vacío" << false;
+    // Told by the dialog beside its field, not as a notice.
+    QTest::newRow("empty") << "" << QString() << false;
     QTest::newRow("missing parent") << "no/such.txt"
                                     << "Error al crear el archivo: " << true;
 }
@@ -451,8 +451,9 @@ void TestSftpBrowser::createFile()
     QCOMPARE(session->submitFileName(typed), closes);
     QCOMPARE(session->fileNameError(), typed.isEmpty());
     QVERIFY(settle(*session));
-    QCOMPARE(m_notices.notices.size(), 1);
-    QVERIFY2(m_notices.notices[0].second.startsWith(notice), qPrintable(m_notices.notices[0].second));
+    QCOMPARE(m_notices.notices.size(), notice.isEmpty() ? 0 : 1);
+    if (!notice.isEmpty())
+        QVERIFY2(m_notices.notices[0].second.startsWith(notice), qPrintable(m_notices.notices[0].second));
     if (notice == QLatin1String("Archivo creado")) {
         QVERIFY(QFileInfo(local(typed)).isFile());
         QVERIFY(namesOf(session->files()).contains(typed));
