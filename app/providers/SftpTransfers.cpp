@@ -32,6 +32,20 @@ QString SftpTransfers::safeLocalName(const QString& remotePath)
     return name;
 }
 
+QString SftpTransfers::keptBothName(const QString& folder, const QString& name)
+{
+    // The number goes before the extension; a name that starts with its only dot has none.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
+        const QFileInfo info(SftpBrowser::joinPath(folder, candidate));
+        if (!info.exists() && !info.isSymLink())
+            return candidate;
+    }
+}
+
 QString SftpTransfers::downloadScratchFolder()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
@@ -154,7 +168,20 @@ QFuture<void> SftpTransfers::downloadFileFromServer(const QString& remotePath)
                       fail(QStringLiteral("nombre de archivo no válido: ") + remotePath);
                       return;
                   }
-                  LocalFileMove::move(scratch, SftpBrowser::joinPath(*folder, name), ticket->localCancel())
+                  QString target = SftpBrowser::joinPath(*folder, name);
+                  if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
+                      switch (chooser->askAboutExisting(name)) {
+                      case FileChooser::ExistingFile::Replace:
+                          break;
+                      case FileChooser::ExistingFile::KeepBoth:
+                          target = SftpBrowser::joinPath(*folder, keptBothName(*folder, name));
+                          break;
+                      case FileChooser::ExistingFile::Cancel:
+                          end();
+                          return;
+                      }
+                  }
+                  LocalFileMove::move(scratch, target, ticket->localCancel())
                       .then(SftpAsync::context(),
                             [end] {
                                 NotificationsService::showSnackbar(QStringLiteral("Archivo descargado"));

@@ -31,11 +31,16 @@ public:
     // The local name of a downloaded file: the remote path after its last "/"; empty when that
     // would leave the chosen folder ("", ".", "..").
     static QString safeLocalName(const QString& remotePath);
+    // The name "keep both" gives a download whose name `folder` already holds: "nombre (1).ext",
+    // or the first number not taken there.
+    static QString keptBothName(const QString& folder, const QString& name);
     // Where a download is written while it arrives, before the user has chosen its folder.
     static QString downloadScratchFolder();
 
     QFuture<void> selectAndUploadFile(const QString& folder);
     QFuture<void> uploadFileToServer(const QString& localPath, const QString& remotePath);
+    // Reads the file, asks for the folder, and, when the folder holds that name already, whether
+    // to replace it, keep both or give up (FileChooser::askAboutExisting).
     QFuture<void> downloadFileFromServer(const QString& remotePath);
     // The destination signs in as `auth` says (the password alone by default).
     QFuture<void> transferFileBetweenServers(const QString& sourcePath, const QString& direccionip,

@@ -37,6 +37,8 @@ public:
     explicit FixedFolder(QString folder) : m_folder(std::move(folder)) {}
     std::optional<QString> chooseFile() override { return std::nullopt; }
     std::optional<QString> chooseFolder() override { return m_folder; }
+    // Each round downloads the same name again.
+    ExistingFile askAboutExisting(const QString&) override { return ExistingFile::Replace; }
 
 private:
     QString m_folder;

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void uploadWithoutAChoice();
     void download_data();
     void download();
+    void downloadOntoAnExistingName_data();
+    void downloadOntoAnExistingName();
     void transfer_data();
     void transfer();
     void transferFromAMissingSource();
@@ -215,6 +217,65 @@ void TestSftpTransfers::download()
     // The folder is asked for only once the file has been read.
     QCOMPARE(m_chooser->folderQuestions, notice.startsWith(QStringLiteral("Error")) ? 0 : 1);
     // The file was read into a scratch file, moved or removed afterwards: none is left.
+    QCOMPARE(
+        QDir(SftpTransfers::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
+void TestSftpTransfers::downloadOntoAnExistingName_data()
+{
+    using Answer = FileChooser::ExistingFile;
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QStringList>("present"); // names in the chosen folder beforehand, each holding "old"
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("written"); // where the downloaded bytes end up; empty: nowhere
+    QTest::addColumn<QString>("notice");  // empty: none
+    QTest::newRow("replace") << "/docs/inside.txt" << QStringList{"inside.txt"} << Answer::Replace << "inside.txt"
+                             << "Archivo descargado";
+    QTest::newRow("keep both") << "/docs/inside.txt" << QStringList{"inside.txt"} << Answer::KeepBoth
+                               << "inside (1).txt"
+                               << "Archivo descargado";
+    QTest::newRow("keep both, first number taken")
+        << "/docs/inside.txt" << QStringList{"inside.txt", "inside (1).txt"} << Answer::KeepBoth << "inside (2).txt"
+        << "Archivo descargado";
+    QTest::newRow("keep both, no extension") << "/README" << QStringList{"README"} << Answer::KeepBoth << "README (1)"
+                                             << "Archivo descargado";
+    QTest::newRow("cancel") << "/docs/inside.txt" << QStringList{"inside.txt"} << Answer::Cancel << QString()
+                            << QString();
+}
+
+// The chosen folder holds the name already: the user is asked, and the old file is replaced only
+// when they say so.
+void TestSftpTransfers::downloadOntoAnExistingName()
+{
+    QFETCH(QString, remote);
+    QFETCH(QStringList, present);
+    QFETCH(FileChooser::ExistingFile, answer);
+    QFETCH(QString, written);
+    QFETCH(QString, notice);
+    QTemporaryDir target;
+    for (const QString& name : present)
+        QVERIFY(writeFile(target.filePath(name), "old"));
+    m_chooser->folder = target.path();
+    m_chooser->existing = answer;
+    m_chooser->existingQuestions.clear();
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->transfers()->downloadFileFromServer(base() + remote);
+    QVERIFY(settle(*session));
+    QCOMPARE(m_chooser->existingQuestions, QStringList{present.first()});
+    QCOMPARE(m_notices.texts(), notice.isEmpty() ? QStringList() : QStringList{notice});
+    QStringList expected = present;
+    if (!written.isEmpty() && !expected.contains(written))
+        expected << written;
+    QStringList names = QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    expected.sort();
+    QCOMPARE(names, expected);
+    for (const QString& name : present)
+        QCOMPARE(readFile(target.filePath(name)), name == written ? readFile(local(remote.mid(1))) : "old");
+    if (!written.isEmpty())
+        QCOMPARE(readFile(target.filePath(written)), readFile(local(remote.mid(1))));
     QCOMPARE(
         QDir(SftpTransfers::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList());
