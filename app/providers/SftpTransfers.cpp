@@ -266,12 +266,16 @@ void SftpTransfers::writeTransferredFile(const std::shared_ptr<ServerCopy>& copy
         m_browser->closeConnections(destination);
         settleCopy(copy, ticket);
     };
-    ticket->follow(destination);
     destination->connectToHost()
         .then(SftpAsync::context(),
               SftpAsync::whileAlive(
                   this,
                   [=, this] {
+                      // A cancel while connecting reached no request of this connection yet.
+                      if (ticket->cancelled()) {
+                          writeFailed(SshError(SshTexts::transferCancelled(), SshError::Kind::Cancelled));
+                          return;
+                      }
                       destination->makeDirectory(transferFolder())
                           .onFailed(SftpAsync::context(), SftpAsync::whileAlive(this, [](const SshError& error) {
                                         qInfo().noquote()
@@ -287,6 +291,7 @@ void SftpTransfers::writeTransferredFile(const std::shared_ptr<ServerCopy>& copy
                                                           settleCopy(copy, ticket);
                                                       }))
                           .onFailed(SftpAsync::context(), SftpAsync::whileAlive(this, writeFailed));
+                      ticket->follow(destination);
                   }))
         .onFailed(SftpAsync::context(), SftpAsync::whileAlive(this, writeFailed));
 }
