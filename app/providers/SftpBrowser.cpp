@@ -1,6 +1,5 @@
 #include "providers/SftpBrowser.h"
 
-#include "platform/interfaces/NoticeSink.h"
 #include "platform/ssh/SshConnection.h"
 #include "platform/ssh/SshError.h"
 #include "providers/SftpAsync.h"
@@ -10,6 +9,7 @@
 #include "services/NotificationsService.h"
 
 #include <QDebug>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -100,6 +100,12 @@ void SftpBrowser::closeConnections(SshConnection* client)
     client->deleteLater();
 }
 
+QString SftpBrowser::listingCutShort()
+{
+    const QString count = QLocale(QLocale::Spanish).toString(sftpListingLimit);
+    return QStringLiteral("La carpeta tiene más de %1 entradas: se muestran solo las %1 primeras").arg(count);
+}
+
 QFuture<void> SftpBrowser::initSFTP(const QString& path)
 {
     auto job = std::make_shared<SftpJob<>>(this);
@@ -118,22 +124,25 @@ QFuture<void> SftpBrowser::initSFTP(const QString& path)
                       }
                       ssh->listDirectory(path)
                           .then(SftpAsync::context(),
-                                SftpAsync::whileAlive(this,
-                                                      [this, job, path, ssh](const SftpEntryList& entries) {
-                                                          QList<SftpFileDetails> details;
-                                                          details.reserve(entries.size());
-                                                          for (const SftpEntry& entry : entries)
-                                                              details << SftpFileDetails::fromListing(entry.name,
-                                                                                                      entry.longName);
-                                                          m_files =
-                                                              SftpFileDetails::sortedForDisplay(std::move(details));
-                                                          m_loaded = true;
-                                                          m_currentPath = path;
-                                                          Q_EMIT listingChanged();
-                                                          Q_EMIT changed();
-                                                          closeConnections(ssh);
-                                                          job->end();
-                                                      }))
+                                SftpAsync::whileAlive(
+                                    this,
+                                    [this, job, path, ssh](SftpEntryList entries) {
+                                        if (entries.size() > sftpListingLimit) {
+                                            entries.resize(sftpListingLimit);
+                                            NotificationsService::showSnackbarError(listingCutShort());
+                                        }
+                                        QList<SftpFileDetails> details;
+                                        details.reserve(entries.size());
+                                        for (const SftpEntry& entry : entries)
+                                            details << SftpFileDetails::fromListing(entry.name, entry.longName);
+                                        m_files = SftpFileDetails::sortedForDisplay(std::move(details));
+                                        m_loaded = true;
+                                        m_currentPath = path;
+                                        Q_EMIT listingChanged();
+                                        Q_EMIT changed();
+                                        closeConnections(ssh);
+                                        job->end();
+                                    }))
                           .onFailed(SftpAsync::context(),
                                     SftpAsync::whileAlive(this, [ssh, giveUp, this](const SshError& error) {
                                         // A refused channel is a connection failure, not a listing failure.
@@ -279,10 +288,8 @@ QFuture<void> SftpBrowser::createDirectory(const QString& path)
 bool SftpBrowser::submitFileName(const QString& text)
 {
     if (text.isEmpty()) {
+        // Told by the dialog itself, beside the field (emptyFileNameNotice), not as a report.
         m_fileNameError = true;
-        // Straight to the notice area: this one is a plain notice of the dialog, not a report.
-        if (NoticeSink* sink = NotificationsService::messengerKey())
-            sink->showNotice(NoticeKind::Error, QStringLiteral("El nombre del archivo no puede estar vacío"));
         Q_EMIT changed();
         return false;
     }

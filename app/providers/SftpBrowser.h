@@ -65,7 +65,10 @@ public:
     QFuture<void> withClient(const std::function<QFuture<void>(SshConnection*)>& work,
                              const std::function<void(const QString&)>& onFailure);
 
+    // Lists `path`. A folder of more entries than a listing reads shows those it read, with the
+    // notice listingCutShort().
     QFuture<void> initSFTP(const QString& path = QStringLiteral("./"));
+    static QString listingCutShort();
     // The folder shown, listed again.
     QFuture<void> refresh() { return initSFTP(folder()); }
     QFuture<QString> resolveSymbolicLinkPath(const QString& path);
@@ -76,6 +79,8 @@ public:
     // question may close).
     bool submitDirectoryName(const QString& text);
     bool submitFileName(const QString& text);
+    // What the file-name question shows beside its field when an empty name was refused.
+    static QString emptyFileNameNotice() { return QStringLiteral("El nombre del archivo no puede estar vacío"); }
     QFuture<void> createDirectory(const QString& path);
     QFuture<void> createFile(const QString& path);
     QFuture<void> deleteFile(const QString& path);

@@ -15,7 +15,8 @@ SftpTransferTicket::~SftpTransferTicket()
 
 void SftpTransferTicket::follow(SshConnection* connection)
 {
-    m_connection = connection;
+    m_connections.removeAll(nullptr);
+    m_connections.append(connection);
     if (m_cancelled && connection)
         connection->cancelTransfers();
 }
@@ -30,6 +31,7 @@ void SftpTransferTicket::cancel()
 {
     m_cancelled = true;
     m_localCancel->store(true);
-    if (m_connection)
-        m_connection->cancelTransfers();
+    for (const QPointer<SshConnection>& connection : m_connections)
+        if (connection)
+            connection->cancelTransfers();
 }

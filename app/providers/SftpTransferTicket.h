@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -20,7 +21,8 @@ public:
     SftpTransferTicket(const SftpTransferTicket&) = delete;
     SftpTransferTicket& operator=(const SftpTransferTicket&) = delete;
 
-    // The connection now doing the work; call after its transfer request has been made.
+    // A connection doing the work (a copy between servers has two at once); call after its
+    // transfer request has been made. A cancel reaches every connection followed.
     void follow(SshConnection* connection);
     bool cancelled() const { return m_cancelled; }
     // Set on cancel, for work that is not on a connection (the local copy of a download).
@@ -33,6 +35,6 @@ public:
 private:
     int m_id = 0;
     bool m_cancelled = false;
-    QPointer<SshConnection> m_connection;
+    QList<QPointer<SshConnection>> m_connections;
     std::shared_ptr<std::atomic_bool> m_localCancel = std::make_shared<std::atomic_bool>(false);
 };

@@ -1,6 +1,7 @@
 #include "providers/SftpTransfers.h"
 
 #include "models/AppError.h"
+#include "platform/ssh/SftpCopyPipe.h"
 #include "platform/ssh/SshConnection.h"
 #include "platform/ssh/SshError.h"
 #include "platform/ssh/SshTexts.h"
@@ -29,6 +30,20 @@ QString SftpTransfers::safeLocalName(const QString& remotePath)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
     return name;
+}
+
+QString SftpTransfers::keptBothName(const QString& folder, const QString& name)
+{
+    // The number goes before the extension; a name that starts with its only dot has none.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
+        const QFileInfo info(SftpBrowser::joinPath(folder, candidate));
+        if (!info.exists() && !info.isSymLink())
+            return candidate;
+    }
 }
 
 QString SftpTransfers::downloadScratchFolder()
@@ -153,7 +168,20 @@ QFuture<void> SftpTransfers::downloadFileFromServer(const QString& remotePath)
                       fail(QStringLiteral("nombre de archivo no válido: ") + remotePath);
                       return;
                   }
-                  LocalFileMove::move(scratch, SftpBrowser::joinPath(*folder, name), ticket->localCancel())
+                  QString target = SftpBrowser::joinPath(*folder, name);
+                  if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
+                      switch (chooser->askAboutExisting(name)) {
+                      case FileChooser::ExistingFile::Replace:
+                          break;
+                      case FileChooser::ExistingFile::KeepBoth:
+                          target = SftpBrowser::joinPath(*folder, keptBothName(*folder, name));
+                          break;
+                      case FileChooser::ExistingFile::Cancel:
+                          end();
+                          return;
+                      }
+                  }
+                  LocalFileMove::move(scratch, target, ticket->localCancel())
                       .then(SftpAsync::context(),
                             [end] {
                                 NotificationsService::showSnackbar(QStringLiteral("Archivo descargado"));
@@ -175,87 +203,120 @@ QFuture<void> SftpTransfers::transferFileBetweenServers(const QString& sourcePat
     const QString what = QStringLiteral("Transfiriendo ") + name;
     auto ticket = std::make_shared<SftpTransferTicket>(what);
     const int id = startTransfer(what + QStringLiteral(" (lectura)"), ticket);
-    const auto end = [job, finishLine = transferEnd(id, ticket)] {
+    auto copy = std::make_shared<ServerCopy>();
+    copy->pipe = std::make_shared<SftpCopyPipe>();
+    copy->finish = [job, finishLine = transferEnd(id, ticket)] {
         finishLine();
         job->end();
     };
 
+    // The bytes go from the source to the destination as they are read, through a pipe of fixed
+    // size: the destination is contacted once the source file is open, and both connections run
+    // together until the copy ends.
     SshConnection* source = m_browser->newConnection();
-    connect(source, &SshConnection::transferProgress, this,
-            [this, id](qint64 done, qint64 total) { Q_EMIT transferProgress(id, done, total); });
-    QFuture<QByteArray> read = source->download(sourcePath);
+    copy->sourceProgress = connect(source, &SshConnection::transferProgress, this,
+                                   [this, id](qint64 done, qint64 total) { Q_EMIT transferProgress(id, done, total); });
+    QFuture<qint64> read = source->copyToPipe(sourcePath, copy->pipe);
     ticket->follow(source);
-    read.then(SftpAsync::context(),
-              SftpAsync::whileAlive(this,
-                                    [=, this](const QByteArray& bytes) {
-                                        // The source is closed before the destination is contacted: one
-                                        // connection at a time.
-                                        source->close().then(
-                                            SftpAsync::context(), SftpAsync::whileAlive(this, [=, this] {
-                                                Q_EMIT transferRenamed(id, what + QStringLiteral(" (escritura)"));
-                                                writeTransferredFile(bytes, destinationPath, direccionip, usuario,
-                                                                     password, port, auth, ticket, id, end);
-                                            }));
-                                        source->deleteLater();
-                                    }))
+    read.then(SftpAsync::context(), SftpAsync::whileAlive(this,
+                                                          [=, this](qint64) {
+                                                              copy->readSettled = true;
+                                                              m_browser->closeConnections(source);
+                                                              settleCopy(copy, ticket);
+                                                          }))
         .onFailed(SftpAsync::context(), SftpAsync::whileAlive(this, [=, this](const SshError& error) {
-                      NotificationsService::showSnackbarError(
-                          QStringLiteral("Error al descargar el archivo del servidor fuente: ") + error.text());
+                      copy->pipe->fail(SftpCopyPipe::Side::Source, error.text());
+                      copy->readSettled = true;
+                      copy->readError = error.text();
                       m_browser->closeConnections(source);
-                      end();
+                      settleCopy(copy, ticket);
                   }));
+    copy->pipe->opened()
+        .then(SftpAsync::context(),
+              SftpAsync::whileAlive(this,
+                                    [=, this](qint64) {
+                                        if (copy->readError)
+                                            return;
+                                        disconnect(copy->sourceProgress);
+                                        Q_EMIT transferRenamed(id, what + QStringLiteral(" (escritura)"));
+                                        writeTransferredFile(copy, destinationPath, direccionip, usuario, password,
+                                                             port, auth, ticket, id);
+                                    }))
+        .onFailed(SftpAsync::context(), [](const SshError&) {}); // told by the read itself
     return job->future();
 }
 
-void SftpTransfers::writeTransferredFile(const QByteArray& bytes, const QString& destinationPath,
+void SftpTransfers::writeTransferredFile(const std::shared_ptr<ServerCopy>& copy, const QString& destinationPath,
                                          const QString& direccionip, const QString& usuario, const QString& password,
                                          qint64 port, const SshAuthConfig& auth,
-                                         const std::shared_ptr<SftpTransferTicket>& ticket, int id,
-                                         const std::function<void()>& finish)
+                                         const std::shared_ptr<SftpTransferTicket>& ticket, int id)
 {
     SshConnection* destination = m_browser->newConnection(direccionip, port, usuario, password, auth);
+    copy->destinationStarted = true;
+    copy->delivered = [=, this] {
+        // Another pane may list the destination.
+        TransferRegistry::instance().announceDelivery(direccionip, port, usuario, m_browser);
+    };
     connect(destination, &SshConnection::transferProgress, this,
             [this, id](qint64 done, qint64 total) { Q_EMIT transferProgress(id, done, total); });
-    const auto uploadFailed = [=, this](const SshError& error) {
-        NotificationsService::showSnackbarError(QStringLiteral("Error al subir el archivo al servidor destino: ") +
-                                                error.text());
+    const auto writeFailed = [=, this](const SshError& error) {
+        copy->pipe->fail(SftpCopyPipe::Side::Destination, error.text());
+        copy->writeSettled = true;
+        copy->writeError = error.text();
         m_browser->closeConnections(destination);
-        finish();
+        settleCopy(copy, ticket);
     };
-    if (ticket->cancelled()) {
-        uploadFailed(SshError(SshTexts::transferCancelled(), SshError::Kind::Cancelled));
-        return;
-    }
     destination->connectToHost()
         .then(SftpAsync::context(),
               SftpAsync::whileAlive(
                   this,
                   [=, this] {
+                      // A cancel while connecting reached no request of this connection yet.
+                      if (ticket->cancelled()) {
+                          writeFailed(SshError(SshTexts::transferCancelled(), SshError::Kind::Cancelled));
+                          return;
+                      }
                       destination->makeDirectory(transferFolder())
                           .onFailed(SftpAsync::context(), SftpAsync::whileAlive(this, [](const SshError& error) {
                                         qInfo().noquote()
                                             << QStringLiteral("El directorio ya existe o no se pudo crear: ") +
                                                    error.text();
                                     }));
-                      QFuture<void> write = destination->uploadData(bytes, destinationPath);
-                      ticket->follow(destination);
-                      write
+                      destination->uploadFromPipe(copy->pipe, destinationPath)
                           .then(SftpAsync::context(),
                                 SftpAsync::whileAlive(this,
                                                       [=, this] {
+                                                          copy->writeSettled = true;
                                                           m_browser->closeConnections(destination);
-                                                          m_browser->refresh();
-                                                          // Another pane may list the destination.
-                                                          TransferRegistry::instance().announceDelivery(
-                                                              direccionip, port, usuario, m_browser);
-                                                          NotificationsService::showSnackbar(
-                                                              QStringLiteral("Archivo transferido con éxito"));
-                                                          qInfo().noquote()
-                                                              << QStringLiteral("Archivo transferido con éxito del "
-                                                                                "servidor fuente al servidor destino.");
-                                                          finish();
+                                                          settleCopy(copy, ticket);
                                                       }))
-                          .onFailed(SftpAsync::context(), SftpAsync::whileAlive(this, uploadFailed));
+                          .onFailed(SftpAsync::context(), SftpAsync::whileAlive(this, writeFailed));
+                      ticket->follow(destination);
                   }))
-        .onFailed(SftpAsync::context(), SftpAsync::whileAlive(this, uploadFailed));
+        .onFailed(SftpAsync::context(), SftpAsync::whileAlive(this, writeFailed));
+}
+
+void SftpTransfers::settleCopy(const std::shared_ptr<ServerCopy>& copy,
+                               const std::shared_ptr<SftpTransferTicket>& ticket)
+{
+    const bool destinationDone = copy->destinationStarted ? copy->writeSettled : bool(copy->readError);
+    if (!copy->readSettled || !destinationDone || !copy->finish)
+        return;
+    const auto finish = std::exchange(copy->finish, {});
+    if (!copy->readError && !copy->writeError) {
+        m_browser->refresh();
+        copy->delivered();
+        NotificationsService::showSnackbar(QStringLiteral("Archivo transferido con éxito"));
+        qInfo().noquote() << QStringLiteral("Archivo transferido con éxito del servidor fuente al servidor destino.");
+    } else if (ticket->cancelled()) {
+        NotificationsService::showSnackbarError(QStringLiteral("Error al descargar el archivo del servidor fuente: ") +
+                                                SshTexts::transferCancelled());
+    } else if (copy->pipe->failedSide() == SftpCopyPipe::Side::Source || !copy->destinationStarted) {
+        NotificationsService::showSnackbarError(QStringLiteral("Error al descargar el archivo del servidor fuente: ") +
+                                                copy->readError.value_or(QString()));
+    } else {
+        NotificationsService::showSnackbarError(QStringLiteral("Error al subir el archivo al servidor destino: ") +
+                                                copy->writeError.value_or(QString()));
+    }
+    finish();
 }

@@ -15,6 +15,10 @@ public:
     virtual std::optional<QString> chooseFile() = 0;
     // A local folder; nothing when cancelled.
     virtual std::optional<QString> chooseFolder() = 0;
+    // The chosen folder already holds a file called `name`, which a file about to be saved there
+    // would replace: what the user wants done.
+    enum class ExistingFile { Replace, KeepBoth, Cancel };
+    virtual ExistingFile askAboutExisting(const QString& name) = 0;
 
     static void install(std::shared_ptr<FileChooser> chooser);
     static std::shared_ptr<FileChooser> installed();

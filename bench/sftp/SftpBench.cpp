@@ -37,6 +37,8 @@ public:
     explicit FixedFolder(QString folder) : m_folder(std::move(folder)) {}
     std::optional<QString> chooseFile() override { return std::nullopt; }
     std::optional<QString> chooseFolder() override { return m_folder; }
+    // Each round downloads the same name again.
+    ExistingFile askAboutExisting(const QString&) override { return ExistingFile::Replace; }
 
 private:
     QString m_folder;
@@ -245,8 +247,9 @@ int main(int argc, char** argv)
                 "(target <= 1.1)\n",
                 qlonglong(megabytes), qlonglong(transfer), qlonglong(get), qlonglong(put), qlonglong(get + put),
                 double(transfer) / double(std::max<qint64>(get + put, 1)));
-    std::printf("peak memory %lld MB (before the transfer %lld MB; target <= file size + 64 MB = %lld MB)\n",
-                qlonglong(peak / 1024), qlonglong(memoryBefore / 1024), qlonglong(megabytes + 64));
+    // The copy streams between its two connections: what it adds does not grow with the file.
+    std::printf("peak memory %lld MB (before the transfer %lld MB; target <= before + 64 MB = %lld MB)\n",
+                qlonglong(peak / 1024), qlonglong(memoryBefore / 1024), qlonglong(memoryBefore / 1024 + 64));
 
     QFile::remove(big);
     QFile::remove(SshTestServer::homeOf(server.user2()) + QStringLiteral("/bench-sftp-big.bin"));

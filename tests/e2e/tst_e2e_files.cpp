@@ -11,10 +11,13 @@
 #include "UserSteps.h"
 
 #include "platform/navigator/PageNavigator.h"
+#include "platform/notices/NoticeArea.h"
+#include "platform/notices/NoticeBar.h"
 #include "platform/terminalview/TerminalView.h"
 #include "ui/cards/HostCard.h"
 #include "ui/inputs/CustomInputField.h"
 #include "ui/MyApp.h"
+#include "ui/theme/AppColors.h"
 #include "ui/views/IconsView.h"
 #include "ui/views/SftpView.h"
 #include "ui/views/TerminalViewPage.h"
@@ -23,6 +26,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QRandomGenerator>
@@ -96,6 +100,21 @@ bool nameInDialog(const QString& fieldLabel, const QString& name,
         return false;
     click(create);
     return true;
+}
+
+// Answers the question about a name the download folder already holds with the button `label`.
+std::unique_ptr<DialogAnswerer> answerExistingFile(const QString& label)
+{
+    return std::make_unique<DialogAnswerer>(DialogAnswerer::named(QStringLiteral("existingFileDialog")),
+                                            [label](QWidget* dialog) {
+                                                for (auto* button : dialog->findChildren<QAbstractButton*>())
+                                                    if (button->text() == label) {
+                                                        click(button);
+                                                        return;
+                                                    }
+                                                fail(QStringLiteral("the question has no \"%1\"").arg(label));
+                                                dialog->close();
+                                            });
 }
 
 } // namespace
@@ -218,11 +237,21 @@ void TestE2eFiles::filePageFromFreshStart()
     })));
     const QString remoteFolder = homeUno + QLatin1Char('/') + folder;
 
-    // An empty file.
-    step = program.noticeMark();
+    // An empty file, after an empty name: the question stays and says why beside its field, in
+    // plain red text and not as a notice of the window.
     QAbstractButton* newFile = waitForToolTip(QStringLiteral("Crear archivo"), browser);
     QVERIFY(newFile);
     click(newFile);
+    JOURNEY_STEP(QVERIFY(nameInDialog(QStringLiteral("Nombre del archivo"), QString())));
+    CustomInputField* nameField = waitForField(QStringLiteral("Nombre del archivo"));
+    QVERIFY(nameField);
+    QLabel* refusal = waitForLabel(QStringLiteral("El nombre del archivo no puede estar vacío"), nameField->window());
+    JOURNEY_STEP(QVERIFY(refusal));
+    QCOMPARE(refusal->palette().color(QPalette::WindowText), AppColors::errorText());
+    const NoticeArea* notices = program.window().noticeArea();
+    QCOMPARE(notices->pendingCount(), 0);
+    QVERIFY(!notices->currentNotice() || notices->currentNotice()->text() != refusal->text());
+    step = program.noticeMark();
     JOURNEY_STEP(QVERIFY(nameInDialog(QStringLiteral("Nombre del archivo"), emptyFile)));
     JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Archivo creado"), step)));
     JOURNEY_STEP(QVERIFY(waitForListed(browser, emptyFile)));
@@ -251,6 +280,24 @@ void TestE2eFiles::filePageFromFreshStart()
         QVERIFY(chooser->answered());
     }
     QCOMPARE(readAll(downloads + QLatin1Char('/') + uploadName), content);
+
+    // Downloaded again into the same folder, which holds the name now: the question, answered
+    // "Conservar ambos" and then "Reemplazar".
+    const QString first = downloads + QLatin1Char('/') + uploadName;
+    const QString second = downloads + QStringLiteral("/subida-") + tag + QStringLiteral(" (1).bin");
+    QVERIFY(writeFile(first, "cambiado aquí"));
+    for (const QString& answer : {QStringLiteral("Conservar ambos"), QStringLiteral("Reemplazar")}) {
+        step = program.noticeMark();
+        const auto chooser = chooseInNextFileDialog(downloads);
+        const auto existing = answerExistingFile(answer);
+        JOURNEY_STEP(QVERIFY(pressAndChoose(browser, uploadName, QStringLiteral("Descargar"))));
+        JOURNEY_STEP(QVERIFY(program.waitForNotice(NoticeKind::Success, QStringLiteral("Archivo descargado"), step)));
+        QVERIFY(existing->answered());
+        QVERIFY2(existing->seenText().contains(uploadName), qPrintable(existing->seenText()));
+        QCOMPARE(readAll(first), answer == QLatin1String("Reemplazar") ? content : QByteArray("cambiado aquí"));
+        QCOMPARE(readAll(second), content);
+    }
+    QCOMPARE(QDir(downloads).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
     // Its transfer to host "dos", chosen by its card in the dialog.
     step = program.noticeMark();

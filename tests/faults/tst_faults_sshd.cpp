@@ -256,6 +256,9 @@ void TestFaultsSshd::sourceKilledDuringTransfer()
     SftpView* browser = FilePageSteps::openInPane(FilePageSteps::paneAt(0), kVictim);
     QVERIFY(browser);
     const int mark = m_program->noticeMark();
+    // The destination is contacted as soon as the source file is open: its key question comes
+    // while the source is read.
+    const auto keyQuestion = acceptingHostKeys();
     JOURNEY_STEP(QVERIFY(FilePageSteps::transferTo(browser, name, kSteady)));
     JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("the source being read"), transferUnderWay)));
 
@@ -286,7 +289,7 @@ void TestFaultsSshd::destinationKilledDuringTransfer()
     QVERIFY(browser);
     const int mark = m_program->noticeMark();
     JOURNEY_STEP(QVERIFY(FilePageSteps::transferTo(browser, name, kVictim)));
-    // Read whole from the steady server, then written to the victim: kill once bytes land there.
+    // Read from the steady server and written to the victim as it comes: kill once bytes land there.
     JOURNEY_STEP(QVERIFY(waitUntil(
         QStringLiteral("bytes arriving on the destination"),
         [&] {

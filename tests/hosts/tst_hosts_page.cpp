@@ -52,6 +52,7 @@ public:
     explicit ChosenFile(QString path) : m_path(std::move(path)) {}
     std::optional<QString> chooseFile() override { return m_path; }
     std::optional<QString> chooseFolder() override { return std::nullopt; }
+    ExistingFile askAboutExisting(const QString&) override { return ExistingFile::Cancel; }
 
 private:
     QString m_path;

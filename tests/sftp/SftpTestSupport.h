@@ -49,10 +49,17 @@ public:
         ++folderQuestions;
         return folder;
     }
+    ExistingFile askAboutExisting(const QString& name) override
+    {
+        existingQuestions << name;
+        return existing;
+    }
     std::optional<QString> file;
     std::optional<QString> folder;
+    ExistingFile existing = ExistingFile::Cancel;
     int fileQuestions = 0;
     int folderQuestions = 0;
+    QStringList existingQuestions;
 };
 
 // The transfer lines a browser announces, as whoever shows it would draw them.

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -42,6 +44,7 @@ private Q_SLOTS:
 
     void listingOfThePreparedTree();
     void bigFolderIsListedCompletely();
+    void folderOverTheListingLimitShowsWhatWasRead();
     void backFromEachKindOfPath_data();
     void backFromEachKindOfPath();
     void openingEntries();
@@ -211,6 +214,36 @@ void TestSftpBrowser::bigFolderIsListedCompletely()
     QCOMPARE(names.size(), 10002);
     QCOMPARE(names.at(2), QStringLiteral("f00000"));
     QCOMPARE(names.last(), QStringLiteral("f09999"));
+}
+
+void TestSftpBrowser::folderOverTheListingLimitShowsWhatWasRead()
+{
+    // Made here and not by prepare(): no other test should pay for 100,001 files.
+    const QString folder = local(QStringLiteral("huge"));
+    const auto removeFolder = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+    QVERIFY(QDir().mkpath(folder));
+    QSet<QString> made{QStringLiteral("."), QStringLiteral("..")};
+    for (int i = 0; i <= 100000; ++i) {
+        const QString name = QStringLiteral("e%1").arg(i, 6, 10, QLatin1Char('0'));
+        QVERIFY(writeFile(folder + QLatin1Char('/') + name, {}));
+        made.insert(name);
+    }
+    QVERIFY(handBack());
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->initSFTP(base() + QStringLiteral("/huge"));
+    QVERIFY(settle(*session, 300000));
+    QCOMPARE(
+        m_notices.texts(),
+        QStringList{QStringLiteral("La carpeta tiene más de 100.000 entradas: se muestran solo las 100.000 primeras")});
+    QVERIFY(session->loaded());
+    QCOMPARE(session->currentPath(), base() + QStringLiteral("/huge"));
+    const QStringList names = namesOf(session->files());
+    QCOMPARE(names.size(), 100000);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 100000);
+    for (const QString& name : names)
+        QVERIFY2(made.contains(name), qPrintable(name));
+    QCOMPARE(m_exits, 0);
 }
 
 void TestSftpBrowser::backFromEachKindOfPath_data()
@@ -399,8 +432,8 @@ void TestSftpBrowser::createFile_data()
                                  << "Archivo creado" << true;
     QTest::newRow("existing") << "beta.txt"
                               << "Archivo creado" << true;
-    QTest::newRow("empty") << ""
-                           << "El nombre del archivo no puede estar vacío" << false;
+    // Told by the dialog beside its field, not as a notice.
+    QTest::newRow("empty") << "" << QString() << false;
     QTest::newRow("missing parent") << "no/such.txt"
                                     << "Error al crear el archivo: " << true;
 }
@@ -418,8 +451,9 @@ void TestSftpBrowser::createFile()
     QCOMPARE(session->submitFileName(typed), closes);
     QCOMPARE(session->fileNameError(), typed.isEmpty());
     QVERIFY(settle(*session));
-    QCOMPARE(m_notices.notices.size(), 1);
-    QVERIFY2(m_notices.notices[0].second.startsWith(notice), qPrintable(m_notices.notices[0].second));
+    QCOMPARE(m_notices.notices.size(), notice.isEmpty() ? 0 : 1);
+    if (!notice.isEmpty())
+        QVERIFY2(m_notices.notices[0].second.startsWith(notice), qPrintable(m_notices.notices[0].second));
     if (notice == QLatin1String("Archivo creado")) {
         QVERIFY(QFileInfo(local(typed)).isFile());
         QVERIFY(namesOf(session->files()).contains(typed));

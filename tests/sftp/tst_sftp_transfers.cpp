@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,9 +58,14 @@ private Q_SLOTS:
     void uploadWithoutAChoice();
     void download_data();
     void download();
+    void downloadOntoAnExistingName_data();
+    void downloadOntoAnExistingName();
     void transfer_data();
     void transfer();
     void transferFromAMissingSource();
+    void transferStreamsAFileOfAnySize();
+    void transferOfASourceThatChanges_data();
+    void transferOfASourceThatChanges();
 
 private:
     const SshTestServer& server() const { return SshTestServer::shared(); }
@@ -216,6 +222,65 @@ void TestSftpTransfers::download()
         QStringList());
 }
 
+void TestSftpTransfers::downloadOntoAnExistingName_data()
+{
+    using Answer = FileChooser::ExistingFile;
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QStringList>("present"); // names in the chosen folder beforehand, each holding "old"
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("written"); // where the downloaded bytes end up; empty: nowhere
+    QTest::addColumn<QString>("notice");  // empty: none
+    QTest::newRow("replace") << "/docs/inside.txt" << QStringList{"inside.txt"} << Answer::Replace << "inside.txt"
+                             << "Archivo descargado";
+    QTest::newRow("keep both") << "/docs/inside.txt" << QStringList{"inside.txt"} << Answer::KeepBoth
+                               << "inside (1).txt"
+                               << "Archivo descargado";
+    QTest::newRow("keep both, first number taken")
+        << "/docs/inside.txt" << QStringList{"inside.txt", "inside (1).txt"} << Answer::KeepBoth << "inside (2).txt"
+        << "Archivo descargado";
+    QTest::newRow("keep both, no extension") << "/README" << QStringList{"README"} << Answer::KeepBoth << "README (1)"
+                                             << "Archivo descargado";
+    QTest::newRow("cancel") << "/docs/inside.txt" << QStringList{"inside.txt"} << Answer::Cancel << QString()
+                            << QString();
+}
+
+// The chosen folder holds the name already: the user is asked, and the old file is replaced only
+// when they say so.
+void TestSftpTransfers::downloadOntoAnExistingName()
+{
+    QFETCH(QString, remote);
+    QFETCH(QStringList, present);
+    QFETCH(FileChooser::ExistingFile, answer);
+    QFETCH(QString, written);
+    QFETCH(QString, notice);
+    QTemporaryDir target;
+    for (const QString& name : present)
+        QVERIFY(writeFile(target.filePath(name), "old"));
+    m_chooser->folder = target.path();
+    m_chooser->existing = answer;
+    m_chooser->existingQuestions.clear();
+    auto session = browser();
+    QVERIFY(settle(*session));
+    session->transfers()->downloadFileFromServer(base() + remote);
+    QVERIFY(settle(*session));
+    QCOMPARE(m_chooser->existingQuestions, QStringList{present.first()});
+    QCOMPARE(m_notices.texts(), notice.isEmpty() ? QStringList() : QStringList{notice});
+    QStringList expected = present;
+    if (!written.isEmpty() && !expected.contains(written))
+        expected << written;
+    QStringList names = QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    expected.sort();
+    QCOMPARE(names, expected);
+    for (const QString& name : present)
+        QCOMPARE(readFile(target.filePath(name)), name == written ? readFile(local(remote.mid(1))) : "old");
+    if (!written.isEmpty())
+        QCOMPARE(readFile(target.filePath(written)), readFile(local(remote.mid(1))));
+    QCOMPARE(
+        QDir(SftpTransfers::downloadScratchFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
 void TestSftpTransfers::transfer_data()
 {
     QTest::addColumn<bool>("secondUser");
@@ -279,6 +344,90 @@ void TestSftpTransfers::transferFromAMissingSource()
     QVERIFY(settle(*session));
     QCOMPARE(m_notices.notices.size(), 1);
     QVERIFY(m_notices.notices[0].second.startsWith(QStringLiteral("Error al subir el archivo al servidor destino: ")));
+}
+
+// A source far larger than this machine's memory (sparse, so it costs no disk): its bytes reach the
+// destination while it is being read, and a cancel there leaves nothing behind.
+void TestSftpTransfers::transferStreamsAFileOfAnySize()
+{
+    const QString destFolder = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload");
+    const auto copies = [&] {
+        return QDir(destFolder).entryList(QStringList{QStringLiteral("*huge.bin*")}, QDir::Files | QDir::Hidden);
+    };
+    {
+        QFile huge(local(QStringLiteral("huge.bin")));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 40));
+    }
+    QVERIFY(handBack());
+    auto session = browser();
+    QVERIFY(settle(*session));
+    int id = 0;
+    connect(session->transfers(), &SftpTransfers::transferStarted, this, [&id](int started) { id = started; });
+    session->transfers()->transferFileBetweenServers(base() + QStringLiteral("/huge.bin"), server().host(),
+                                                     server().user(), server().password(), server().port());
+    QTRY_VERIFY_WITH_TIMEOUT(!copies().isEmpty() && QFileInfo(destFolder + QLatin1Char('/') + copies().first()).size() >
+                                                        (qint64(64) << 20),
+                             120000);
+    session->transfers()->cancelTransfer(id);
+    QVERIFY(settle(*session));
+    QCOMPARE(m_notices.texts(),
+             QStringList{QStringLiteral("Error al descargar el archivo del servidor fuente: Transferencia cancelada")});
+    QCOMPARE(copies(), QStringList());
+    QVERIFY(QFile::remove(local(QStringLiteral("huge.bin"))));
+}
+
+void TestSftpTransfers::transferOfASourceThatChanges_data()
+{
+    QTest::addColumn<qint64>("changedSize");
+    QTest::addColumn<QString>("reason");
+    const qint64 size = qint64(32) << 20;
+    QTest::newRow("grows") << size + 4096 << QStringLiteral("creció mientras se copiaba (tenía %1 bytes").arg(size);
+    QTest::newRow("shrinks") << size / 2
+                             << QStringLiteral(
+                                    "se acortó mientras se copiaba (tenía %1 bytes al empezar y terminó en %2)")
+                                    .arg(size)
+                                    .arg(size / 2);
+}
+
+// The copy is of the size the source had when opened: a file that changes meanwhile is told, and
+// nothing of it is kept on the destination.
+void TestSftpTransfers::transferOfASourceThatChanges()
+{
+    QFETCH(qint64, changedSize);
+    QFETCH(QString, reason);
+    const QString destFolder = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload");
+    const QString source = local(QStringLiteral("changing.bin"));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(32) << 20));
+    }
+    QVERIFY(handBack());
+    // Small reads one at a time, so the change lands while the copy runs.
+    qputenv("SSHDESK_SFTP_READ_CHUNK", "1024");
+    qputenv("SSHDESK_SFTP_READS_IN_FLIGHT", "1");
+    const auto restore = qScopeGuard([] {
+        qunsetenv("SSHDESK_SFTP_READ_CHUNK");
+        qunsetenv("SSHDESK_SFTP_READS_IN_FLIGHT");
+    });
+    auto session = browser();
+    QVERIFY(settle(*session));
+    qint64 done = 0;
+    connect(session->transfers(), &SftpTransfers::transferProgress, this,
+            [&done](int, qint64 bytes, qint64) { done = bytes; });
+    session->transfers()->transferFileBetweenServers(base() + QStringLiteral("/changing.bin"), server().host(),
+                                                     server().user(), server().password(), server().port());
+    QTRY_VERIFY_WITH_TIMEOUT(done > 0, 60000);
+    QVERIFY2(session->pendingWork() > 0, "the copy ended before the source changed");
+    QVERIFY(QFile::resize(source, changedSize));
+    QVERIFY(settle(*session, 300000));
+    QCOMPARE(m_notices.notices.size(), 1);
+    const QString notice = m_notices.notices[0].second;
+    QVERIFY2(notice.startsWith(QStringLiteral("Error al descargar el archivo del servidor fuente: El archivo ")),
+             qPrintable(notice));
+    QVERIFY2(notice.contains(reason), qPrintable(notice));
+    QCOMPARE(QDir(destFolder).entryList(QStringList{QStringLiteral("*changing.bin*")}, QDir::Files | QDir::Hidden),
+             QStringList());
+    QVERIFY(QFile::remove(source));
 }
 
 QTEST_GUILESS_MAIN(TestSftpTransfers)

@@ -1,5 +1,6 @@
 #include "platform/ssh/SftpClient.h"
 
+#include "platform/ssh/SftpCopyPipe.h"
 #include "platform/ssh/SshError.h"
 #include "platform/ssh/SshLog.h"
 #include "platform/ssh/SshTexts.h"
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <deque>
 #include <fcntl.h>
+#include <map>
+#include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
@@ -126,14 +129,14 @@ SftpEntryList SftpClient::listDirectory(const QString& path)
         fail(QStringLiteral("No se pudo abrir la carpeta"), path);
     }
     SftpEntryList entries;
-    while (true) {
+    while (entries.size() <= sftpListingLimit) {
         const SftpAttributesPtr attributes(sftp_readdir(m_sftp.get(), dir.get()));
         if (!attributes) {
             break;
         }
         entries.append({QString::fromUtf8(attributes->name), QString::fromUtf8(attributes->longname)});
     }
-    if (!sftp_dir_eof(dir.get())) {
+    if (entries.size() <= sftpListingLimit && !sftp_dir_eof(dir.get())) {
         fail(QStringLiteral("No se pudo leer la carpeta"), path);
     }
     return entries;
@@ -289,8 +292,8 @@ void SftpClient::commitStaged(const QString& staging, const QString& path)
 class SftpClient::ReadTarget {
 public:
     virtual ~ReadTarget() = default;
-    // The size the file had when opened.
-    virtual void expect(quint64) {}
+    // The file is open: the size it had then, when the server says.
+    virtual void opened(std::optional<quint64>) {}
     virtual char* bufferFor(quint64 offset, quint32 length) = 0;
     virtual void stored(quint64 offset, qint64 count) = 0;
     virtual void finish(quint64 size) = 0;
@@ -301,10 +304,15 @@ namespace {
 class MemoryTarget : public SftpClient::ReadTarget {
 public:
     explicit MemoryTarget(quint32 chunk) : m_chunk(chunk) {}
-    void expect(quint64 size) override
+    // The size is the server's word, not a promise: the buffer is made ready for it only up to a
+    // bound, and grows with the bytes that really come.
+    void opened(std::optional<quint64> size) override
     {
-        m_data.resize(static_cast<qsizetype>(size + m_chunk));
-        preferHugePages(m_data);
+        constexpr quint64 trusted = 256 * 1024 * 1024;
+        if (size) {
+            m_data.resize(static_cast<qsizetype>(std::min(*size, trusted) + m_chunk));
+            preferHugePages(m_data);
+        }
     }
     char* bufferFor(quint64 offset, quint32 length) override
     {
@@ -410,6 +418,71 @@ private:
     std::vector<char> m_buffer;
 };
 
+// Hands the replies to a copy's pipe in file order: a reply that comes before the ones in front
+// of it (a re-asked tail arrives after later chunks) waits here, so at most the requests in
+// flight are held. The size the server gave at opening is the size copied: a file that turns out
+// longer or shorter fails the copy with a text that says so, and the destination never hears
+// that the bytes are complete.
+class PipeTarget : public SftpClient::ReadTarget {
+public:
+    PipeTarget(SftpCopyPipe& pipe, QString path, SftpCopyPipe::Wait wait)
+        : m_pipe(pipe), m_path(std::move(path)), m_wait(std::move(wait))
+    {
+    }
+
+    void opened(std::optional<quint64> size) override
+    {
+        m_expected = size;
+        m_pipe.open(size ? static_cast<qint64>(*size) : -1);
+    }
+    char* bufferFor(quint64, quint32 length) override
+    {
+        if (m_spare.empty()) {
+            m_current.resize(length);
+        } else {
+            m_current = std::move(m_spare.back());
+            m_spare.pop_back();
+            m_current.resize(length);
+        }
+        return m_current.data();
+    }
+    void stored(quint64 offset, qint64 count) override
+    {
+        if (m_expected && offset + static_cast<quint64>(count) > *m_expected) {
+            throw SshError(SshTexts::copySourceGrew(m_path, *m_expected), SshError::Kind::Sftp);
+        }
+        m_current.resize(static_cast<std::size_t>(count));
+        m_waiting.emplace(offset, std::move(m_current));
+        m_current = {};
+        for (auto next = m_waiting.begin(); next != m_waiting.end() && next->first == m_next;
+             next = m_waiting.begin()) {
+            if (!m_pipe.put(next->second.data(), static_cast<qint64>(next->second.size()), m_wait)) {
+                throw SshError(SshTexts::transferCancelled(), SshError::Kind::Cancelled);
+            }
+            m_next += next->second.size();
+            m_spare.push_back(std::move(next->second));
+            m_waiting.erase(next);
+        }
+    }
+    void finish(quint64 size) override
+    {
+        if (m_expected && size != *m_expected) {
+            throw SshError(SshTexts::copySourceShrank(m_path, *m_expected, size), SshError::Kind::Sftp);
+        }
+        m_pipe.finish();
+    }
+
+private:
+    SftpCopyPipe& m_pipe;
+    QString m_path;
+    SftpCopyPipe::Wait m_wait;
+    std::optional<quint64> m_expected;
+    quint64 m_next = 0;
+    std::vector<char> m_current;
+    std::map<quint64, std::vector<char>> m_waiting;
+    std::vector<std::vector<char>> m_spare;
+};
+
 } // namespace
 
 QByteArray SftpClient::download(const QString& path, const CancelCheck& cancelled, const Progress& progress)
@@ -429,6 +502,16 @@ qint64 SftpClient::downloadToFile(const QString& path, const QString& localPath,
     return static_cast<qint64>(readAll(path, cancelled, progress, target));
 }
 
+quint64 SftpClient::copyToPipe(const QString& path, SftpCopyPipe& pipe, const SftpCopyPipe::Wait& wait,
+                               const CancelCheck& cancelled, const Progress& progress)
+{
+    if (cancelled && cancelled()) {
+        throw SshError(SshTexts::transferCancelled(), SshError::Kind::Cancelled);
+    }
+    PipeTarget target(pipe, path, wait);
+    return readAll(path, cancelled, progress, target);
+}
+
 quint64 SftpClient::readAll(const QString& path, const CancelCheck& cancelled, const Progress& progress,
                             ReadTarget& target)
 {
@@ -439,9 +522,7 @@ quint64 SftpClient::readAll(const QString& path, const CancelCheck& cancelled, c
     const SftpAttributesPtr attributes(sftp_fstat(file.get()));
     const bool sizeKnown = attributes && (attributes->flags & SSH_FILEXFER_ATTR_SIZE) != 0;
     const quint64 expected = sizeKnown ? attributes->size : 0;
-    if (sizeKnown) {
-        target.expect(expected);
-    }
+    target.opened(sizeKnown ? std::optional<quint64>(expected) : std::nullopt);
 
     // Requests go out at explicit offsets. A reply may carry less than asked (servers cap their
     // reads); the missing tail of such a request is asked for again. A reply of no data marks the

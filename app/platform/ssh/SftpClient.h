@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ssh/SftpCopyPipe.h"
 #include "platform/ssh/SftpEntry.h"
 #include "platform/ssh/SftpPathInfo.h"
 #include "platform/ssh/SshHandles.h"
@@ -25,7 +26,8 @@ public:
     SftpClient(const SftpClient&) = delete;
     SftpClient& operator=(const SftpClient&) = delete;
 
-    // Reads the whole folder, across as many replies as the server sends.
+    // Reads the folder across as many replies as the server sends, up to sftpListingLimit entries
+    // and one more: a longer list than the limit says the folder holds more than was read.
     SftpEntryList listDirectory(const QString& path);
     QString readLink(const QString& path);
     // 0777 is what the server uses when no permissions are sent; its umask applies either way.
@@ -39,7 +41,8 @@ public:
     // (over this channel, while it still works). Returns the bytes written.
     qint64 upload(const QString& path, qint64 total, const Source& source, const CancelCheck& cancelled,
                   const Progress& progress);
-    // Reads the whole remote file into memory with many read requests in flight.
+    // Reads the whole remote file into memory with many read requests in flight (for small
+    // files; a copy between servers goes through copyToPipe).
     QByteArray download(const QString& path, const CancelCheck& cancelled, const Progress& progress);
     // The same reads, written straight into a local file as they arrive (never the whole file in
     // memory): into a hidden file beside it, which takes the name in one rename when complete. A
@@ -47,6 +50,13 @@ public:
     // file's size.
     qint64 downloadToFile(const QString& path, const QString& localPath, const CancelCheck& cancelled,
                           const Progress& progress);
+
+    // The file read into `pipe` in order, as fast as the other end of the pipe takes it (the
+    // source half of a copy between servers). Exactly the size the server gave at opening is
+    // read: a file that grows or shrinks meanwhile fails with a text that says so. Waits on the
+    // pipe as `wait` says. Returns the size.
+    quint64 copyToPipe(const QString& path, SftpCopyPipe& pipe, const SftpCopyPipe::Wait& wait,
+                       const CancelCheck& cancelled, const Progress& progress);
 
     // Where the replies of a download land (memory or a local file); defined in the .cpp.
     class ReadTarget;

@@ -11,3 +11,7 @@ struct SftpEntry {
 };
 
 using SftpEntryList = QList<SftpEntry>;
+
+// The most entries of one folder a listing reads: it stops there, so a folder of millions of
+// names neither fills memory nor keeps the browser waiting.
+inline constexpr qsizetype sftpListingLimit = 100000;

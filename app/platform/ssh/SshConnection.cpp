@@ -208,6 +208,18 @@ QFuture<qint64> SshConnection::downloadToFile(const QString& remotePath, const Q
     return post<qint64>([=](SshWorker& w) { return w.downloadToFile(remotePath, localPath, transfer); });
 }
 
+QFuture<qint64> SshConnection::copyToPipe(const QString& remotePath, const std::shared_ptr<SftpCopyPipe>& pipe)
+{
+    const quint64 transfer = m_nextTransfer++;
+    return post<qint64>([=](SshWorker& w) { return w.copyToPipe(remotePath, pipe, transfer); });
+}
+
+QFuture<void> SshConnection::uploadFromPipe(const std::shared_ptr<SftpCopyPipe>& pipe, const QString& remotePath)
+{
+    const quint64 transfer = m_nextTransfer++;
+    return post<void>([=](SshWorker& w) { w.uploadFromPipe(pipe, remotePath, transfer); });
+}
+
 void SshConnection::cancelTransfers()
 {
     m_transfersCancelledBelow->store(m_nextTransfer);

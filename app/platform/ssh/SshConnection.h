@@ -13,6 +13,7 @@
 
 struct AuthPromptAnswer;
 class HostKeyAnswer;
+class SftpCopyPipe;
 class SshSocket;
 class SshWorker;
 
@@ -69,6 +70,13 @@ public:
     // appears under that name only when complete (a failure or cancel leaves nothing there).
     // Yields the size.
     QFuture<qint64> downloadToFile(const QString& remotePath, const QString& localPath);
+    // A copy between servers, one half on each connection, joined by `pipe` (which holds a
+    // bounded number of bytes, so a file of any size passes through): copyToPipe reads the
+    // remote file into it and yields its size; uploadFromPipe writes what comes out of it into
+    // `remotePath` on this connection's server, which takes the name only once the source has
+    // read the whole file (as uploadFile does). A failure of either half stops the other.
+    QFuture<qint64> copyToPipe(const QString& remotePath, const std::shared_ptr<SftpCopyPipe>& pipe);
+    QFuture<void> uploadFromPipe(const std::shared_ptr<SftpCopyPipe>& pipe, const QString& remotePath);
     // Stops the transfers asked for so far (running or queued); they fail with
     // "Transferencia cancelada". The connection stays usable.
     void cancelTransfers();

@@ -98,16 +98,19 @@ void SshShell::acknowledge(qint64 bytes)
 
 bool SshShell::readInto(QByteArray& chunk, int isStderr, bool* eof, bool* failed)
 {
-    const qsizetype before = chunk.size();
-    chunk.resize(before + kReadStep);
-    const int n = ssh_channel_read_nonblocking(m_channel.get(), chunk.data() + before, kReadStep, isStderr);
-    chunk.resize(before + qMax(n, 0));
+    QByteArray bytes(kReadStep, Qt::Uninitialized);
+    const int n = ssh_channel_read_nonblocking(m_channel.get(), bytes.data(), kReadStep, isStderr);
     if (n == SSH_EOF) {
         *eof = true;
     } else if (n == SSH_ERROR) {
         *failed = true;
     }
-    return n > 0;
+    if (n <= 0) {
+        return false;
+    }
+    bytes.resize(n);
+    chunk.append((isStderr != 0 ? m_stderrText : m_stdoutText).filter(bytes));
+    return true;
 }
 
 void SshShell::pump()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ssh/SshHandles.h"
+#include "platform/terminal/Utf8StreamFilter.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -48,6 +49,7 @@ Q_SIGNALS:
 private:
     void flushInput();
     void finish(const QString& reason);
+    // Reads one stream and adds its text to `chunk`, through that stream's own decoder.
     bool readInto(QByteArray& chunk, int isStderr, bool* eof, bool* failed);
 
     ssh_session m_session;
@@ -57,6 +59,10 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_flushTimer;
     QByteArray m_pendingInput;
+    // Standard output and standard error arrive interleaved and go out in one chunk: each keeps
+    // its own incomplete character, so bytes of the other stream never land inside one.
+    Utf8StreamFilter m_stdoutText;
+    Utf8StreamFilter m_stderrText;
     qint64 m_unacknowledged = 0;
     int m_cols = 0;
     int m_rows = 0;

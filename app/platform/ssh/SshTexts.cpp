@@ -120,6 +120,23 @@ QString SshTexts::transferCancelled()
     return QStringLiteral("Transferencia cancelada");
 }
 
+QString SshTexts::copySourceGrew(const QString& path, quint64 size)
+{
+    return QStringLiteral("El archivo %1 creció mientras se copiaba (tenía %2 bytes al empezar); la copia se detuvo y "
+                          "no se guardó")
+        .arg(path)
+        .arg(size);
+}
+
+QString SshTexts::copySourceShrank(const QString& path, quint64 size, quint64 ended)
+{
+    return QStringLiteral("El archivo %1 se acortó mientras se copiaba (tenía %2 bytes al empezar y terminó en %3); "
+                          "la copia se detuvo y no se guardó")
+        .arg(path)
+        .arg(size)
+        .arg(ended);
+}
+
 QString SshTexts::sftpRequestFailed(const QString& what, const QString& path, int sftpStatus,
                                     const QString& sessionError)
 {

@@ -29,6 +29,9 @@ public:
     static QString localFileUnreadable(const QString& path, const QString& reason);
     static QString localFileUnwritable(const QString& path, const QString& reason);
     static QString transferCancelled();
+    // The source of a copy between servers changed while it was read (`size`: bytes at opening).
+    static QString copySourceGrew(const QString& path, quint64 size);
+    static QString copySourceShrank(const QString& path, quint64 size, quint64 ended);
     // "<what> <path>: <reason>" for a failed SFTP request, the reason taken from the status code.
     static QString sftpRequestFailed(const QString& what, const QString& path, int sftpStatus,
                                      const QString& sessionError);

@@ -411,6 +411,42 @@ qint64 SshWorker::downloadToFile(const QString& remotePath, const QString& local
     return sftp().downloadToFile(remotePath, localPath, cancelCheck(transfer), progress);
 }
 
+SftpCopyPipe::Wait SshWorker::pipeWait(quint64 transfer) const
+{
+    return {cancelCheck(transfer), [socket = m_socket](bool idle) { socket->setWaiting(!idle); }};
+}
+
+qint64 SshWorker::copyToPipe(const QString& remotePath, const std::shared_ptr<SftpCopyPipe>& pipe, quint64 transfer)
+{
+    auto progress = [this](qint64 done, qint64 total) { Q_EMIT transferProgress(done, total); };
+    try {
+        return static_cast<qint64>(
+            sftp().copyToPipe(remotePath, *pipe, pipeWait(transfer), cancelCheck(transfer), progress));
+    } catch (const SshError& error) {
+        pipe->fail(SftpCopyPipe::Side::Source, error.text());
+        throw;
+    }
+}
+
+void SshWorker::uploadFromPipe(const std::shared_ptr<SftpCopyPipe>& pipe, const QString& remotePath, quint64 transfer)
+{
+    const SftpCopyPipe::Wait wait = pipeWait(transfer);
+    auto source = [&pipe, &wait](char* buffer, qint64 capacity, QString* error) -> qint64 {
+        const qint64 n = pipe->take(buffer, capacity, error, wait);
+        if (n < 0 && error->isEmpty()) {
+            throw SshError(SshTexts::transferCancelled(), SshError::Kind::Cancelled);
+        }
+        return n;
+    };
+    auto progress = [this](qint64 done, qint64 total) { Q_EMIT transferProgress(done, total); };
+    try {
+        sftp().upload(remotePath, std::max<qint64>(pipe->expectedSize(), 0), source, cancelCheck(transfer), progress);
+    } catch (const SshError& error) {
+        pipe->fail(SftpCopyPipe::Side::Destination, error.text());
+        throw;
+    }
+}
+
 void SshWorker::releaseConnection()
 {
     if (m_keepAlive) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ssh/HostKeyInfo.h"
+#include "platform/ssh/SftpCopyPipe.h"
 #include "platform/ssh/SftpEntry.h"
 #include "platform/ssh/SshConnectionParams.h"
 #include "platform/ssh/SshError.h"
@@ -80,6 +81,10 @@ public:
     void uploadData(const QByteArray& data, const QString& remotePath, quint64 transfer);
     QByteArray download(const QString& remotePath, quint64 transfer);
     qint64 downloadToFile(const QString& remotePath, const QString& localPath, quint64 transfer);
+    // The two halves of a copy between servers; a failure of either tells the pipe, so the other
+    // half stops too.
+    qint64 copyToPipe(const QString& remotePath, const std::shared_ptr<SftpCopyPipe>& pipe, quint64 transfer);
+    void uploadFromPipe(const std::shared_ptr<SftpCopyPipe>& pipe, const QString& remotePath, quint64 transfer);
 
     // Closes shell, SFTP channel, session and socket without waiting on the server, then ends
     // the thread.
@@ -116,6 +121,9 @@ private:
     void releaseConnection();
     SftpClient& sftp();
     std::function<bool()> cancelCheck(quint64 transfer) const;
+    // How this connection waits on a copy's pipe: stopped by a cancel, and not taken for a silent
+    // server meanwhile.
+    SftpCopyPipe::Wait pipeWait(quint64 transfer) const;
 
     SshConnectionParams m_params;
     std::shared_ptr<SshSocket> m_socket;

@@ -1,5 +1,7 @@
 #include "ui/views/NativeFileChooser.h"
 
+#include "ui/modals/ExistingFileDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 
@@ -17,4 +19,10 @@ std::optional<QString> NativeFileChooser::chooseFolder()
     if (path.isEmpty())
         return std::nullopt;
     return path;
+}
+
+FileChooser::ExistingFile NativeFileChooser::askAboutExisting(const QString& name)
+{
+    ExistingFileDialog dialog(name, QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted ? dialog.answer() : ExistingFile::Cancel;
 }

@@ -2,10 +2,14 @@
 
 #include "ui/inputs/CustomInputField.h"
 #include "ui/inputs/CustomInputs.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/TextStyle.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 SftpNameDialog::SftpNameDialog(const Texts& texts, std::function<bool(const QString&)> submit, QWidget* parent)
@@ -32,12 +36,35 @@ void SftpNameDialog::setEmptyError(std::function<bool()> active, const QString& 
     refreshError();
 }
 
+void SftpNameDialog::setRefusalNotice(const QString& text)
+{
+    if (!m_refusal) {
+        m_refusal = new QLabel(this);
+        m_refusal->setObjectName(QStringLiteral("nameRefusal"));
+        m_refusal->setTextFormat(Qt::PlainText);
+        m_refusal->setWordWrap(true);
+        TextStyle{Fonts::poppins(14), AppColors::errorText()}.applyTo(m_refusal);
+        m_refusal->hide();
+        contentLayout()->insertWidget(contentLayout()->indexOf(m_field) + 1, m_refusal);
+        m_refusalTimer = new QTimer(this);
+        m_refusalTimer->setSingleShot(true);
+        m_refusalTimer->setInterval(4000);
+        connect(m_refusalTimer, &QTimer::timeout, m_refusal, &QWidget::hide);
+    }
+    m_refusal->setText(text);
+}
+
 void SftpNameDialog::submit()
 {
-    if (m_submit(m_field->lineEdit()->text()))
+    if (m_submit(m_field->lineEdit()->text())) {
         accept();
-    else
-        refreshError();
+        return;
+    }
+    refreshError();
+    if (m_refusal) {
+        m_refusal->show();
+        m_refusalTimer->start();
+    }
 }
 
 void SftpNameDialog::refreshError()

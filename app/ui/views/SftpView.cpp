@@ -362,6 +362,7 @@ void SftpView::onAddFileButtonPressed()
         [this](const QString& text) { return m_browser->submitFileName(text); }, this);
     dialog->setEmptyError([this] { return m_browser->fileNameError(); },
                           QStringLiteral("El nombre no puede estar vacío"));
+    dialog->setRefusalNotice(SftpBrowser::emptyFileNameNotice());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

@@ -9,6 +9,7 @@
 #include "providers/AuthProvider.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
+#include "ui/modals/ExistingFileDialog.h"
 #include "ui/views/IconsView.h"
 #include "ui/views/SftpConfirmDialog.h"
 #include "ui/views/SftpNameDialog.h"
@@ -158,6 +159,8 @@ TourSceneRegistrar fileDialog({
              QStringLiteral("Nombre del archivo"), 0xF15B},
             [](const QString&) { return false; }, nullptr);
         dialog->setEmptyError([] { return true; }, QStringLiteral("El nombre no puede estar vacío"));
+        dialog->setRefusalNotice(QStringLiteral("El nombre del archivo no puede estar vacío"));
+        dialog->submit();
         return dialog;
     },
     .widths = {420},
@@ -168,6 +171,13 @@ TourSceneRegistrar deleteDialog({
     .name = QStringLiteral("sftp-dialog-delete"),
     .build = [](QSize) -> QWidget* { return new SftpConfirmDialog(QStringLiteral("notas.txt"), nullptr); },
     .widths = {420},
+    .height = 200,
+});
+
+TourSceneRegistrar existingFileDialog({
+    .name = QStringLiteral("sftp-dialog-existing-file"),
+    .build = [](QSize) -> QWidget* { return new ExistingFileDialog(QStringLiteral("informe.pdf"), nullptr); },
+    .widths = {460},
     .height = 200,
 });
 
