@@ -232,7 +232,7 @@ void TerminalViewTest::pasteKeysPaste()
 
     Rig rig;
     int translated = 0;
-    rig.view->setKeyTranslator([&translated](int, Qt::KeyboardModifiers) {
+    rig.view->setKeyTranslator([&translated](const TerminalView::KeyPress&) {
         ++translated;
         return QByteArray("T");
     });
@@ -415,9 +415,9 @@ void TerminalViewTest::keysGoThroughTheTranslatorThenTypedText()
     Rig rig;
     QList<int> seen;
     if (customTranslator) {
-        rig.view->setKeyTranslator([&seen](int k, Qt::KeyboardModifiers) {
-            seen << k;
-            return k == Qt::Key_F1 ? QByteArray("<F1>") : QByteArray();
+        rig.view->setKeyTranslator([&seen](const TerminalView::KeyPress& press) {
+            seen << press.key;
+            return press.key == Qt::Key_F1 ? QByteArray("<F1>") : QByteArray();
         });
     }
     rig.view->setFocus();

@@ -25,6 +25,9 @@ public:
         QPoint selectionStart;
         QPoint selectionEnd;
         bool cursorShown = true;
+        // Without the keyboard focus the cursor is drawn as an outline, so the user sees where
+        // the keys would not go.
+        bool cursorFocused = true;
         // Search matches on store lines, each from `start` up to but not including `end`
         // (x = column, y = line), in order; `current` is the one the user is on.
         struct Hit {
