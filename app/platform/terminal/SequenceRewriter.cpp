@@ -10,6 +10,8 @@ namespace {
 constexpr char Esc = '\x1b';
 // Real mode sequences are short; a longer run of parameters is passed on as it is.
 constexpr qsizetype MaxHeld = 64;
+// Titles and colour queries are short; a longer string is passed on in pieces, as it comes.
+constexpr qsizetype MaxHeldString = 4096;
 
 bool isParameterByte(char c)
 {
@@ -46,6 +48,24 @@ QByteArray SequenceRewriter::filter(const QByteArray& input)
             copied = start;
             rebuilt = true;
             i = start + 2;
+            continue;
+        }
+        if (s[start + 1] == ']') {
+            // libvterm 0.1.4 loses a string sequence (a title, a colour query) that arrives in
+            // two writes: it is held back until its end is here.
+            // BEL or ST ends it, CAN or SUB cancels it, any other escape starts anew after it.
+            qsizetype k = start + 2;
+            while (k < n && s[k] != '\x07' && s[k] != '\x18' && s[k] != '\x1a' && s[k] != Esc)
+                ++k;
+            if (k >= n || (s[k] == Esc && k + 1 >= n)) {
+                if (n - start <= MaxHeldString) {
+                    end = start;
+                    break;
+                }
+                i = n;
+                break;
+            }
+            i = s[k] == Esc ? k : k + 1;
             continue;
         }
         if (s[start + 1] != '[') {

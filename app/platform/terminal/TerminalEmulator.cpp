@@ -200,6 +200,39 @@ VTermScreenCell inkCell(const VTermState* state, const VTermScreenCell& blank, b
     return ink;
 }
 
+// libvterm 0.1.4 drops a string sequence (OSC, DCS) that reaches it in two writes. A line feed
+// inside one (controls act inside strings) must therefore not end a write: when the line feed at
+// `at` lies in a string opened in [from, at), this is where that string ends (n when not in the
+// chunk); otherwise -1.
+qsizetype openStringEnd(const char* s, qsizetype from, qsizetype at, qsizetype n)
+{
+    qsizetype open = -1;
+    for (qsizetype i = from; i + 1 < at;) {
+        const auto* esc = static_cast<const char*>(std::memchr(s + i, '\x1b', static_cast<size_t>(at - 1 - i)));
+        if (!esc)
+            break;
+        i = esc - s;
+        if (s[i + 1] == ']' || s[i + 1] == 'P')
+            open = i;
+        ++i;
+    }
+    if (open < 0)
+        return -1;
+    const auto isEnd = [](char c) { return c == '\x07' || c == '\x18' || c == '\x1a' || c == '\x1b'; };
+    for (qsizetype i = open + 2; i < at; ++i) {
+        if (isEnd(s[i]))
+            return -1;
+    }
+    for (qsizetype i = at; i < n; ++i) {
+        if (!isEnd(s[i]))
+            continue;
+        if (s[i] != '\x1b')
+            return i + 1;
+        return i + 1 < n && s[i + 1] == '\\' ? i + 2 : i;
+    }
+    return n;
+}
+
 } // namespace
 
 // A flood of plain text (a log, `cat` of a big file) makes libvterm print every line at the
@@ -224,6 +257,11 @@ void TerminalEmulator::writeHostOutput(const QByteArray& clean)
             return;
         }
         const qsizetype at = lf - s;
+        if (const qsizetype stringEnd = openStringEnd(s, pos, at, n); stringEnd >= 0) {
+            writeToLibvterm(s + pos, stringEnd - pos);
+            pos = stringEnd;
+            continue;
+        }
         writeToLibvterm(s + pos, at - pos); // the line the line feed ends, and the pen it leaves
         pos = at;
         const qsizetype end =
