@@ -204,7 +204,7 @@ void TerminalView::paintEvent(QPaintEvent* event)
     }
     TerminalPainter::Frame frame;
     frame.topLine = topLine();
-    frame.cursorFocused = hasFocus() && isActiveWindow();
+    frame.cursorFocused = hasFocus();
     if (m_anchor != m_extent) {
         const auto [from, to] = orderedSelection();
         const qint64 dropped = m_emulator->droppedLines();
