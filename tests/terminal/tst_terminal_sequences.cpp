@@ -109,6 +109,7 @@ void TerminalSequencesTest::hostSequences_data()
     row("dim after an extended colour", "\x1b[38;5;8;2mx", "", "dim fg=666666", "x");
     row("sub-parameters pass", "\x1b[4:1;2mx", "", "dim underline", "x");
     row("a font choice leaves dim as it was", "\x1b[2m\x1b[11mx", "", "dim", "x");
+    row("a soft reset ends dim", "\x1b[2m\x1b[!p\x1b[8mx", "", "concealed", "x");
     row("dim survives a line feed", "\x1b[2mx\r\ny", "", "dim", "x");
     // Titles.
     row("title", "\x1b]2;vim notes.txt\x07", "", "", "", "vim notes.txt");

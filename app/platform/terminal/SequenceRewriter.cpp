@@ -86,6 +86,12 @@ QByteArray SequenceRewriter::filter(const QByteArray& input)
         }
         const char final = s[k];
         const bool several = std::memchr(s + parameters, ';', static_cast<size_t>(k - parameters)) != nullptr;
+        if (!dec && final == '!' && k + 1 >= n) {
+            end = start; // perhaps a soft reset: wait for its final byte
+            break;
+        }
+        if (!dec && final == '!' && s[k + 1] == 'p')
+            m_dim = m_concealed = false; // a soft reset (DECSTR) resets the pen, font included
         QByteArray replacement;
         if (!dec && final == 'm')
             replacement = rewriteSgr(data.mid(parameters, k - parameters));

@@ -1,5 +1,6 @@
 #include "platform/terminal/TerminalEmulator.h"
 
+#include "platform/terminal/ColourQuery.h"
 #include "platform/terminal/KeyEncoder.h"
 #include "platform/terminal/ScrollbackBuffer.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -490,49 +492,16 @@ void TerminalEmulator::setTitle(const QString& title)
     m_titlePending = true;
 }
 
-namespace {
-
-// xterm's form of a colour in its answers: four hex digits a channel.
-QByteArray xtermColour(QRgb colour)
-{
-    const auto channel = [](int value) { return QByteArray::number(value * 0x101, 16).rightJustified(4, '0'); };
-    return "rgb:" + channel(qRed(colour)) + '/' + channel(qGreen(colour)) + '/' + channel(qBlue(colour));
-}
-
-} // namespace
-
 bool TerminalEmulator::hostString(const QByteArray& command)
 {
-    const QList<QByteArray> fields = command.split(';');
-    bool isNumber = false;
-    const int code = fields.first().toInt(&isNumber);
-    if (!isNumber)
-        return false;
-    if (fields.first() == SequenceRewriter::ClearScrollback) {
+    if (command == SequenceRewriter::ClearScrollback) {
         clearScrollback();
         return true;
     }
-    // The answers end with ST, which every reader of these queries takes (BEL too, but not all).
-    const auto answer = [this](const QByteArray& body) { m_pendingOutput += "\x1b]" + body + "\x1b\\"; };
-    if (code == 4) { // pairs of index and colour; "?" in place of a colour asks for it
-        for (qsizetype i = 1; i + 1 < fields.size(); i += 2) {
-            bool ok = false;
-            const int index = fields[i].toInt(&ok);
-            if (ok && fields[i + 1] == "?" && index >= 0 && index <= 255)
-                answer("4;" + fields[i] + ';' + xtermColour(m_palette.indexed(index)));
-        }
-        return true;
-    }
-    if (code >= 10 && code <= 12) { // text, background, cursor; one value asks for the next as well
-        const QRgb colours[] = {m_palette.foreground, m_palette.background, m_palette.cursor};
-        for (qsizetype i = 1; i < fields.size() && code + i - 1 <= 12; ++i) {
-            const int which = code + static_cast<int>(i) - 1;
-            if (fields[i] == "?")
-                answer(QByteArray::number(which) + ';' + xtermColour(colours[which - 10]));
-        }
-        return true;
-    }
-    return false;
+    const std::optional<QByteArray> answer = ColourQuery::answer(command, m_palette);
+    if (answer)
+        m_pendingOutput += *answer;
+    return answer.has_value();
 }
 
 void TerminalEmulator::clearScrollback()
