@@ -123,21 +123,23 @@ bool TerminalPainter::inPrimaryFont(char32_t ch) const
     return known == 1;
 }
 
-void TerminalPainter::paint(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame,
+bool TerminalPainter::paint(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame,
                             const QRect& exposed) const
 {
     painter.fillRect(exposed, QColor::fromRgba(emulator.palette().background));
     const int firstRow = std::max(0, exposed.top() / m_cell.height());
     const int lastRow = std::min(emulator.rows() - 1, exposed.bottom() / m_cell.height());
+    bool blinking = false;
     for (int row = firstRow; row <= lastRow; ++row)
-        paintRow(painter, emulator, frame, row);
+        blinking |= paintRow(painter, emulator, frame, row);
+    return blinking;
 }
 
-void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame, int row) const
+bool TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame, int row) const
 {
     const int line = frame.topLine + row;
     if (line < 0 || line >= emulator.lineCount())
-        return;
+        return false;
     const TerminalPalette& palette = emulator.palette();
     const int columns = emulator.columns();
     const int cw = m_cell.width();
@@ -229,6 +231,7 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
                (!c.isBlank() && (c.chars[1] != 0 || !inPrimaryFont(c.chars[0])));
     };
 
+    bool blinking = false;
     QString run;
     for (int column = 0; column < columns;) {
         const TerminalCell& first = cells[static_cast<size_t>(column)];
@@ -245,7 +248,7 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
                 const TerminalCell& next = cells[static_cast<size_t>(end)];
                 if (alone(end) || textColour(end) != colour || next.bold != first.bold || next.italic != first.italic ||
                     next.underline != first.underline || next.strike != first.strike ||
-                    next.concealed != first.concealed)
+                    next.concealed != first.concealed || next.blink != first.blink)
                     break;
                 ink |= appendChars(run, next);
                 ++end;
@@ -255,7 +258,8 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
         }
         const int x = column * cw;
         const int width = (end - column) * cw;
-        if (first.concealed) {
+        blinking |= first.blink && ink;
+        if (first.concealed || (first.blink && frame.blinkOff)) {
             // Concealed text takes its place (a copy finds it) but shows only its background.
         } else if (isShape(first)) {
             BoxDrawing::draw(painter, QRect(x, y, width, ch), first.chars[0], colour);
@@ -267,4 +271,5 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
         decorate(first, colour, x, width);
         column = end;
     }
+    return blinking;
 }

@@ -39,6 +39,11 @@ TerminalView::TerminalView(TerminalEmulator* emulator, QWidget* parent)
     m_repaintTimer.setSingleShot(true);
     m_repaintTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_repaintTimer, &QTimer::timeout, this, &TerminalView::refresh);
+    m_blinkTimer.setInterval(BlinkIntervalMs);
+    connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
+        m_blinkOff = !m_blinkOff;
+        viewport()->update();
+    });
     connect(emulator, &TerminalEmulator::contentChanged, this, &TerminalView::onContentChanged);
     m_droppedSeen = emulator->droppedLines();
     syncScrollBar();
@@ -220,7 +225,15 @@ void TerminalView::paintEvent(QPaintEvent* event)
                                   QPoint(m.endColumn, static_cast<int>(m.endLine - dropped)), current == m});
         }
     }
-    m_painter.paint(painter, *m_emulator, frame, event->rect());
+    frame.blinkOff = m_blinkOff;
+    const bool blinking = m_painter.paint(painter, *m_emulator, frame, event->rect());
+    if (blinking && !m_blinkTimer.isActive()) {
+        m_blinkTimer.start();
+    } else if (!blinking && m_blinkTimer.isActive() && event->rect().contains(viewport()->rect())) {
+        // Only a paint of the whole view knows that no blinking text is left on it.
+        m_blinkTimer.stop();
+        m_blinkOff = false;
+    }
 }
 
 // --- search --------------------------------------------------------------------------------

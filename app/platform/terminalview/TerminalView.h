@@ -51,6 +51,8 @@ public:
     using KeyTranslator = std::function<QByteArray(const KeyPress& press)>;
     // Wheel notches a step of the alternate screen's cursor keys moves, as xterm does.
     static constexpr int WheelLines = 3;
+    // Half a period of blinking text (SGR 5), as xterm's default blink rate.
+    static constexpr int BlinkIntervalMs = 600;
     static constexpr int RepaintIntervalMs = 10;
 
     explicit TerminalView(TerminalEmulator* emulator, QWidget* parent = nullptr);
@@ -145,6 +147,9 @@ private:
     int m_changedLast = -1;
     int m_scrollbackSeen = -1;
     QTimer m_repaintTimer;
+    // Runs only while blinking text is on screen.
+    QTimer m_blinkTimer;
+    bool m_blinkOff = false;
     QElapsedTimer m_sinceRefresh;
     qint64 m_droppedSeen = 0;
     bool m_followOutput = true;

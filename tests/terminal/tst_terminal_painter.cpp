@@ -1,6 +1,7 @@
-// Frame lines and blocks are drawn edge to edge: a vertical line down three rows, a horizontal
-// one along five cells, a crossing and a full block leave no gap between cells at any font size
-// and device pixel ratio.
+// The painter's own drawing of cells. Frame lines and blocks are drawn edge to edge: a vertical
+// line down three rows, a horizontal one along five cells, a crossing and a full block leave no
+// gap between cells at any font size and device pixel ratio. Dim, concealed and blinking cells
+// (a full block shows their exact colour) in both phases of the blink.
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalPainter.h"
 
@@ -24,7 +25,7 @@ struct Picture {
     bool ink(int x, int y, QRgb colour) const { return (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF); }
 };
 
-Picture paint(const QByteArray& screen, int pixelSize, qreal dpr)
+Picture paint(const QByteArray& screen, int pixelSize, qreal dpr, bool blinkOff = false, bool* blinking = nullptr)
 {
     TerminalEmulator emulator;
     emulator.resize(12, 5);
@@ -41,21 +42,58 @@ Picture paint(const QByteArray& screen, int pixelSize, qreal dpr)
     QPainter p(&picture.image);
     TerminalPainter::Frame frame;
     frame.cursorShown = false;
-    painter.paint(p, emulator, frame, QRect(QPoint(0, 0), size));
+    frame.blinkOff = blinkOff;
+    const bool anyBlinking = painter.paint(p, emulator, frame, QRect(QPoint(0, 0), size));
+    if (blinking)
+        *blinking = anyBlinking;
     return picture;
 }
 
 } // namespace
 
-class BoxDrawingTest : public QObject {
+class TerminalPainterTest : public QObject {
     Q_OBJECT
 
 private slots:
     void linesJoin_data();
     void linesJoin();
+    void attributes_data();
+    void attributes();
 };
 
-void BoxDrawingTest::linesJoin_data()
+void TerminalPainterTest::attributes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("blinkOff");
+    QTest::addColumn<QRgb>("colour"); // at the middle of the first cell
+    QTest::addColumn<bool>("blinking");
+
+    const TerminalPalette p;
+    const QRgb halfway = qRgb((0xCC + 0x1E) / 2, (0xCC + 0x1E) / 2, (0xCC + 0x1E) / 2);
+    QTest::newRow("plain") << QByteArray("█") << false << p.foreground << false;
+    QTest::newRow("dim: halfway to the background") << QByteArray("\x1b[2m█") << false << halfway << false;
+    QTest::newRow("concealed: background only") << QByteArray("\x1b[8m█") << false << p.background << false;
+    QTest::newRow("concealed on red") << QByteArray("\x1b[8;41m█") << false << p.ansi[1] << false;
+    QTest::newRow("blinking, shown") << QByteArray("\x1b[5m█") << false << p.foreground << true;
+    QTest::newRow("blinking, hidden") << QByteArray("\x1b[5m█") << true << p.background << true;
+    QTest::newRow("no blinking text, either phase") << QByteArray("█") << true << p.foreground << false;
+}
+
+void TerminalPainterTest::attributes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, blinkOff);
+    QFETCH(QRgb, colour);
+    QFETCH(bool, blinking);
+
+    bool anyBlinking = !blinking;
+    const Picture picture = paint(input, 13, 1.0, blinkOff, &anyBlinking);
+    const QPoint middle(picture.cell.width() / 2, picture.cell.height() / 2);
+    QCOMPARE(picture.image.pixel(middle) & 0xFFFFFF, colour & 0xFFFFFF);
+    QCOMPARE(anyBlinking, blinking);
+}
+
+void TerminalPainterTest::linesJoin_data()
 {
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<qreal>("dpr");
@@ -64,7 +102,7 @@ void BoxDrawingTest::linesJoin_data()
             QTest::addRow("%d px at %.2f", size, dpr) << size << dpr;
 }
 
-void BoxDrawingTest::linesJoin()
+void TerminalPainterTest::linesJoin()
 {
     QFETCH(int, pixelSize);
     QFETCH(qreal, dpr);
@@ -115,5 +153,5 @@ void BoxDrawingTest::linesJoin()
             QVERIFY2(picture.ink(x, y, ink), qPrintable(QStringLiteral("block pixel %1,%2").arg(x).arg(y)));
 }
 
-QTEST_MAIN(BoxDrawingTest)
-#include "tst_terminal_box_drawing.moc"
+QTEST_MAIN(TerminalPainterTest)
+#include "tst_terminal_painter.moc"
