@@ -23,22 +23,23 @@ namespace {
 QString describe(const TerminalCell& c)
 {
     return QStringLiteral("'%1' w%2 fg%3 bg%4 b%5 i%6 u%7 r%8 s%9")
-        .arg(c.text())
-        .arg(c.width)
-        .arg(c.foreground, 0, 16)
-        .arg(c.background, 0, 16)
-        .arg(c.bold)
-        .arg(c.italic)
-        .arg(c.underline)
-        .arg(c.reverse)
-        .arg(c.strike);
+               .arg(c.text())
+               .arg(c.width)
+               .arg(c.foreground, 0, 16)
+               .arg(c.background, 0, 16)
+               .arg(c.bold)
+               .arg(c.italic)
+               .arg(c.underline)
+               .arg(c.reverse)
+               .arg(c.strike) +
+           QStringLiteral(" d%1 c%2 k%3").arg(c.dim).arg(c.concealed).arg(c.blink);
 }
 
 bool sameCell(const TerminalCell& a, const TerminalCell& b)
 {
     return a.chars == b.chars && a.foreground == b.foreground && a.background == b.background && a.width == b.width &&
            a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.reverse == b.reverse &&
-           a.strike == b.strike;
+           a.strike == b.strike && a.dim == b.dim && a.concealed == b.concealed && a.blink == b.blink;
 }
 
 QString dump(const TerminalEmulator& t)
@@ -55,6 +56,10 @@ void compare(const TerminalEmulator& fast, const TerminalEmulator& plain, const 
         fail(QStringLiteral("%1: %2\n--- with the shortcut\n%3--- without\n%4")
                  .arg(QLatin1String(when), what, dump(fast), dump(plain)));
     };
+    if (fast.title() != plain.title())
+        differ(QStringLiteral("title \"%1\", without the shortcut \"%2\"").arg(fast.title(), plain.title()));
+    if (fast.modes() != plain.modes())
+        differ(QStringLiteral("modes differ"));
     if (fast.scrollbackLines() != plain.scrollbackLines())
         differ(QStringLiteral("scrollback %1 lines, %2 without the shortcut")
                    .arg(fast.scrollbackLines())

@@ -15,6 +15,7 @@ PACKAGES=(
     postgresql libpq-dev
     clang libclang-rt-14-dev libfuzzer-14-dev
     valgrind heaptrack linux-perf xterm x11-utils imagemagick
+    vim-nox mc htop
     dpkg-dev desktop-file-utils appstream lintian
 )
 

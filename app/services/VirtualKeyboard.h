@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/terminal/KeyboardMode.h"
 #include "platform/terminal/TerminalModes.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <Qt>
 
 // The on-screen Ctrl, Alt and Shift of one terminal session, and the key translation that merges
@@ -30,6 +32,11 @@ public:
     // Alt+letter, with the merged modifiers), or empty to let the key's typed text through.
     // Resets the on-screen flags afterwards.
     QByteArray call(int qtKey, Qt::KeyboardModifiers physical, const TerminalModes& modes);
+    // The same in keyboard mode `mode`: while an on-screen flag is on, the press is translated as
+    // above in either mode; otherwise the terminal mode hands it to that mode's chain, which
+    // needs the key's typed text.
+    QByteArray call(int qtKey, Qt::KeyboardModifiers physical, const TerminalModes& modes, KeyboardMode mode,
+                    const QString& typed);
 
     // All three off; announces even when they already were.
     void resetKeys();

@@ -51,6 +51,8 @@ class KeyEncoderTest : public QObject {
 private slots:
     void table_data();
     void table();
+    void terminalMode_data();
+    void terminalMode();
     void modifierParameters();
     void agreesWithLibvtermOnSpecialKeys();
 };
@@ -180,6 +182,77 @@ void KeyEncoderTest::table()
     // Letters never come from the table itself; everything else does.
     const bool letter = key >= Qt::Key_A && key <= Qt::Key_Z;
     QCOMPARE(KeyEncoder::tableEntry(key, modifiers, modesOf(modes)), letter ? QByteArray() : bytes);
+}
+
+// The keyboard mode "terminal": what xterm sends for the same key, modifiers and typed text.
+void KeyEncoderTest::terminalMode_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("bytes");       // in the mode "terminal"
+    QTest::addColumn<QByteArray>("asSpecified"); // the same press in the default mode
+
+    const auto row = [](const char* name, int key, Qt::KeyboardModifiers m, const char* typed, QByteArray bytes,
+                        QByteArray asSpecified) {
+        QTest::newRow(name) << key << m << QString::fromUtf8(typed) << bytes << asSpecified;
+    };
+    row("ctrl+a, line start", Qt::Key_A, Ctrl, "\x01", "\x01", "\x01");
+    row("ctrl+v, quoted insert", Qt::Key_V, Ctrl, "\x16", "\x16", "\x16");
+    row("ctrl+shift+letter is the control character", Qt::Key_B, Ctrl | Shift, "\x02", "\x02", "");
+    row("ctrl+space", Qt::Key_Space, Ctrl, " ", QByteArray(1, '\0'), QByteArray(1, '\0'));
+    row("ctrl+2", Qt::Key_2, Ctrl, "2", QByteArray(1, '\0'), "");
+    row("ctrl+@", Qt::Key_At, Ctrl | Shift, "@", QByteArray(1, '\0'), "");
+    row("ctrl+[", Qt::Key_BracketLeft, Ctrl, "\x1b", "\x1b", "");
+    row("ctrl+3", Qt::Key_3, Ctrl, "3", "\x1b", "");
+    row("ctrl+backslash", Qt::Key_Backslash, Ctrl, "\x1c", "\x1c", "");
+    row("ctrl+]", Qt::Key_BracketRight, Ctrl, "\x1d", "\x1d", "");
+    row("ctrl+6", Qt::Key_6, Ctrl, "6", "\x1e", "");
+    row("ctrl+/", Qt::Key_Slash, Ctrl, "/", "\x1f", "");
+    row("ctrl+_", Qt::Key_Underscore, Ctrl | Shift, "_", "\x1f", "");
+    row("ctrl+8", Qt::Key_8, Ctrl, "8", "\x7f", "");
+    row("ctrl+1 has no control character", Qt::Key_1, Ctrl, "1", "", "");
+    row("alt+. (last argument)", Qt::Key_Period, Alt, ".", "\x1b.", "");
+    row("alt+digit", Qt::Key_3, Alt, "3",
+        "\x1b"
+        "3",
+        "");
+    row("alt+/", Qt::Key_Slash, Alt, "/", "\x1b/", "");
+    row("alt+letter keeps its case", Qt::Key_F, Alt, "f",
+        "\x1b"
+        "f",
+        "\x1b"
+        "F");
+    row("alt+shift+letter", Qt::Key_F, Alt | Shift, "F",
+        "\x1b"
+        "F",
+        "");
+    row("alt+shift+.", Qt::Key_Greater, Alt | Shift, ">", "\x1b>", "");
+    row("alt+letter without text", Qt::Key_B, Alt, "",
+        "\x1b"
+        "b",
+        "\x1b"
+        "B");
+    row("alt+non-ascii", Qt::Key_Ntilde, Alt, "ñ", "\x1b\xc3\xb1", "");
+    row("ctrl+alt+letter", Qt::Key_X, Ctrl | Alt, "\x18", "\x1b\x18", "");
+    row("ctrl+alt+space", Qt::Key_Space, Ctrl | Alt, " ", QByteArray("\x1b\0", 2), QByteArray("\x1b\0", 2));
+    row("the table first", Qt::Key_Up, Alt, "", "\x1b[1;3A", "\x1b[1;3A");
+    row("alt+backspace", Qt::Key_Backspace, Alt, "\x7f", "\x1b\x7f", "\x1b\x7f");
+    row("plain letter types", Qt::Key_Q, None, "q", "", "");
+    row("shift+letter types", Qt::Key_Q, Shift, "Q", "", "");
+}
+
+void KeyEncoderTest::terminalMode()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, asSpecified);
+
+    const TerminalModes modes;
+    QCOMPARE(KeyEncoder::encode(KeyboardMode::Terminal, key, modifiers, typed, modes), bytes);
+    QCOMPARE(KeyEncoder::encode(KeyboardMode::AsSpecified, key, modifiers, typed, modes), asSpecified);
 }
 
 void KeyEncoderTest::modifierParameters()

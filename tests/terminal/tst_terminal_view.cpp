@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <memory>
@@ -114,6 +115,12 @@ private slots:
     void keysGoThroughTheTranslatorThenTypedText();
     void keyOutputScrollsToBottomAndReadersKeepTheirPlace();
     void clickTakesFocus();
+    void keyboardModes_data();
+    void keyboardModes();
+    void mouseGoesToTheHostWhenAsked_data();
+    void mouseGoesToTheHostWhenAsked();
+    void cursorIsHollowWithoutFocus();
+    void slowOutputRepaintsItsRowOnly();
     void paintsWithThePalette();
     void repaintsAreBatched();
     void floodKeepsInputResponsive();
@@ -232,7 +239,7 @@ void TerminalViewTest::pasteKeysPaste()
 
     Rig rig;
     int translated = 0;
-    rig.view->setKeyTranslator([&translated](int, Qt::KeyboardModifiers) {
+    rig.view->setKeyTranslator([&translated](const TerminalView::KeyPress&) {
         ++translated;
         return QByteArray("T");
     });
@@ -415,9 +422,9 @@ void TerminalViewTest::keysGoThroughTheTranslatorThenTypedText()
     Rig rig;
     QList<int> seen;
     if (customTranslator) {
-        rig.view->setKeyTranslator([&seen](int k, Qt::KeyboardModifiers) {
-            seen << k;
-            return k == Qt::Key_F1 ? QByteArray("<F1>") : QByteArray();
+        rig.view->setKeyTranslator([&seen](const TerminalView::KeyPress& press) {
+            seen << press.key;
+            return press.key == Qt::Key_F1 ? QByteArray("<F1>") : QByteArray();
         });
     }
     rig.view->setFocus();
@@ -619,6 +626,183 @@ void TerminalViewTest::floodKeepsInputResponsive()
     // What is on screen is the end of the flood.
     QVERIFY(rig.emulator.lineText(rig.emulator.lineCount() - 2).endsWith(QStringLiteral(".cpp \u2713 ok")));
     QCOMPARE(rig.view->topLine(), rig.emulator.scrollbackLines());
+}
+
+// The same keys in the two keyboard modes, through the view's own key handling and its default
+// translation: what reaches the host, and what the view does itself.
+void TerminalViewTest::keyboardModes_data()
+{
+    QTest::addColumn<bool>("terminal"); // the keyboard mode "terminal", else "as specified"
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("effect"); // "select all", "scroll up", "scroll down", "copy" or ""
+
+    const auto ctrl = Qt::ControlModifier;
+    const auto ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const auto row = [](const char* name, bool terminal, int key, Qt::KeyboardModifiers m, const char* text,
+                        QByteArray sent, const char* effect = "") {
+        QTest::newRow(name) << terminal << key << m << QString::fromUtf8(text) << sent << QString::fromLatin1(effect);
+    };
+    // The clipboard holds "clip" in every row.
+    row("default: ctrl+a selects all", false, Qt::Key_A, ctrl, "\x01", "", "select all");
+    row("terminal: ctrl+a is line start", true, Qt::Key_A, ctrl, "\x01", "\x01");
+    row("default: ctrl+v pastes", false, Qt::Key_V, ctrl, "\x16", "clip");
+    row("terminal: ctrl+v is quoted insert", true, Qt::Key_V, ctrl, "\x16", "\x16");
+    row("terminal: ctrl+shift+v pastes", true, Qt::Key_V, ctrlShift, "\x16", "clip");
+    row("terminal: shift+insert pastes", true, Qt::Key_Insert, Qt::ShiftModifier, "", "clip");
+    row("terminal: ctrl+shift+a selects all", true, Qt::Key_A, ctrlShift, "\x01", "", "select all");
+    row("terminal: ctrl+shift+c copies", true, Qt::Key_C, ctrlShift, "\x03", "", "copy");
+    row("terminal: ctrl+c interrupts", true, Qt::Key_C, ctrl, "\x03", "\x03");
+    row("default: alt+. types the dot", false, Qt::Key_Period, Qt::AltModifier, ".", ".");
+    row("terminal: alt+. is ESC .", true, Qt::Key_Period, Qt::AltModifier, ".", "\x1b.");
+    row("default: alt+x", false, Qt::Key_X, Qt::AltModifier, "x", "\x1bX");
+    row("terminal: alt+x keeps the case", true, Qt::Key_X, Qt::AltModifier, "x", "\x1bx");
+    row("terminal: ctrl+alt+x", true, Qt::Key_X, ctrl | Qt::AltModifier, "\x18", "\x1b\x18");
+    row("default: shift+page up scrolls", false, Qt::Key_PageUp, Qt::ShiftModifier, "", "", "scroll up");
+    row("terminal: shift+page up scrolls", true, Qt::Key_PageUp, Qt::ShiftModifier, "", "", "scroll up");
+    row("terminal: page up goes to the host", true, Qt::Key_PageUp, Qt::NoModifier, "", "\x1b[5~");
+}
+
+void TerminalViewTest::keyboardModes()
+{
+    QFETCH(bool, terminal);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, effect);
+
+    Rig rig;
+    rig.view->setKeyboardMode(terminal ? KeyboardMode::Terminal : KeyboardMode::AsSpecified);
+    rig.emulator.feed(numberedLines(1, 200));
+    rig.settle();
+    rig.drag(rig.boundary(0, 0), rig.boundary(4, 0)); // "line" of the top row
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    const int top = rig.view->topLine();
+
+    rig.key(key, modifiers, text);
+    QCOMPARE(rig.sent, sent);
+    const bool allSelected = rig.view->selectedText().startsWith(QStringLiteral("line 1\n"));
+    QCOMPARE(allSelected, effect == QLatin1String("select all"));
+    QCOMPARE(rig.view->topLine() < top, effect == QLatin1String("scroll up"));
+    QCOMPARE(QGuiApplication::clipboard()->text() == QLatin1String("line"), effect == QLatin1String("copy"));
+    if (effect == QLatin1String("scroll up")) { // and back down again, still without a byte sent
+        rig.key(Qt::Key_PageDown, Qt::ShiftModifier);
+        QCOMPARE(rig.view->topLine(), top);
+        QCOMPARE(rig.sent, QByteArray());
+    }
+}
+
+// Clicks, drags and the wheel as the host asked for them; Shift keeps the selection.
+void TerminalViewTest::mouseGoesToTheHostWhenAsked_data()
+{
+    QTest::addColumn<QByteArray>("modes");
+    QTest::addColumn<QString>("action"); // click, shift-drag, wheel-up, wheel-down
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("selects");
+    QTest::addColumn<bool>("scrolls");
+
+    const auto row = [](const char* name, QByteArray modes, const char* action, QByteArray sent, bool selects = false,
+                        bool scrolls = false) {
+        QTest::newRow(name) << modes << QString::fromLatin1(action) << sent << selects << scrolls;
+    };
+    const QByteArray sgr = "\x1b[?1000h\x1b[?1006h";
+    row("click reported", sgr, "click", "\x1b[<0;4;3M\x1b[<0;4;3m");
+    row("click as X10", "\x1b[?1000h", "click", "\x1b[M $#\x1b[M#$#");
+    row("drag reported with 1002", "\x1b[?1002h\x1b[?1006h", "drag", "\x1b[<0;4;3M\x1b[<32;7;3M\x1b[<0;7;3m");
+    row("shift drag selects", sgr, "shift-drag", "", true);
+    row("no mouse mode: a drag selects", "", "drag", "", true);
+    row("wheel reported", sgr, "wheel-up", "\x1b[<64;4;3M");
+    row("alternate screen: wheel is cursor keys", "\x1b[?1049h", "wheel-up", "\x1b[A\x1b[A\x1b[A");
+    row("alternate screen, application keys", "\x1b[?1049h\x1b[?1h", "wheel-down", "\x1bOB\x1bOB\x1bOB");
+    row("main screen: the wheel scrolls", "", "wheel-up", "", false, true);
+}
+
+void TerminalViewTest::mouseGoesToTheHostWhenAsked()
+{
+    QFETCH(QByteArray, modes);
+    QFETCH(QString, action);
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, selects);
+    QFETCH(bool, scrolls);
+
+    Rig rig;
+    rig.emulator.feed(numberedLines(1, 100) + "some text on the screen" + modes);
+    rig.settle();
+    const int top = rig.view->topLine();
+    const QPoint from = rig.cellCentre(3, 2);
+    const QPoint to = rig.cellCentre(6, 2);
+    if (action == QLatin1String("click")) {
+        QTest::mouseClick(rig.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    } else if (action.endsWith(QLatin1String("drag"))) {
+        const Qt::KeyboardModifiers m = action.startsWith(QLatin1String("shift")) ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::mousePress(rig.viewport(), Qt::LeftButton, m, from);
+        QMouseEvent move(QEvent::MouseMove, to, rig.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, m);
+        QApplication::sendEvent(rig.viewport(), &move);
+        QTest::mouseRelease(rig.viewport(), Qt::LeftButton, m, to);
+    } else {
+        const int delta = action == QLatin1String("wheel-up") ? 120 : -120;
+        QWheelEvent wheel(from, rig.viewport()->mapToGlobal(from), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(rig.viewport(), &wheel);
+    }
+    QCOMPARE(rig.sent, sent);
+    QCOMPARE(rig.view->hasSelection(), selects);
+    QCOMPARE(rig.view->topLine() < top, scrolls);
+}
+
+void TerminalViewTest::cursorIsHollowWithoutFocus()
+{
+    Rig rig;
+    rig.emulator.feed("ab");
+    const TerminalPalette& p = rig.emulator.palette();
+    const QSize cell = rig.view->cellSize();
+    const QPoint centre = rig.cellCentre(2, 0);
+    const QPoint edge(2 * cell.width(), cell.height() / 2); // the cell's left edge
+    const QRgb filled = over(p.cursor, p.background);
+
+    rig.view->setFocus();
+    rig.settle();
+    QImage image = rig.viewport()->grab().toImage();
+    QVERIFY(channelDistance(image.pixel(centre), filled) <= 2);
+
+    rig.view->clearFocus();
+    rig.settle();
+    image = rig.viewport()->grab().toImage();
+    QCOMPARE(channelDistance(image.pixel(centre), p.background), 0);
+    QVERIFY(channelDistance(image.pixel(edge), filled) <= 2);
+}
+
+// One line now and then (a clock, a log) must not cost a whole screen's paint.
+void TerminalViewTest::slowOutputRepaintsItsRowOnly()
+{
+    Rig rig;
+    rig.emulator.feed("first\r\nsecond\r\n\x1b[5;1H");
+    rig.settle();
+    QList<QRect> painted;
+    struct Recorder : QObject {
+        QList<QRect>* rects;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                *rects << static_cast<QPaintEvent*>(e)->rect();
+            return false;
+        }
+    } recorder;
+    recorder.rects = &painted;
+    rig.viewport()->installEventFilter(&recorder);
+
+    rig.emulator.feed("12:00:01");
+    rig.settle();
+    const int height = rig.view->cellSize().height();
+    QCOMPARE(painted, QList<QRect>({QRect(0, 4 * height, rig.viewport()->width(), height)}));
+
+    painted.clear();
+    rig.emulator.feed("\r\n"); // the cursor leaves for the next row: both are drawn again
+    rig.settle();
+    QCOMPARE(painted, QList<QRect>({QRect(0, 4 * height, rig.viewport()->width(), 2 * height)}));
 }
 
 QTEST_MAIN(TerminalViewTest)

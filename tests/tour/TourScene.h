@@ -28,6 +28,9 @@ struct TourScene {
     // Window widths to take, each with `height`.
     QList<int> widths{500, 1000};
     int height = 700;
+    // Device pixel ratios to take each width at; a picture at another ratio than 1 is saved as
+    // "<name>-<width>@<ratio>x.png".
+    QList<qreal> scales{1};
     // Time to let animations and timers run before the picture is taken.
     int settleMs = 50;
 };

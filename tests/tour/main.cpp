@@ -57,12 +57,19 @@ int main(int argc, char* argv[])
             if (scene.afterShow)
                 scene.afterShow(root.get());
             QTest::qWait(scene.settleMs);
-            const QString file = QDir(outDir).filePath(QStringLiteral("%1-%2.png").arg(scene.name).arg(width));
-            if (root->grab().save(file)) {
-                ++written;
-            } else {
-                qWarning("Cannot write %s", qPrintable(file));
-                ++failed;
+            for (const qreal scale : scene.scales) {
+                const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
+                const QString file =
+                    QDir(outDir).filePath(QStringLiteral("%1-%2%3.png").arg(scene.name).arg(width).arg(suffix));
+                QPixmap picture(root->size() * scale);
+                picture.setDevicePixelRatio(scale);
+                root->render(&picture);
+                if (picture.save(file)) {
+                    ++written;
+                } else {
+                    qWarning("Cannot write %s", qPrintable(file));
+                    ++failed;
+                }
             }
         }
     }

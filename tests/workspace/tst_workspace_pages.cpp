@@ -4,6 +4,8 @@
 
 #include "api/Enviroment.h"
 #include "api/restApi.h"
+#include "platform/terminal/TerminalEmulator.h"
+#include "platform/terminalview/TerminalView.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "ui/theme/Fonts.h"
@@ -38,6 +40,7 @@ private Q_SLOTS:
         restApi::configureDio();
     }
     void opensWithTheFirstTabSelected();
+    void liveTerminalOutputRepaintsTheTerminalAlone();
     void closingRules_data();
     void closingRules();
     void closeIconClosesItsTab();
@@ -69,6 +72,53 @@ QStringList tabTexts(const HostPersonalView& view)
 }
 
 } // namespace
+
+// A line of output now and then must cost a row of the terminal, not the card around it: the
+// card, its panel and the tab bar get no paint, and the program's title shows as the tab's
+// tooltip while the label stays.
+void TestWorkspacePages::liveTerminalOutputRepaintsTheTerminalAlone()
+{
+    RecordingNavigator navigator;
+    sshConexionProvider catalogue;
+    openHosts(catalogue, {QStringLiteral("a")});
+    catalogue.terminalProviders().value(QStringLiteral("a"))->setConnected(true);
+    HostPersonalView view(catalogue, QStringLiteral("a"), QStringLiteral("owner"));
+    view.resize(1000, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    TerminalViewPage* page = view.view(QStringLiteral("a"));
+    QVERIFY(page && page->showsTerminal());
+    TerminalView* terminal = page->terminalView();
+    TerminalEmulator* emulator = terminal->emulator();
+    emulator->feed("first line\r\n");
+    QTest::qWait(50);
+
+    struct PaintSpy : QObject {
+        QStringList painted;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted << watched->objectName() + QLatin1Char('/') +
+                               QString::fromLatin1(watched->metaObject()->className());
+            return false;
+        }
+    } spy;
+    QList<QWidget*> around;
+    for (QWidget* w = terminal->parentWidget(); w; w = w->parentWidget())
+        around << w;
+    around << view.tabBar();
+    for (QWidget* w : around)
+        w->installEventFilter(&spy);
+    terminal->viewport()->installEventFilter(&spy);
+
+    emulator->feed("Sun Jan  3 10:00:01 UTC 2027\r\n");
+    QTest::qWait(50);
+    QCOMPARE(spy.painted, QStringList{QStringLiteral("qt_scrollarea_viewport/QWidget")});
+
+    emulator->feed("\x1b]2;htop - servidor\x07");
+    QCOMPARE(view.tabBar()->tabToolTip(0), QStringLiteral("htop - servidor"));
+    QCOMPARE(tabTexts(view), QStringList{QStringLiteral("Servidor a")});
+}
 
 void TestWorkspacePages::opensWithTheFirstTabSelected()
 {

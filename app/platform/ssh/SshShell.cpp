@@ -1,5 +1,6 @@
 #include "platform/ssh/SshShell.h"
 
+#include "platform/ssh/ShellEnvironment.h"
 #include "platform/ssh/SshError.h"
 #include "platform/ssh/SshLog.h"
 #include "platform/ssh/SshTexts.h"
@@ -46,8 +47,18 @@ void SshShell::open(int cols, int rows)
         throw SshError(SshTexts::shellFailed(reason), SshError::Kind::Channel);
     }
     // libssh 0.10 sends this request with zero pixel sizes and an empty mode list.
-    if (ssh_channel_request_pty_size(m_channel.get(), "xterm-256color", cols, rows) != SSH_OK ||
-        ssh_channel_request_shell(m_channel.get()) != SSH_OK) {
+    if (ssh_channel_request_pty_size(m_channel.get(), "xterm-256color", cols, rows) != SSH_OK) {
+        const QString reason = sessionError(m_session);
+        m_channel.reset();
+        throw SshError(SshTexts::shellFailed(reason), SshError::Kind::Channel);
+    }
+    // As OpenSSH's SendEnv: a server may refuse each one (most take LANG and LC_* only), which
+    // changes nothing else.
+    for (const auto& [name, value] : ShellEnvironment::requests()) {
+        if (ssh_channel_request_env(m_channel.get(), name.constData(), value.constData()) != SSH_OK)
+            qCDebug(lcSsh) << "environment variable" << name << "refused";
+    }
+    if (ssh_channel_request_shell(m_channel.get()) != SSH_OK) {
         const QString reason = sessionError(m_session);
         m_channel.reset();
         throw SshError(SshTexts::shellFailed(reason), SshError::Kind::Channel);

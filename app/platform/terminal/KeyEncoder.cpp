@@ -144,3 +144,70 @@ QByteArray KeyEncoder::encode(int qtKey, Qt::KeyboardModifiers modifiers, const 
         return QByteArray(1, Esc) + static_cast<char>(qtKey);
     return {};
 }
+
+namespace {
+
+// The control character xterm sends for Ctrl with this key, or -1 when it has none.
+int controlCharacter(int qtKey)
+{
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return qtKey - Qt::Key_A + 1;
+    switch (qtKey) {
+    case Qt::Key_Space:
+    case Qt::Key_2:
+    case Qt::Key_At:
+        return 0;
+    case Qt::Key_3:
+    case Qt::Key_BracketLeft:
+        return 27;
+    case Qt::Key_4:
+    case Qt::Key_Backslash:
+        return 28;
+    case Qt::Key_5:
+    case Qt::Key_BracketRight:
+        return 29;
+    case Qt::Key_6:
+    case Qt::Key_AsciiCircum:
+        return 30;
+    case Qt::Key_7:
+    case Qt::Key_Slash:
+    case Qt::Key_Underscore:
+    case Qt::Key_Minus:
+        return 31;
+    case Qt::Key_8:
+    case Qt::Key_Question:
+        return 127;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+QByteArray KeyEncoder::encodeTerminal(int qtKey, Qt::KeyboardModifiers modifiers, const QString& typed,
+                                      const TerminalModes& modes)
+{
+    QByteArray bytes = tableEntry(qtKey, modifiers, modes);
+    if (!bytes.isEmpty())
+        return bytes;
+    modifiers = relevant(modifiers);
+    const bool alt = modifiers & Qt::AltModifier;
+    if (modifiers & Qt::ControlModifier) {
+        const int control = controlCharacter(qtKey);
+        if (control >= 0)
+            return withAlt(QByteArray(1, static_cast<char>(control)), modifiers);
+    }
+    if (!alt)
+        return {};
+    QString text = typed;
+    // A text of control characters is Qt's own reading of Ctrl: the key stands for itself then.
+    if (text.isEmpty() || text.front().isNonCharacter() || text.front() < QLatin1Char(' ')) {
+        if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+            text = QChar(static_cast<char16_t>((modifiers & Qt::ShiftModifier) ? qtKey : qtKey - Qt::Key_A + 'a'));
+        else if (qtKey >= Qt::Key_Space && qtKey <= Qt::Key_AsciiTilde)
+            text = QChar(static_cast<char16_t>(qtKey));
+        else
+            return {};
+    }
+    return QByteArray(1, Esc) + text.toUtf8();
+}

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -9,10 +10,12 @@ namespace {
 constexpr char Esc = '\x1b';
 // Real mode sequences are short; a longer run of parameters is passed on as it is.
 constexpr qsizetype MaxHeld = 64;
+// Titles and colour queries are short; a longer string is passed on in pieces, as it comes.
+constexpr qsizetype MaxHeldString = 4096;
 
 bool isParameterByte(char c)
 {
-    return (c >= '0' && c <= '9') || c == ';';
+    return (c >= '0' && c <= '9') || c == ';' || c == ':';
 }
 
 } // namespace
@@ -47,6 +50,24 @@ QByteArray SequenceRewriter::filter(const QByteArray& input)
             i = start + 2;
             continue;
         }
+        if (s[start + 1] == ']') {
+            // libvterm 0.1.4 loses a string sequence (a title, a colour query) that arrives in
+            // two writes: it is held back until its end is here.
+            // BEL or ST ends it, CAN or SUB cancels it, any other escape starts anew after it.
+            qsizetype k = start + 2;
+            while (k < n && s[k] != '\x07' && s[k] != '\x18' && s[k] != '\x1a' && s[k] != Esc)
+                ++k;
+            if (k >= n || (s[k] == Esc && k + 1 >= n)) {
+                if (n - start <= MaxHeldString) {
+                    end = start;
+                    break;
+                }
+                i = n;
+                break;
+            }
+            i = s[k] == Esc ? k : k + 1;
+            continue;
+        }
         if (s[start + 1] != '[') {
             i = start + 1;
             continue;
@@ -65,7 +86,23 @@ QByteArray SequenceRewriter::filter(const QByteArray& input)
         }
         const char final = s[k];
         const bool several = std::memchr(s + parameters, ';', static_cast<size_t>(k - parameters)) != nullptr;
-        if ((final == 'h' || final == 'l') && several) {
+        if (!dec && final == '!' && k + 1 >= n) {
+            end = start; // perhaps a soft reset: wait for its final byte
+            break;
+        }
+        if (!dec && final == '!' && s[k + 1] == 'p')
+            m_dim = m_concealed = false; // a soft reset (DECSTR) resets the pen, font included
+        QByteArray replacement;
+        if (!dec && final == 'm')
+            replacement = rewriteSgr(data.mid(parameters, k - parameters));
+        else if (!dec && final == 'J' && k - parameters == 1 && s[parameters] == '3')
+            replacement = QByteArray("\x1b]") + ClearScrollback + "\x1b\\";
+        if (!replacement.isEmpty()) {
+            out.append(s + copied, start - copied);
+            out += replacement;
+            copied = k + 1;
+            rebuilt = true;
+        } else if ((final == 'h' || final == 'l') && several) {
             out.append(s + copied, start - copied);
             for (const QByteArray& parameter : data.mid(parameters, k - parameters).split(';')) {
                 if (parameter.isEmpty())
@@ -84,4 +121,53 @@ QByteArray SequenceRewriter::filter(const QByteArray& input)
         return data;
     out.append(s + copied, end - copied);
     return out;
+}
+
+QByteArray SequenceRewriter::rewriteSgr(const QByteArray& parameters)
+{
+    const QList<QByteArray> list = parameters.split(';');
+    QList<QByteArray> kept;
+    bool touched = false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QByteArray& p = list[i];
+        // Extended colours carry their values as further parameters ("38;5;2", "48;2;r;g;b"),
+        // which are colour numbers, not attributes: they pass untouched.
+        if ((p == "38" || p == "48" || p == "58") && i + 1 < list.size()) {
+            const qsizetype values = list[i + 1] == "5" ? 2 : list[i + 1] == "2" ? 4 : 1;
+            for (qsizetype j = i; j <= std::min(i + values, list.size() - 1); ++j)
+                kept += list[j];
+            i += values;
+            continue;
+        }
+        bool number = false;
+        const int code = p.isEmpty() ? 0 : p.toInt(&number);
+        if (!p.isEmpty() && !number) { // sub-parameters ("4:3", "38:2::1:2:3")
+            kept += p;
+            continue;
+        }
+        if (code == 0) {
+            m_dim = m_concealed = false;
+        } else if (code == 2 || code == 22) {
+            m_dim = code == 2;
+            touched = true;
+            if (code == 2)
+                continue; // 22 also ends bold, which libvterm does itself
+        } else if (code == 8 || code == 28) {
+            m_concealed = code == 8;
+            touched = true;
+            continue;
+        } else if (code >= 10 && code <= 19) {
+            touched = true;
+            continue;
+        }
+        kept += p.isEmpty() ? QByteArray("0") : p;
+    }
+    if (!touched)
+        return {};
+    // The guard let at most sixteen parameters through; the font must not make a seventeenth.
+    if (kept.size() > LibvtermGuard::MaxSeparators)
+        kept.resize(LibvtermGuard::MaxSeparators);
+    const unsigned font = (m_dim ? DimFont : 0) | (m_concealed ? ConcealedFont : 0);
+    kept += QByteArray::number(10 + font);
+    return "\x1b[" + kept.join(';') + 'm';
 }

@@ -21,6 +21,9 @@ struct TerminalCell {
     bool underline = false;
     bool reverse = false;
     bool strike = false;
+    bool dim = false;       // SGR 2: drawn in a colour halfway to the background
+    bool concealed = false; // SGR 8: the text is there (copy finds it) but not drawn
+    bool blink = false;
 
     bool isBlank() const { return chars[0] == 0; }
 

@@ -1,5 +1,6 @@
 #include "platform/terminal/TerminalEmulator.h"
 
+#include "platform/terminal/ColourQuery.h"
 #include "platform/terminal/KeyEncoder.h"
 #include "platform/terminal/ScrollbackBuffer.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,21 +23,23 @@ struct TerminalEmulatorCallbacks {
         (t->m_probing ? t->m_probeOutput : t->m_pendingOutput).append(bytes, static_cast<qsizetype>(length));
     }
 
-    static int damage(VTermRect, void* user)
+    static int damage(VTermRect rect, void* user)
     {
-        self(user)->m_dirty = true;
+        self(user)->markRows(rect.start_row, rect.end_row - 1);
         return 1;
     }
 
     static int moverect(VTermRect, VTermRect, void* user)
     {
-        self(user)->m_dirty = true;
+        self(user)->markRows(0, std::numeric_limits<int>::max());
         return 0; // let libvterm express the move as damage
     }
 
-    static int movecursor(VTermPos, VTermPos, int, void* user)
+    static int movecursor(VTermPos pos, VTermPos old, int, void* user)
     {
-        self(user)->m_dirty = true;
+        TerminalEmulator* t = self(user);
+        t->markRows(pos.row, pos.row);
+        t->markRows(old.row, old.row);
         return 1;
     }
 
@@ -46,8 +50,19 @@ struct TerminalEmulatorCallbacks {
             t->m_cursorVisible = value->boolean != 0;
         else if (prop == VTERM_PROP_ALTSCREEN)
             t->m_alternateScreen = value->boolean != 0;
-        t->m_dirty = true;
+        else if (prop == VTERM_PROP_MOUSE)
+            t->m_mouse = static_cast<TerminalModes::Mouse>(std::clamp(value->number, 0, 3));
+        else if (prop == VTERM_PROP_TITLE)
+            t->setTitle(QString::fromUtf8(value->string ? value->string : ""));
+        t->markRows(0, std::numeric_limits<int>::max());
         return 1;
+    }
+
+    // Strings libvterm itself has no use for: the colour queries and the scrollback erase the
+    // rewriter put in the stream.
+    static int osc(const char* command, size_t length, void* user)
+    {
+        return self(user)->hostString(QByteArray(command, static_cast<qsizetype>(length))) ? 1 : 0;
     }
 
     static int bell(void* user)
@@ -61,7 +76,7 @@ struct TerminalEmulatorCallbacks {
         TerminalEmulator* t = self(user);
         t->m_droppedLines += t->m_scrollback->push(cells, columns);
         ++t->m_pushedLines;
-        t->m_dirty = true;
+        t->markRows(0, std::numeric_limits<int>::max());
         return 1;
     }
 
@@ -71,11 +86,16 @@ struct TerminalEmulatorCallbacks {
         VTermScreenCell blank{};
         blank.width = 1;
         vterm_state_get_default_colors(t->m_state, &blank.fg, &blank.bg);
-        t->m_dirty = true;
+        t->markRows(0, std::numeric_limits<int>::max());
         return t->m_scrollback->popNewest(cells, columns, blank) ? 1 : 0;
     }
 
     static const VTermScreenCallbacks screen;
+    static const VTermParserCallbacks fallbacks;
+};
+
+const VTermParserCallbacks TerminalEmulatorCallbacks::fallbacks = {
+    nullptr, nullptr, nullptr, nullptr, &TerminalEmulatorCallbacks::osc, nullptr, nullptr,
 };
 
 const VTermScreenCallbacks TerminalEmulatorCallbacks::screen = {
@@ -116,12 +136,14 @@ void TerminalEmulator::installCallbacks()
     m_state = vterm_obtain_state(vt);
     m_screen = vterm_obtain_screen(vt);
     vterm_screen_set_callbacks(m_screen, &TerminalEmulatorCallbacks::screen, this);
+    vterm_screen_set_unrecognised_fallbacks(m_screen, &TerminalEmulatorCallbacks::fallbacks, this);
     vterm_screen_enable_altscreen(m_screen, 1);
     // Whole-screen damage with scrolls merged: the view repaints everything visible anyway, and
     // per-cell damage would cost a callback per character of a flood.
     vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
     vterm_screen_reset(m_screen, 1);
     m_dirty = false;
+    m_changedFirst = m_changedLast = -1;
 }
 
 void TerminalEmulator::feed(const QByteArray& bytes)
@@ -180,6 +202,39 @@ VTermScreenCell inkCell(const VTermState* state, const VTermScreenCell& blank, b
     return ink;
 }
 
+// libvterm 0.1.4 drops a string sequence (OSC, DCS) that reaches it in two writes. A line feed
+// inside one (controls act inside strings) must therefore not end a write: when the line feed at
+// `at` lies in a string opened in [from, at), this is where that string ends (n when not in the
+// chunk); otherwise -1.
+qsizetype openStringEnd(const char* s, qsizetype from, qsizetype at, qsizetype n)
+{
+    qsizetype open = -1;
+    for (qsizetype i = from; i + 1 < at;) {
+        const auto* esc = static_cast<const char*>(std::memchr(s + i, '\x1b', static_cast<size_t>(at - 1 - i)));
+        if (!esc)
+            break;
+        i = esc - s;
+        if (s[i + 1] == ']' || s[i + 1] == 'P')
+            open = i;
+        ++i;
+    }
+    if (open < 0)
+        return -1;
+    const auto isEnd = [](char c) { return c == '\x07' || c == '\x18' || c == '\x1a' || c == '\x1b'; };
+    for (qsizetype i = open + 2; i < at; ++i) {
+        if (isEnd(s[i]))
+            return -1;
+    }
+    for (qsizetype i = at; i < n; ++i) {
+        if (!isEnd(s[i]))
+            continue;
+        if (s[i] != '\x1b')
+            return i + 1;
+        return i + 1 < n && s[i + 1] == '\\' ? i + 2 : i;
+    }
+    return n;
+}
+
 } // namespace
 
 // A flood of plain text (a log, `cat` of a big file) makes libvterm print every line at the
@@ -204,6 +259,11 @@ void TerminalEmulator::writeHostOutput(const QByteArray& clean)
             return;
         }
         const qsizetype at = lf - s;
+        if (const qsizetype stringEnd = openStringEnd(s, pos, at, n); stringEnd >= 0) {
+            writeToLibvterm(s + pos, stringEnd - pos);
+            pos = stringEnd;
+            continue;
+        }
         writeToLibvterm(s + pos, at - pos); // the line the line feed ends, and the pen it leaves
         pos = at;
         const qsizetype end =
@@ -329,7 +389,7 @@ void TerminalEmulator::pushStraightToScrollback(int lines)
         m_droppedLines += m_scrollback->push(row.data(), m_columns);
         ++m_rowsPassedStraight;
     }
-    m_dirty = true;
+    markRows(0, std::numeric_limits<int>::max());
     writeToLibvterm("\x1b[H", 3);
 }
 
@@ -349,7 +409,9 @@ void TerminalEmulator::reset()
     vterm_input_write(m_vt.get(), "\x1b[?1049l", 8);
     vterm_screen_reset(m_screen, 1);
     m_pendingOutput.clear();
-    m_dirty = true;
+    m_mouse = TerminalModes::Mouse::None;
+    setTitle({});
+    markRows(0, std::numeric_limits<int>::max());
     finishUpdate();
 }
 
@@ -383,7 +445,7 @@ void TerminalEmulator::resize(int columns, int rows)
         writeToLibvterm(repair.constData(), repair.size());
     }
     m_droppedLines += m_scrollback->setCapacity(capacity);
-    m_dirty = true;
+    markRows(0, std::numeric_limits<int>::max());
     finishUpdate();
     emit sizeChanged(columns, rows);
 }
@@ -403,10 +465,98 @@ void TerminalEmulator::finishUpdate()
         m_bellPending = false;
         emit bell();
     }
+    if (m_titlePending) {
+        m_titlePending = false;
+        emit titleChanged(m_title);
+    }
     if (m_dirty) {
         m_dirty = false;
+        m_lastChanged = {std::max(0, m_changedFirst), std::min(m_rows - 1, m_changedLast)};
+        m_changedFirst = m_changedLast = -1;
         emit contentChanged();
     }
+}
+
+void TerminalEmulator::markRows(int first, int last)
+{
+    m_dirty = true;
+    m_changedFirst = m_changedFirst < 0 ? first : std::min(m_changedFirst, first);
+    m_changedLast = std::max(m_changedLast, last);
+}
+
+void TerminalEmulator::setTitle(const QString& title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    m_titlePending = true;
+}
+
+bool TerminalEmulator::hostString(const QByteArray& command)
+{
+    if (command == SequenceRewriter::ClearScrollback) {
+        clearScrollback();
+        return true;
+    }
+    const std::optional<QByteArray> answer = ColourQuery::answer(command, m_palette);
+    if (answer)
+        m_pendingOutput += *answer;
+    return answer.has_value();
+}
+
+void TerminalEmulator::clearScrollback()
+{
+    if (m_scrollback->size() == 0)
+        return;
+    m_droppedLines += m_scrollback->size();
+    m_scrollback->clear();
+    markRows(0, std::numeric_limits<int>::max());
+}
+
+QByteArray TerminalEmulator::probeMouse(int row, int column, int button, bool pressed, bool moved,
+                                        Qt::KeyboardModifiers modifiers)
+{
+    int mod = VTERM_MOD_NONE;
+    if (modifiers & Qt::ShiftModifier)
+        mod |= VTERM_MOD_SHIFT;
+    if (modifiers & Qt::AltModifier)
+        mod |= VTERM_MOD_ALT;
+    if (modifiers & Qt::ControlModifier)
+        mod |= VTERM_MOD_CTRL;
+    const auto vmod = static_cast<VTermModifier>(mod);
+    m_probing = true;
+    m_probeOutput.clear();
+    vterm_mouse_move(m_vt.get(), std::clamp(row, 0, m_rows - 1), std::clamp(column, 0, m_columns - 1), vmod);
+    if (!moved)
+        vterm_mouse_button(m_vt.get(), button, pressed, vmod);
+    m_probing = false;
+    QByteArray out = std::exchange(m_probeOutput, {});
+    // libvterm 0.1.4 writes the button of a 1015 report without xterm's 32 on top ("CSI 0;x;yM"
+    // for a press of the first button); the other encodings are right.
+    if (out.startsWith("\x1b[") && out.size() > 2 && out[2] >= '0' && out[2] <= '9' && out.endsWith('M')) {
+        const qsizetype semicolon = out.indexOf(';');
+        bool ok = false;
+        const int code = out.mid(2, semicolon - 2).toInt(&ok);
+        if (ok && semicolon > 2)
+            out = "\x1b[" + QByteArray::number(code + 32) + out.mid(semicolon);
+    }
+    return out;
+}
+
+bool TerminalEmulator::sendMouse(int row, int column, int button, bool pressed, Qt::KeyboardModifiers modifiers)
+{
+    if (m_mouse == TerminalModes::Mouse::None)
+        return false;
+    sendBytes(probeMouse(row, column, button, pressed, false, modifiers));
+    return true;
+}
+
+bool TerminalEmulator::sendMouseMove(int row, int column, Qt::KeyboardModifiers modifiers)
+{
+    if (m_mouse == TerminalModes::Mouse::None)
+        return false;
+    sendBytes(probeMouse(row, column, 0, false, true, modifiers));
+    return true;
 }
 
 void TerminalEmulator::flushOutput()
@@ -447,6 +597,9 @@ TerminalCell TerminalEmulator::convert(const void* vtermCell) const
     out.underline = in.attrs.underline != VTERM_UNDERLINE_OFF;
     out.reverse = in.attrs.reverse;
     out.strike = in.attrs.strike;
+    out.blink = in.attrs.blink;
+    out.dim = (in.attrs.font & SequenceRewriter::DimFont) != 0;
+    out.concealed = (in.attrs.font & SequenceRewriter::ConcealedFont) != 0;
     return out;
 }
 
@@ -579,6 +732,7 @@ TerminalModes TerminalEmulator::modes() const
     modes.newLineMode = enter == "\r\n";
     modes.bracketedPaste = !probe([](VTerm* vt) { vterm_keyboard_start_paste(vt); }).isEmpty();
     modes.alternateScreen = m_alternateScreen;
+    modes.mouse = m_mouse;
     return modes;
 }
 

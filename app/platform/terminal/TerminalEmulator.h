@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ScrollbackBuffer;
@@ -92,8 +93,15 @@ public:
 
     // Cursor column (x) and row (y) within the visible rows.
     QPoint cursorPosition() const;
+    // The visible rows (first, last) whose cells or cursor changed in the update contentChanged()
+    // last announced; the whole screen when the screen moved.
+    std::pair<int, int> lastChangedRows() const { return m_lastChanged; }
+    // The window title the host set last (OSC 0 or 2); empty until then and after reset().
+    QString title() const { return m_title; }
     bool cursorVisible() const { return m_cursorVisible; }
     TerminalModes modes() const;
+    // modes().mouse without the cost of reading the other modes.
+    TerminalModes::Mouse mouseMode() const { return m_mouse; }
     const TerminalPalette& palette() const { return m_palette; }
 
     // The key chain of the default table plus Ctrl/Alt+letter, for the current modes. Does not send.
@@ -105,6 +113,11 @@ public:
     // Text from the clipboard, sent as if typed: line breaks become CR, and the whole of it goes
     // between the bracketed-paste markers when the host asked for them.
     void paste(const QString& text);
+    // A mouse button (1 left, 2 middle, 3 right, 4 and 5 the wheel) pressed or released, or the
+    // pointer moved, on the cell (row, column) of the screen, reported to the host in the form it
+    // asked for. False, sending nothing, while the host asked for no mouse reports.
+    bool sendMouse(int row, int column, int button, bool pressed, Qt::KeyboardModifiers modifiers);
+    bool sendMouseMove(int row, int column, Qt::KeyboardModifiers modifiers);
 
 signals:
     void outputReady(const QByteArray& bytes);
@@ -112,6 +125,7 @@ signals:
     // At most once per feed(), write(), reset() or resize(), after the change is complete.
     void contentChanged();
     void bell();
+    void titleChanged(const QString& title);
 
 private:
     struct VTermDeleter {
@@ -127,6 +141,11 @@ private:
     void flushOutput();
     QByteArray probe(void (*action)(VTerm*)) const;
     TerminalCell convert(const void* vtermCell) const;
+    void markRows(int first, int last);
+    void setTitle(const QString& title);
+    bool hostString(const QByteArray& command);
+    void clearScrollback();
+    QByteArray probeMouse(int row, int column, int button, bool pressed, bool moved, Qt::KeyboardModifiers modifiers);
 
     std::unique_ptr<VTerm, VTermDeleter> m_vt;
     VTermScreen* m_screen = nullptr;
@@ -144,6 +163,12 @@ private:
     bool m_alternateScreen = false;
     bool m_dirty = false;
     bool m_bellPending = false;
+    int m_changedFirst = -1;
+    int m_changedLast = -1;
+    std::pair<int, int> m_lastChanged{0, InitialRows - 1};
+    TerminalModes::Mouse m_mouse = TerminalModes::Mouse::None;
+    QString m_title;
+    bool m_titlePending = false;
     // libvterm writes to the host through one callback; these say where its bytes go right now.
     mutable bool m_probing = false;
     mutable QByteArray m_probeOutput;

@@ -1,6 +1,7 @@
 #include "platform/terminalview/TerminalPainter.h"
 
 #include "platform/terminal/TerminalEmulator.h"
+#include "platform/terminalview/BoxDrawing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,11 +16,21 @@ struct Colours {
     QRgb background;
 };
 
+// Halfway from the text colour to the background: what xterm shows for dim (faint) text.
+QRgb dimmed(QRgb foreground, QRgb background)
+{
+    const auto mix = [](int a, int b) { return (a + b) / 2; };
+    return qRgba(mix(qRed(foreground), qRed(background)), mix(qGreen(foreground), qGreen(background)),
+                 mix(qBlue(foreground), qBlue(background)), qAlpha(foreground));
+}
+
 Colours coloursOf(const TerminalCell& cell)
 {
-    if (cell.reverse)
-        return {cell.background, cell.foreground};
-    return {cell.foreground, cell.background};
+    Colours colours =
+        cell.reverse ? Colours{cell.background, cell.foreground} : Colours{cell.foreground, cell.background};
+    if (cell.dim)
+        colours.foreground = dimmed(colours.foreground, colours.background);
+    return colours;
 }
 
 // Appends the cell's characters; returns whether it has any ink.
@@ -40,6 +51,12 @@ bool appendChars(QString& text, const TerminalCell& cell)
         }
     }
     return cell.chars[0] != U' ';
+}
+
+// A line-drawing or block character alone in its cell, drawn as a shape rather than a glyph.
+bool isShape(const TerminalCell& cell)
+{
+    return BoxDrawing::covers(cell.chars[0]) && cell.chars[1] == 0;
 }
 
 } // namespace
@@ -106,21 +123,23 @@ bool TerminalPainter::inPrimaryFont(char32_t ch) const
     return known == 1;
 }
 
-void TerminalPainter::paint(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame,
+bool TerminalPainter::paint(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame,
                             const QRect& exposed) const
 {
     painter.fillRect(exposed, QColor::fromRgba(emulator.palette().background));
     const int firstRow = std::max(0, exposed.top() / m_cell.height());
     const int lastRow = std::min(emulator.rows() - 1, exposed.bottom() / m_cell.height());
+    bool blinking = false;
     for (int row = firstRow; row <= lastRow; ++row)
-        paintRow(painter, emulator, frame, row);
+        blinking |= paintRow(painter, emulator, frame, row);
+    return blinking;
 }
 
-void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame, int row) const
+bool TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame, int row) const
 {
     const int line = frame.topLine + row;
     if (line < 0 || line >= emulator.lineCount())
-        return;
+        return false;
     const TerminalPalette& palette = emulator.palette();
     const int columns = emulator.columns();
     const int cw = m_cell.width();
@@ -171,12 +190,21 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
     }
 
     // Block cursor; the character under it is drawn in the background colour to stand out.
+    // Without the focus it is an outline and the character keeps its own colour.
     int cursorColumn = -1;
     const QPoint cursor = emulator.cursorPosition();
     if (frame.cursorShown && emulator.cursorVisible() && line == emulator.scrollbackLines() + cursor.y()) {
-        cursorColumn = std::clamp(cursor.x(), 0, columns - 1);
-        const int width = cells[static_cast<size_t>(cursorColumn)].width == 2 ? 2 : 1;
-        painter.fillRect(cursorColumn * cw, y, width * cw, ch, QColor::fromRgba(palette.cursor));
+        const int column = std::clamp(cursor.x(), 0, columns - 1);
+        const int width = cells[static_cast<size_t>(column)].width == 2 ? 2 : 1;
+        if (frame.cursorFocused) {
+            cursorColumn = column;
+            painter.fillRect(column * cw, y, width * cw, ch, QColor::fromRgba(palette.cursor));
+        } else {
+            const qreal half = m_lineWidth / 2;
+            painter.setPen(QPen(QColor::fromRgba(palette.cursor), m_lineWidth));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(column * cw + half, y + half, width * cw - m_lineWidth, ch - m_lineWidth));
+        }
     }
 
     const auto textColour = [&](int column) {
@@ -188,7 +216,7 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
         return coloursOf(c).foreground;
     };
     const auto decorate = [&](const TerminalCell& c, QRgb colour, int x, int width) {
-        if (!c.underline && !c.strike)
+        if ((!c.underline && !c.strike) || c.concealed)
             return;
         painter.setPen(QPen(QColor::fromRgba(colour), m_lineWidth));
         if (c.underline)
@@ -199,10 +227,11 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
     // A cell that must be drawn on its own: wide, outside the primary font, or the cursor's.
     const auto alone = [&](int column) {
         const TerminalCell& c = cells[static_cast<size_t>(column)];
-        return column == cursorColumn || c.width != 1 ||
+        return column == cursorColumn || c.width != 1 || isShape(c) ||
                (!c.isBlank() && (c.chars[1] != 0 || !inPrimaryFont(c.chars[0])));
     };
 
+    bool blinking = false;
     QString run;
     for (int column = 0; column < columns;) {
         const TerminalCell& first = cells[static_cast<size_t>(column)];
@@ -218,7 +247,8 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
             while (end < columns) {
                 const TerminalCell& next = cells[static_cast<size_t>(end)];
                 if (alone(end) || textColour(end) != colour || next.bold != first.bold || next.italic != first.italic ||
-                    next.underline != first.underline || next.strike != first.strike)
+                    next.underline != first.underline || next.strike != first.strike ||
+                    next.concealed != first.concealed || next.blink != first.blink)
                     break;
                 ink |= appendChars(run, next);
                 ++end;
@@ -228,7 +258,12 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
         }
         const int x = column * cw;
         const int width = (end - column) * cw;
-        if (ink) {
+        blinking |= first.blink && ink;
+        if (first.concealed || (first.blink && frame.blinkOff)) {
+            // Concealed text takes its place (a copy finds it) but shows only its background.
+        } else if (isShape(first)) {
+            BoxDrawing::draw(painter, QRect(x, y, width, ch), first.chars[0], colour);
+        } else if (ink) {
             painter.setFont(fontFor(first));
             painter.setPen(QColor::fromRgba(colour));
             painter.drawText(QPointF(x, y + m_baseline), run);
@@ -236,4 +271,5 @@ void TerminalPainter::paintRow(QPainter& painter, const TerminalEmulator& emulat
         decorate(first, colour, x, width);
         column = end;
     }
+    return blinking;
 }

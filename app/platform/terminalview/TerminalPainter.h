@@ -25,6 +25,11 @@ public:
         QPoint selectionStart;
         QPoint selectionEnd;
         bool cursorShown = true;
+        // Without the keyboard focus the cursor is drawn as an outline, so the user sees where
+        // the keys would not go.
+        bool cursorFocused = true;
+        // Blinking text (SGR 5) is drawn in its "on" phase, or only its background in the other.
+        bool blinkOff = false;
         // Search matches on store lines, each from `start` up to but not including `end`
         // (x = column, y = line), in order; `current` is the one the user is on.
         struct Hit {
@@ -46,10 +51,11 @@ public:
     QFont font() const { return m_fonts[0]; }
     QSize cellSize() const { return m_cell; }
 
-    void paint(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame, const QRect& exposed) const;
+    // Returns whether any of the rows drawn holds blinking text (the view then keeps it blinking).
+    bool paint(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame, const QRect& exposed) const;
 
 private:
-    void paintRow(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame, int row) const;
+    bool paintRow(QPainter& painter, const TerminalEmulator& emulator, const Frame& frame, int row) const;
     bool inPrimaryFont(char32_t ch) const;
     const QFont& fontFor(const TerminalCell& cell) const;
 

@@ -1,5 +1,6 @@
 #include "platform/terminalview/TerminalView.h"
 
+#include "platform/terminal/KeyEncoder.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalSearchBar.h"
 
@@ -29,12 +30,20 @@ TerminalView::TerminalView(TerminalEmulator* emulator, QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
 
-    m_translator = [this](int key, Qt::KeyboardModifiers modifiers) {
-        return m_emulator ? m_emulator->encodeKey(key, modifiers) : QByteArray();
+    m_translator = [this](const KeyPress& press) {
+        return m_emulator ? KeyEncoder::encode(press.mode, press.key, press.modifiers, press.text, m_emulator->modes())
+                          : QByteArray();
     };
+    // Moves without a button pressed matter to a host that asked for every move (1003).
+    viewport()->setMouseTracking(true);
     m_repaintTimer.setSingleShot(true);
     m_repaintTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_repaintTimer, &QTimer::timeout, this, &TerminalView::refresh);
+    m_blinkTimer.setInterval(BlinkIntervalMs);
+    connect(&m_blinkTimer, &QTimer::timeout, this, [this] {
+        m_blinkOff = !m_blinkOff;
+        viewport()->update();
+    });
     connect(emulator, &TerminalEmulator::contentChanged, this, &TerminalView::onContentChanged);
     m_droppedSeen = emulator->droppedLines();
     syncScrollBar();
@@ -73,6 +82,9 @@ int TerminalView::topLine() const
 
 void TerminalView::onContentChanged()
 {
+    const auto [first, last] = m_emulator->lastChangedRows();
+    m_changedFirst = m_changedFirst < 0 ? first : std::min(m_changedFirst, first);
+    m_changedLast = std::max(m_changedLast, last);
     scheduleRefresh();
 }
 
@@ -94,7 +106,20 @@ void TerminalView::refresh()
 {
     m_sinceRefresh.start();
     syncScrollBar();
-    viewport()->update();
+    // Slow output (a clock, a log line now and then) changes a row or two: only those are drawn
+    // again. Anything that moved the lines on screen redraws the whole view.
+    const int scrollback = m_emulator ? m_emulator->scrollbackLines() : 0;
+    const bool still = m_emulator && m_followOutput && scrollback == m_scrollbackSeen && m_changedFirst >= 0 &&
+                       m_droppedSeen == m_emulator->droppedLines();
+    m_scrollbackSeen = scrollback;
+    if (still) {
+        const int height = m_painter.cellSize().height();
+        viewport()->update(0, m_changedFirst * height, viewport()->width(),
+                           (m_changedLast - m_changedFirst + 1) * height);
+    } else {
+        viewport()->update();
+    }
+    m_changedFirst = m_changedLast = -1;
 }
 
 void TerminalView::syncScrollBar()
@@ -184,6 +209,7 @@ void TerminalView::paintEvent(QPaintEvent* event)
     }
     TerminalPainter::Frame frame;
     frame.topLine = topLine();
+    frame.cursorFocused = hasFocus();
     if (m_anchor != m_extent) {
         const auto [from, to] = orderedSelection();
         const qint64 dropped = m_emulator->droppedLines();
@@ -199,7 +225,15 @@ void TerminalView::paintEvent(QPaintEvent* event)
                                   QPoint(m.endColumn, static_cast<int>(m.endLine - dropped)), current == m});
         }
     }
-    m_painter.paint(painter, *m_emulator, frame, event->rect());
+    frame.blinkOff = m_blinkOff;
+    const bool blinking = m_painter.paint(painter, *m_emulator, frame, event->rect());
+    if (blinking && !m_blinkTimer.isActive()) {
+        m_blinkTimer.start();
+    } else if (!blinking && m_blinkTimer.isActive() && event->rect().contains(viewport()->rect())) {
+        // Only a paint of the whole view knows that no blinking text is left on it.
+        m_blinkTimer.stop();
+        m_blinkOff = false;
+    }
 }
 
 // --- search --------------------------------------------------------------------------------
@@ -378,8 +412,46 @@ void TerminalView::pasteText(const QString& text)
     question->open();
 }
 
+namespace {
+
+int reportedButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::MiddleButton:
+        return 2;
+    case Qt::RightButton:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const
+{
+    // Reports name screen cells: with older lines in view they would point at the wrong text.
+    return m_emulator && m_emulator->mouseMode() != TerminalModes::Mouse::None && !(modifiers & Qt::ShiftModifier) &&
+           topLine() == m_emulator->scrollbackLines();
+}
+
+QPoint TerminalView::cellAt(const QPointF& point) const
+{
+    const QSize cell = m_painter.cellSize();
+    return {std::clamp(static_cast<int>(point.x()) / cell.width(), 0, m_emulator->columns() - 1),
+            std::clamp(static_cast<int>(point.y()) / cell.height(), 0, m_emulator->rows() - 1)};
+}
+
 void TerminalView::mousePressEvent(QMouseEvent* event)
 {
+    if (reportsMouse(event->modifiers()) && reportedButton(event->button()) != 0) {
+        const QPoint at = cellAt(event->position());
+        m_emulator->sendMouse(at.y(), at.x(), reportedButton(event->button()), true, event->modifiers());
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::MiddleButton && m_emulator) {
         pasteSelection();
         event->accept();
@@ -399,6 +471,11 @@ void TerminalView::mousePressEvent(QMouseEvent* event)
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!m_selecting && reportsMouse(event->modifiers())) {
+        const QPoint at = cellAt(event->position());
+        m_emulator->sendMouseMove(at.y(), at.x(), event->modifiers());
+        return;
+    }
     if (!m_selecting || !m_emulator)
         return;
     const QPoint point = event->position().toPoint();
@@ -418,12 +495,58 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event)
 
 void TerminalView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (!m_selecting && reportsMouse(event->modifiers()) && reportedButton(event->button()) != 0) {
+        const QPoint at = cellAt(event->position());
+        m_emulator->sendMouse(at.y(), at.x(), reportedButton(event->button()), false, event->modifiers());
+        return;
+    }
     if (event->button() != Qt::LeftButton || !m_selecting) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
     }
     m_selecting = false;
     publishSelection();
+}
+
+void TerminalView::wheelEvent(QWheelEvent* event)
+{
+    if (!m_emulator) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const bool report = reportsMouse(event->modifiers());
+    const bool alternate = m_emulator->modes().alternateScreen && !(event->modifiers() & Qt::ShiftModifier);
+    if (!report && !alternate) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    // Touchpads send small steps; a notch is 120 of them.
+    m_wheelRemainder += event->angleDelta().y();
+    const int notches = m_wheelRemainder / 120;
+    m_wheelRemainder -= notches * 120;
+    const bool up = notches > 0;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        if (report) {
+            const QPoint at = cellAt(event->position());
+            m_emulator->sendMouse(at.y(), at.x(), up ? 4 : 5, true, event->modifiers());
+            continue;
+        }
+        const QByteArray key = KeyEncoder::tableEntry(up ? Qt::Key_Up : Qt::Key_Down, {}, m_emulator->modes());
+        m_emulator->sendBytes(key.repeated(WheelLines));
+    }
+}
+
+void TerminalView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update(); // the cursor fills again
+}
+
+void TerminalView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update(); // the cursor becomes hollow
 }
 
 // --- keys ----------------------------------------------------------------------------------
@@ -454,25 +577,8 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers held =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
 
-    if (held == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_C) {
-        copySelection();
+    if (handleShortcut(key, held))
         return;
-    }
-    // Ctrl+V, and the two paste keys every other Linux terminal knows: Ctrl+Shift+V, which
-    // would send ^V, and Shift+Insert, which would send Insert's "\e[2~".
-    if ((key == Qt::Key_V && (held == Qt::ControlModifier || held == (Qt::ControlModifier | Qt::ShiftModifier))) ||
-        (key == Qt::Key_Insert && held == Qt::ShiftModifier)) {
-        pasteClipboard();
-        return;
-    }
-    if (held == Qt::ControlModifier && key == Qt::Key_A) {
-        selectAll();
-        return;
-    }
-    if (held == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_F) {
-        openSearch();
-        return;
-    }
     switch (key) {
     case Qt::Key_Shift:
     case Qt::Key_Control:
@@ -488,11 +594,43 @@ void TerminalView::keyPressEvent(QKeyEvent* event)
         break;
     }
 
-    const QByteArray translated = m_translator ? m_translator(key, event->modifiers()) : QByteArray();
+    const QByteArray translated =
+        m_translator ? m_translator(KeyPress{key, event->modifiers(), event->text(), m_keyboardMode}) : QByteArray();
     if (!translated.isEmpty())
         sendTyped(translated);
     else if (!event->text().isEmpty())
         sendTyped(event->text().toUtf8());
+}
+
+bool TerminalView::handleShortcut(int key, Qt::KeyboardModifiers held)
+{
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const bool terminal = m_keyboardMode == KeyboardMode::Terminal;
+    if (held == ctrlShift && key == Qt::Key_C) {
+        copySelection();
+        return true;
+    }
+    // Ctrl+Shift+V and Shift+Insert, the paste keys every other Linux terminal knows, in both
+    // modes; Ctrl+V only where Ctrl does not belong to the host.
+    if ((key == Qt::Key_V && (held == ctrlShift || (!terminal && held == Qt::ControlModifier))) ||
+        (key == Qt::Key_Insert && held == Qt::ShiftModifier)) {
+        pasteClipboard();
+        return true;
+    }
+    if (key == Qt::Key_A && held == (terminal ? ctrlShift : Qt::ControlModifier)) {
+        selectAll();
+        return true;
+    }
+    if (held == ctrlShift && key == Qt::Key_F) {
+        openSearch();
+        return true;
+    }
+    if (held == Qt::ShiftModifier && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->value() + (key == Qt::Key_PageUp ? -bar->pageStep() : bar->pageStep()));
+        return true;
+    }
+    return false;
 }
 
 void TerminalView::sendTyped(const QByteArray& bytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/terminal/KeyboardMode.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminal/TerminalSearch.h"
 #include "platform/terminalview/TerminalPainter.h"
@@ -14,10 +15,17 @@
 
 // Shows a TerminalEmulator and types into it. The emulator's columns and rows follow the view's
 // size; older lines are reached with the scroll bar or the wheel. The view owns the user's
-// shortcuts (Ctrl+Shift+C copy; Ctrl+V, Ctrl+Shift+V and Shift+Insert paste; Ctrl+A select all;
-// Ctrl+Shift+F search), which never reach the key translation; every other key goes through the
-// key translator (by default the emulator's own key table), and when that has nothing for it, the
-// key's typed text is sent.
+// shortcuts, which never reach the key translation: in the keyboard mode "as specified"
+// Ctrl+Shift+C copy; Ctrl+V, Ctrl+Shift+V and Shift+Insert paste; Ctrl+A select all; in the mode
+// "terminal" Ctrl+Shift+C, Ctrl+Shift+V (and Shift+Insert) and Ctrl+Shift+A, so that Ctrl+A and
+// Ctrl+V reach the host; in both Ctrl+Shift+F search and Shift+Page Up/Down scroll a page. Every
+// other key goes through the key translator (by default the emulator's own key table for the
+// mode), and when that has nothing for it, the key's typed text is sent.
+//
+// While the host asks for mouse reports (and the newest lines are in view) clicks, drags and the
+// wheel go to it; with Shift held the mouse selects as usual. On the alternate screen without
+// mouse reports the wheel sends cursor keys, as xterm's alternateScroll does, since that screen has
+// no scrollback of its own to show.
 //
 // Host output can arrive much faster than a screen can be drawn, so repaints are batched: the
 // first change after a quiet spell is drawn at once, later ones at most every RepaintIntervalMs.
@@ -34,7 +42,17 @@ class TerminalView : public QAbstractScrollArea {
 public:
     // Gets the key and the modifiers held; returns the bytes to send, or nothing to let the typed
     // text through. A page with on-screen modifiers installs its own to merge them in first.
-    using KeyTranslator = std::function<QByteArray(int key, Qt::KeyboardModifiers modifiers)>;
+    struct KeyPress {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text; // what the key types, as the keyboard layout gives it
+        KeyboardMode mode = KeyboardMode::AsSpecified;
+    };
+    using KeyTranslator = std::function<QByteArray(const KeyPress& press)>;
+    // Wheel notches a step of the alternate screen's cursor keys moves, as xterm does.
+    static constexpr int WheelLines = 3;
+    // Half a period of blinking text (SGR 5), as xterm's default blink rate.
+    static constexpr int BlinkIntervalMs = 600;
     static constexpr int RepaintIntervalMs = 10;
 
     explicit TerminalView(TerminalEmulator* emulator, QWidget* parent = nullptr);
@@ -42,6 +60,8 @@ public:
 
     TerminalEmulator* emulator() const { return m_emulator; }
     void setKeyTranslator(KeyTranslator translator);
+    void setKeyboardMode(KeyboardMode mode) { m_keyboardMode = mode; }
+    KeyboardMode keyboardMode() const { return m_keyboardMode; }
     void setTerminalFont(const QFont& font);
     QFont terminalFont() const { return m_painter.font(); }
     QSize cellSize() const { return m_painter.cellSize(); }
@@ -87,6 +107,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // A place in the text: the line counted over all time (store line + dropped lines), so it
@@ -103,6 +126,10 @@ private:
     void syncScrollBar();
     void fitEmulator();
     void sendTyped(const QByteArray& bytes);
+    bool handleShortcut(int key, Qt::KeyboardModifiers held);
+    // Whether this mouse event goes to the host rather than to the selection.
+    bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
+    QPoint cellAt(const QPointF& point) const;
     Mark markAt(const QPoint& point) const;
     std::pair<Mark, Mark> orderedSelection() const;
     void publishSelection();
@@ -112,7 +139,17 @@ private:
     QPointer<TerminalEmulator> m_emulator;
     TerminalPainter m_painter;
     KeyTranslator m_translator;
+    KeyboardMode m_keyboardMode = KeyboardMode::AsSpecified;
+    int m_wheelRemainder = 0;
+    // Rows of the screen changed since the last frame (-1: none), and the store as it was then:
+    // a frame in which nothing moved repaints those rows only.
+    int m_changedFirst = -1;
+    int m_changedLast = -1;
+    int m_scrollbackSeen = -1;
     QTimer m_repaintTimer;
+    // Runs only while blinking text is on screen.
+    QTimer m_blinkTimer;
+    bool m_blinkOff = false;
     QElapsedTimer m_sinceRefresh;
     qint64 m_droppedSeen = 0;
     bool m_followOutput = true;

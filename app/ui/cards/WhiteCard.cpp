@@ -3,7 +3,6 @@
 #include "ui/labels/FittedLabel.h"
 #include "ui/theme/Fonts.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -28,7 +27,7 @@ protected:
 } // namespace
 
 WhiteCard::WhiteCard(QWidget* content, const QString& title, const QMargins& margin, QWidget* parent)
-    : QWidget(parent), m_title(title), m_content(content)
+    : QWidget(parent), m_shadow(QColor(0, 0, 0, 13), QPointF(0, 5), 5, 0, radius), m_title(title), m_content(content)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(margin);
@@ -36,11 +35,6 @@ WhiteCard::WhiteCard(QWidget* content, const QString& title, const QMargins& mar
 
     m_panel = new CardPanel(this);
     m_panel->setObjectName(QStringLiteral("whiteCardPanel"));
-    auto* shadow = new QGraphicsDropShadowEffect(m_panel);
-    shadow->setBlurRadius(5);
-    shadow->setOffset(0, 5);
-    shadow->setColor(QColor(0, 0, 0, 13)); // 5 %
-    m_panel->setGraphicsEffect(shadow);
     outer->addWidget(m_panel);
 
     auto* column = new QVBoxLayout(m_panel);
@@ -74,4 +68,10 @@ WhiteCard::WhiteCard(QWidget* content, const QString& title, const QMargins& mar
     // Tall only when the content wants to be: a card of a few lines does not stretch down the page.
     const bool tall = content && (content->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag);
     setSizePolicy(QSizePolicy::Preferred, tall ? QSizePolicy::Expanding : QSizePolicy::Maximum);
+}
+
+void WhiteCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_shadow.paint(painter, m_panel->geometry()); // 5 % black, below the panel
 }

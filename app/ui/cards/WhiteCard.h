@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/layouts/BoxShadow.h"
+
 #include <QMargins>
 #include <QWidget>
 
@@ -27,7 +29,13 @@ public:
     FittedLabel* titleLabel() const { return m_titleLabel; }
     QWidget* divider() const { return m_divider; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    // Painted here, behind the panel: a graphics effect on the panel would render the whole card
+    // (a live terminal included) offscreen and blur it again on every repaint of anything in it.
+    BoxShadow m_shadow;
     QString m_title;
     QWidget* m_content;
     QWidget* m_panel;

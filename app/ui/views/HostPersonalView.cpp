@@ -1,5 +1,6 @@
 #include "ui/views/HostPersonalView.h"
 
+#include "platform/terminal/TerminalEmulator.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/NavigationService.h"
@@ -215,6 +216,15 @@ void HostPersonalView::rebuildTabs()
             close, &QToolButton::clicked, this, [this, id] { _closeTab(id); }, Qt::QueuedConnection);
         row->addWidget(close);
         m_tabBar->setTabButton(index, QTabBar::RightSide, holder);
+        // The program's title (OSC 0/2) shows as the tab's tooltip; the label stays the host's.
+        if (const TerminalProviderRef session = m_catalogue.terminalProviders().value(id)) {
+            m_tabBar->setTabToolTip(index, session->terminal().title());
+            connect(&session->terminal(), &TerminalEmulator::titleChanged, holder, [this, id](const QString& title) {
+                const qsizetype at = m_shownTabs.indexOf(id);
+                if (at >= 0 && at < m_tabBar->count())
+                    m_tabBar->setTabToolTip(static_cast<int>(at), title);
+            });
+        }
     }
     m_tabBar->setVisible(!m_shownTabs.isEmpty());
     if (!m_shownTabs.isEmpty())

@@ -9,6 +9,7 @@
 #include "providers/TerminalProvider.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
+#include "services/TerminalPreferences.h"
 #include "services/VirtualKeyboard.h"
 #include "ui/views/ConnectingView.h"
 #include "ui/views/DashboardView.h"
@@ -37,9 +38,10 @@ TerminalViewPage::TerminalViewPage(const QString& hostId, std::shared_ptr<Termin
     // The on-screen modifiers join every key press that the view's own shortcuts leave over.
     VirtualKeyboard* keyboard = &m_session->keyboard();
     TerminalEmulator* emulator = &m_session->terminal();
-    m_terminalView->setKeyTranslator([keyboard, emulator](int key, Qt::KeyboardModifiers modifiers) {
-        return keyboard->call(key, modifiers, emulator->modes());
+    m_terminalView->setKeyTranslator([keyboard, emulator](const TerminalView::KeyPress& press) {
+        return keyboard->call(press.key, press.modifiers, emulator->modes(), press.mode, press.text);
     });
+    m_terminalView->setKeyboardMode(TerminalPreferences::keyboardMode());
     m_body->addWidget(m_connecting);
     m_body->addWidget(m_terminalView);
     column->addWidget(m_body, 1);

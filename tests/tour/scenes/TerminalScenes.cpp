@@ -11,6 +11,8 @@
 #include "ui/views/HostPersonalView.h"
 
 #include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -75,5 +77,45 @@ TourScene searchScene()
 }
 
 TourSceneRegistrar search(searchScene());
+
+// What a full-screen program draws at the terminal's size: it runs in a pseudo-terminal of its
+// own on this machine (the tour has no SSH server) and is killed without its exit sequences, so
+// its last screen stays.
+QByteArray fullScreenOutput(const QString& command, int columns, int rows)
+{
+    QTemporaryDir settings;
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QString::fromLatin1(name), settings.path());
+    script.setProcessEnvironment(environment);
+    script.start(QStringLiteral("script"),
+                 {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                  QStringLiteral("stty cols %1 rows %2; timeout -s KILL 2 %3").arg(columns).arg(rows).arg(command),
+                  QStringLiteral("/dev/null")});
+    script.waitForFinished(6000);
+    return script.readAllStandardOutput();
+}
+
+TourScene programScene(const QString& name, const QString& command)
+{
+    TourScene scene = searchScene();
+    scene.name = name;
+    scene.afterShow = [command](QWidget* root) {
+        auto* terminal = root->findChild<TerminalView*>();
+        if (!terminal)
+            return;
+        TerminalEmulator* emulator = terminal->emulator();
+        emulator->feed(fullScreenOutput(command, emulator->columns(), emulator->rows()));
+        terminal->setFocus();
+    };
+    scene.widths = {1000};
+    scene.scales = {1, 2};
+    return scene;
+}
+
+TourSceneRegistrar mc(programScene(QStringLiteral("terminal-mc"), QStringLiteral("mc --nosubshell /usr/share /etc")));
+TourSceneRegistrar htop(programScene(QStringLiteral("terminal-htop"), QStringLiteral("htop")));
 
 } // namespace

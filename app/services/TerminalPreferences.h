@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/terminal/KeyboardMode.h"
+
+#include <QString>
+
+// The user's terminal settings in the preference store (LocalStorage).
+class TerminalPreferences {
+public:
+    // Key of the keyboard mode; its values are "as specified" (the default, also for a missing or
+    // unknown value) and "terminal".
+    static constexpr const char* KeyboardModeKey = "terminalKeyboardMode";
+    static constexpr const char* AsSpecified = "as specified";
+    static constexpr const char* Terminal = "terminal";
+
+    static KeyboardMode keyboardMode();
+    static void setKeyboardMode(KeyboardMode mode);
+};
