@@ -13,9 +13,12 @@ AppState::AppState(QObject* parent) : QObject(parent)
     m_sshConexionProvider = std::make_unique<sshConexionProvider>();
     m_terminalProvider = std::make_unique<TerminalProvider>();
     m_sftpProvider = std::make_unique<SftpProvider>();
-    m_terminalManager = std::make_unique<TerminalManager>();
+    m_sessionManager = std::make_unique<SessionManager>();
     // Sign-out closes the user's sessions and forgets the hosts.
-    m_authProvider->setResetConexiones([this] { m_sshConexionProvider->resetConexiones(); });
+    m_authProvider->setResetConexiones([this] {
+        m_sessionManager->closeAll();
+        m_sshConexionProvider->resetConexiones();
+    });
     if (g_current)
         qWarning("A second application root was built; pages now reach the newest one");
     g_current = this;

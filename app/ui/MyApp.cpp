@@ -80,7 +80,7 @@ MyApp::~MyApp()
 
 void MyApp::closeEvent(QCloseEvent* event)
 {
-    const LeaveQuestion::Cut cut = LeaveQuestion::current(LeaveQuestion::Leaving::quit, &m_state.conexionProvider());
+    const LeaveQuestion::Cut cut = LeaveQuestion::current(LeaveQuestion::Leaving::quit, &m_state.sessionManager());
     if (m_mayClose || !LeaveQuestion::needsAsking(cut)) {
         saveWindowGeometry();
         QMainWindow::closeEvent(event);
@@ -248,5 +248,5 @@ bool MyApp::eventFilter(QObject* watched, QEvent* event)
 
 RouteResolver MyApp::routes()
 {
-    return RouteResolverBridge::resolver(m_state.authProvider(), m_state.sideMenuProvider());
+    return RouteResolverBridge::resolver(m_state);
 }

@@ -167,7 +167,7 @@ void Sidebar::signOut()
 {
     const AppState* state = AppState::current();
     const LeaveQuestion::Cut cut =
-        LeaveQuestion::current(LeaveQuestion::Leaving::signOut, state ? &state->conexionProvider() : nullptr);
+        LeaveQuestion::current(LeaveQuestion::Leaving::signOut, state ? &state->sessionManager() : nullptr);
     if (!LeaveQuestion::needsAsking(cut)) {
         m_auth.logout();
         return;
