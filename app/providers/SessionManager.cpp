@@ -1,5 +1,6 @@
 #include "providers/SessionManager.h"
 
+#include "platform/ssh/SshConnection.h"
 #include "providers/SftpBrowser.h"
 #include "providers/TerminalProvider.h"
 #include "services/NavigationService.h"
@@ -41,6 +42,16 @@ void SessionManager::setSshDefaults(SshConnectionParams defaults)
 const SshConnectionParams& SessionManager::sshDefaults()
 {
     return defaultParams();
+}
+
+int SessionManager::closingConnectionCount()
+{
+    return SshConnection::activeWorkerCount();
+}
+
+bool SessionManager::waitForConnectionsToEnd(int timeoutMs)
+{
+    return SshConnection::waitForAllWorkers(timeoutMs);
 }
 
 TerminalProviderRef SessionManager::openTerminal(const QString& hostId)
@@ -128,6 +139,11 @@ int SessionManager::runningTransferCount() const
 {
     // Each running transfer holds its ticket in the registry, which is how quitting cancels it.
     return TransferRegistry::instance().runningCount();
+}
+
+QFuture<void> SessionManager::cancelAllTransfers()
+{
+    return TransferRegistry::instance().cancelAll();
 }
 
 void SessionManager::closeAll()

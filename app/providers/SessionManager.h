@@ -3,6 +3,7 @@
 #include "models/Conexiones.h"
 #include "platform/ssh/SshConnectionParams.h"
 
+#include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -40,6 +41,11 @@ public:
     // that answer by themselves.
     static void setSshDefaults(SshConnectionParams defaults);
     static const SshConnectionParams& sshDefaults();
+    // Connections of any session still closing on their worker threads.
+    static int closingConnectionCount();
+    // Blocks until no connection is left on its thread; false when some are still there after
+    // `timeoutMs`. For the end of the program, once the manager has gone.
+    static bool waitForConnectionsToEnd(int timeoutMs);
 
     // --- terminal sessions, one per open host ---
 
@@ -77,6 +83,9 @@ public:
     int browserCount() const;
     // File transfers running in any browser (uploads, downloads, server-to-server copies).
     int runningTransferCount() const;
+    // Quitting: asks every running transfer to stop and clean up after itself. The future ends
+    // when none is left running (at once when none runs); the caller bounds how long it waits.
+    QFuture<void> cancelAllTransfers();
 
     // --- everything ---
 

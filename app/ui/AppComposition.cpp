@@ -1,6 +1,5 @@
 #include "ui/AppComposition.h"
 
-#include "platform/ssh/SshConnection.h"
 #include "providers/AppState.h"
 #include "providers/AuthProvider.h"
 #include "providers/SessionManager.h"
@@ -46,8 +45,8 @@ AppComposition::~AppComposition()
     // Connections closed above finish on their own threads; deleted handles post their last
     // events to this thread, so let those run while waiting.
     QCoreApplication::sendPostedEvents();
-    if (!SshConnection::waitForAllWorkers(workerJoinTimeoutMs))
-        qWarning("SSH connections still closing at exit: %d", SshConnection::activeWorkerCount());
+    if (!SessionManager::waitForConnectionsToEnd(workerJoinTimeoutMs))
+        qWarning("SSH connections still closing at exit: %d", SessionManager::closingConnectionCount());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     SshConnectionParams defaults = SessionManager::sshDefaults();

@@ -8,7 +8,6 @@
 #include "services/LocalStorage.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
-#include "services/TransferRegistry.h"
 #include "ui/layouts/auth/AuthLayout.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/splash/SplashLayout.h"
@@ -180,7 +179,7 @@ void MyApp::quitAfterCancellingTransfers()
     };
     // The application as context: the window may be gone (the time ran out) before the
     // transfers end, and a continuation must not outlive its context object.
-    TransferRegistry::instance().cancelAll().then(QCoreApplication::instance(), closeNow);
+    m_state.sessionManager().cancelAllTransfers().then(QCoreApplication::instance(), closeNow);
     QTimer::singleShot(quitCleanupTimeoutMs, this, closeNow);
 }
 
