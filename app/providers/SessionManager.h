@@ -24,9 +24,10 @@ using TerminalProviderRef = std::shared_ptr<TerminalProvider>;
 // sessions behind the workspace's tabs (one per open host, in tab order) and the file browsers
 // of the file page (each with its transfers). Views ask it what is open and tell it what to open
 // or close; nothing else keeps a list of sessions. Every kind has the same three verbs (open,
-// close, count), and sign-out closes what it cuts off through closeAll(). One per process,
-// owned by the application root; used on the UI thread only (each session's connections run on
-// worker threads of their own, see SshConnection).
+// close, count), and sign-out closes what it cuts off through closeAll(); a further kind (the
+// sessions of a jump host, a port forward) joins the same way. One per process, owned by the
+// application root; used on the UI thread only (each session's connections run on worker
+// threads of their own, see SshConnection).
 //
 // Every connection of every session starts from sshDefaults(): the known_hosts file, the host-key
 // and sign-in questions of the window, the keep-alive period.
