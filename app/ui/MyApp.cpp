@@ -226,7 +226,8 @@ void MyApp::chooseLayout()
         });
     } else if (status == AuthStatus::authenticated) {
         wrapNavigator([this](PageNavigator* navigator) {
-            return new DashboardLayout(navigator, m_frameKey, m_state.authProvider(), m_state.sideMenuProvider());
+            return new DashboardLayout(navigator, m_frameKey, m_state.authProvider(), m_state.sideMenuProvider(),
+                                       &m_state.sessionManager());
         });
     } else {
         wrapNavigator([](PageNavigator* navigator) { return new AuthLayout(navigator); });
