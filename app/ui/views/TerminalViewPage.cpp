@@ -47,11 +47,6 @@ QString TerminalViewPage::hostId() const
     return m_controller->hostId();
 }
 
-TerminalProvider& TerminalViewPage::terminalProvider() const
-{
-    return m_controller->session();
-}
-
 bool TerminalViewPage::showsTerminal() const
 {
     return m_body->currentWidget() == m_terminalView;

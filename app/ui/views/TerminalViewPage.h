@@ -7,7 +7,6 @@ class ConnectingView;
 class QStackedWidget;
 class SessionManager;
 class TerminalController;
-class TerminalProvider;
 class TerminalView;
 class VirtualKeyboardView;
 class sshConexionProvider;
@@ -28,8 +27,6 @@ public:
     ~TerminalViewPage() override;
 
     QString hostId() const;
-    TerminalProvider& terminalProvider() const;
-    TerminalController& controller() const { return *m_controller; }
     VirtualKeyboardView* keyboardView() const { return m_keyboardView; }
     TerminalView* terminalView() const { return m_terminalView; }
     ConnectingView* connectingView() const { return m_connecting; }
