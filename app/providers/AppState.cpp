@@ -13,9 +13,12 @@ AppState::AppState(QObject* parent) : QObject(parent)
     m_sshConexionProvider = std::make_unique<sshConexionProvider>();
     m_terminalProvider = std::make_unique<TerminalProvider>();
     m_sftpProvider = std::make_unique<SftpProvider>();
-    m_terminalManager = std::make_unique<TerminalManager>();
+    m_sessionManager = std::make_unique<SessionManager>();
     // Sign-out closes the user's sessions and forgets the hosts.
-    m_authProvider->setResetConexiones([this] { m_sshConexionProvider->resetConexiones(); });
+    m_authProvider->setResetConexiones([this] {
+        m_sessionManager->closeAll();
+        m_sshConexionProvider->resetConexiones();
+    });
     // Host passwords are sealed with the signed-in account's vault key.
     m_sshConexionProvider->setVaultSource([this] { return m_authProvider->vault(); });
     if (g_current)

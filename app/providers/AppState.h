@@ -1,10 +1,10 @@
 #pragma once
 
 #include "providers/AuthProvider.h"
+#include "providers/SessionManager.h"
 #include "providers/SftpProvider.h"
 #include "providers/SideMenuProvider.h"
 #include "providers/sshConexionProvider.h"
-#include "providers/TerminalManager.h"
 #include "providers/TerminalProvider.h"
 #include "providers/UsuariosSistemaProvider.h"
 
@@ -26,10 +26,10 @@
 //   1. AuthProvider             authentication status, signed-in user, sign-in/out
 //   2. SideMenuProvider         which dashboard page the side menu highlights
 //   3. UsuariosSistemaProvider  the service's accounts, for administrators
-//   4. sshConexionProvider      the signed-in user's saved hosts and their open sessions
+//   4. sshConexionProvider      the signed-in user's saved hosts
 //   5. TerminalProvider         the shared terminal session object
 //   6. SftpProvider             the remote file browser
-//   7. TerminalManager          the terminal tabs of the workspace
+//   7. SessionManager           every SSH session: terminal tabs, file browsers and their transfers
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -50,7 +50,7 @@ public:
     sshConexionProvider& conexionProvider() const { return *m_sshConexionProvider; }
     TerminalProvider& terminalProvider() const { return *m_terminalProvider; }
     SftpProvider& sftpProvider() const { return *m_sftpProvider; }
-    TerminalManager& terminalManager() const { return *m_terminalManager; }
+    SessionManager& sessionManager() const { return *m_sessionManager; }
 
 private:
     // Slots, in creation order. Members are destroyed in reverse order of declaration, which
@@ -61,5 +61,5 @@ private:
     std::unique_ptr<sshConexionProvider> m_sshConexionProvider;         // 4
     std::unique_ptr<TerminalProvider> m_terminalProvider;               // 5
     std::unique_ptr<SftpProvider> m_sftpProvider;                       // 6
-    std::unique_ptr<TerminalManager> m_terminalManager;                 // 7
+    std::unique_ptr<SessionManager> m_sessionManager;                   // 7
 };

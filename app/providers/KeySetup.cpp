@@ -5,8 +5,8 @@
 #include "platform/ssh/SshConnection.h"
 #include "providers/HostSignIn.h"
 #include "providers/KeySetupPassphrase.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
-#include "providers/TerminalProvider.h"
 #include "services/HostLocalSettings.h"
 #include "services/NotificationsService.h"
 
@@ -86,7 +86,7 @@ void KeySetup::setStage(Stage stage)
 SshConnection* KeySetup::newConnection(const Conexiones& host, bool keyOnly, const QString& passphrase)
 {
     // The defaults carry the known_hosts file, the host-key question and the window's prompts.
-    SshConnectionParams params = TerminalProvider::sshDefaults();
+    SshConnectionParams params = SessionManager::sshDefaults();
     params.host = host.direccionip;
     params.port = quint16(std::clamp<qint64>(host.port, 0, 65535));
     params.user = host.usuario;

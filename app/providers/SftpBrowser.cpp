@@ -2,10 +2,10 @@
 
 #include "platform/ssh/SshConnection.h"
 #include "platform/ssh/SshError.h"
+#include "providers/SessionManager.h"
 #include "providers/SftpAsync.h"
 #include "providers/SftpJob.h"
 #include "providers/SftpTransfers.h"
-#include "providers/TerminalProvider.h"
 #include "services/NotificationsService.h"
 
 #include <QDebug>
@@ -57,8 +57,8 @@ void SftpBrowser::exitBrowser()
 SshConnection* SftpBrowser::newConnection(const QString& host, qint64 port, const QString& user,
                                           const QString& password, const SshAuthConfig& auth)
 {
-    // The terminal's defaults carry the known_hosts file and the host-key question.
-    SshConnectionParams params = TerminalProvider::sshDefaults();
+    // The program's defaults carry the known_hosts file and the host-key and sign-in questions.
+    SshConnectionParams params = SessionManager::sshDefaults();
     params.host = host;
     params.port = quint16(std::clamp<qint64>(port, 0, 65535));
     params.user = user;

@@ -6,6 +6,7 @@
 #include "platform/ssh/SshTexts.h"
 #include "platform/terminal/ProcessHeap.h"
 #include "platform/terminal/TerminalEmulator.h"
+#include "providers/SessionManager.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
 #include "services/VirtualKeyboard.h"
@@ -18,12 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-SshConnectionParams& defaultParams()
-{
-    static SshConnectionParams params;
-    return params;
-}
 
 QFuture<void> failedFuture(const QString& text)
 {
@@ -69,16 +64,6 @@ std::shared_ptr<TerminalProvider> TerminalProvider::create()
         else
             delete session;
     });
-}
-
-void TerminalProvider::setSshDefaults(SshConnectionParams defaults)
-{
-    defaultParams() = std::move(defaults);
-}
-
-const SshConnectionParams& TerminalProvider::sshDefaults()
-{
-    return defaultParams();
 }
 
 void TerminalProvider::setLeavesForHostsPage(LeaveRule rule)
@@ -131,7 +116,7 @@ QFuture<void> TerminalProvider::initTerminal(const QString& host, const QString&
         return result;
     }
 
-    SshConnectionParams params = sshDefaults();
+    SshConnectionParams params = SessionManager::sshDefaults();
     params.host = host;
     params.port = quint16(port);
     params.user = user;

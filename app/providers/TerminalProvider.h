@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/SshConnectionParams.h"
+#include "platform/ssh/SshAuthConfig.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -41,12 +41,6 @@ public:
     // when one runs, so the last holder may let go from inside one of the session's own signals.
     static std::shared_ptr<TerminalProvider> create();
 
-    // What every connection starts from (known_hosts file, host-key prompt, keep-alive period);
-    // host, port, user and password are filled in per attempt. The window installs its host-key
-    // dialog here; tests install a prompt that answers by itself.
-    static void setSshDefaults(SshConnectionParams defaults);
-    static const SshConnectionParams& sshDefaults();
-
     TerminalEmulator& terminal() const { return *m_terminal; }
     // The on-screen modifiers of this session; the page that shows it uses them as the key translation.
     VirtualKeyboard& keyboard() const { return *m_keyboard; }
@@ -70,8 +64,8 @@ public:
     // new tab. Without it the notice has no such button.
     void setReconnect(std::function<void()> reconnect);
 
-    // Connects to `host`:`port` as `user`, signing in as `auth` says (the password alone by
-    // default, with `password`), and starts the shell. Completes when
+    // Connects to `host`:`port` as `user` from SessionManager::sshDefaults(), signing in as `auth`
+    // says (the password alone by default, with `password`), and starts the shell. Completes when
     // the shell runs. On failure: the connection is closed, "Error: <text>" is written into the
     // terminal, the hosts page is put on top (as the leave rule allows), an error notice shows
     // the text, observers are told and the returned future fails with SshError(text). Refused

@@ -5,15 +5,11 @@
 #include "models/http/HostResponse.h"
 #include "platform/securestore/SecretPassphraseStore.h"
 #include "providers/HostVault.h"
-#include "providers/TerminalProvider.h"
 #include "services/LocalStorage.h"
 #include "services/NotificationsService.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QPointer>
-
-#include <algorithm>
 
 namespace {
 
@@ -34,12 +30,7 @@ void addMethods(QJsonObject& body, const QStringList& metodosAuth)
 
 sshConexionProvider::sshConexionProvider(QObject* parent) : QObject(parent) {}
 
-sshConexionProvider::~sshConexionProvider()
-{
-    // Sessions that nobody else holds close with their last reference; say nothing to anybody.
-    for (const TerminalProviderRef& session : std::as_const(m_terminalProviders))
-        QObject::disconnect(session.get(), &TerminalProvider::changed, nullptr, nullptr);
-}
+sshConexionProvider::~sshConexionProvider() = default;
 
 void sshConexionProvider::setVaultSource(std::function<VaultKeyRef()> source)
 {
@@ -217,68 +208,8 @@ QFuture<Conexiones> sshConexionProvider::getinformacionHost(const QString& id)
     });
 }
 
-void sshConexionProvider::newConexion(const QString& id)
-{
-    if (m_openHostIds.contains(id))
-        return;
-    m_openHostIds.append(id);
-    notifyListeners();
-}
-
-void sshConexionProvider::removeConexion(const QString& id)
-{
-    if (m_openHostIds.removeAll(id) > 0)
-        notifyListeners();
-}
-
-TerminalProviderRef sshConexionProvider::getTerminalProviderForHostId(const QString& id)
-{
-    auto found = m_terminalProviders.find(id);
-    if (found == m_terminalProviders.end()) {
-        found = m_terminalProviders.insert(id, TerminalProvider::create());
-        // A failed connection leaves its tab; it sends the user to the hosts page only when no
-        // other tab is left to work in.
-        found.value()->setLeavesForHostsPage([catalogue = QPointer<sshConexionProvider>(this), id] {
-            return !catalogue || catalogue->isOnlyOpenHost(id);
-        });
-    }
-    return found.value();
-}
-
-void sshConexionProvider::removeTerminalProviderById(const QString& id)
-{
-    const TerminalProviderRef session = m_terminalProviders.take(id);
-    if (session)
-        closeQuietly(session);
-    notifyListeners();
-}
-
 void sshConexionProvider::resetConexiones()
 {
-    const QMap<QString, TerminalProviderRef> sessions = std::exchange(m_terminalProviders, {});
-    for (const TerminalProviderRef& session : sessions)
-        closeQuietly(session);
-    m_openHostIds.clear();
     m_conexiones.clear();
     notifyListeners();
-}
-
-bool sshConexionProvider::isOnlyOpenHost(const QString& id) const
-{
-    return std::all_of(m_openHostIds.cbegin(), m_openHostIds.cend(), [&id](const QString& open) { return open == id; });
-}
-
-int sshConexionProvider::liveSessionCount() const
-{
-    return int(std::count_if(m_terminalProviders.cbegin(), m_terminalProviders.cend(),
-                             [](const TerminalProviderRef& s) { return s->isConnected() || s->isConnecting(); }));
-}
-
-void sshConexionProvider::closeQuietly(const TerminalProviderRef& session)
-{
-    // A tab page still showing the session would read the end of the connection as "the shell
-    // ended" and send the user to the hosts page; the catalogue has already forgotten the host.
-    QObject::disconnect(session.get(), &TerminalProvider::changed, nullptr, nullptr);
-    if (session->isConnected() || session->isConnecting())
-        session->closeConnection();
 }

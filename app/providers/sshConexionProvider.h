@@ -6,24 +6,16 @@
 
 #include <QFuture>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
-class TerminalProvider;
-
-// A terminal session is shared between the catalogue and the tab page that shows it; it lives as
-// long as either holds it, and closes its connection when it goes.
-using TerminalProviderRef = std::shared_ptr<TerminalProvider>;
-
-// The host catalogue: the signed-in user's saved hosts as last loaded, the host record loaded for
-// a terminal tab, the hosts that have a tab open and one terminal session per open host. One per
+// The host catalogue: the signed-in user's saved hosts as last loaded and the host record loaded
+// for a terminal tab. The sessions opened to those hosts belong to the SessionManager. One per
 // process, owned by the application root.
 //
 // Create, change and delete share one pattern: wait for the backend; on success start reloading
@@ -39,11 +31,6 @@ public:
     ~sshConexionProvider() override;
 
     const QList<Conexiones>& conexiones() const { return m_conexiones; }
-    // The very list the workspace shows as tabs and edits in place: hand out this object, never
-    // a copy. No id occurs twice; the order is the order of the tabs.
-    QStringList& openHostIds() { return m_openHostIds; }
-    const QStringList& openHostIds() const { return m_openHostIds; }
-    const QMap<QString, TerminalProviderRef>& terminalProviders() const { return m_terminalProviders; }
     // The host loaded last by getinformacionHost; a placeholder until then.
     const Conexiones& conexion() const { return m_conexion; }
 
@@ -72,26 +59,7 @@ public:
     // failure leaves conexion() as it was and is passed on without a notice.
     QFuture<Conexiones> getinformacionHost(const QString& id);
 
-    // Appends the id to the open hosts unless it is there; announces only when it was appended.
-    void newConexion(const QString& id);
-    // Takes the id out of the open hosts if it is there; announces only when it was removed.
-    void removeConexion(const QString& id);
-    // The host's session, made (new and unconnected, without an announcement) on first request.
-    // A failed connection of that session puts the hosts page on top only when no other host
-    // has a tab open.
-    TerminalProviderRef getTerminalProviderForHostId(const QString& id);
-    // No host other than `id` has a tab open.
-    bool isOnlyOpenHost(const QString& id) const;
-    // Sessions that quitting or signing out would cut off: connected, or still connecting. One
-    // whose shell has ended, or that never connected, is not counted.
-    int liveSessionCount() const;
-    // Forgets the host's session and always announces. A session still running is closed here,
-    // quietly: whoever watched it is no longer told about it, so a tab being closed cannot send
-    // the user anywhere, and no connection outlives its tab.
-    void removeTerminalProviderById(const QString& id);
-    // Sign-out: closes every session (quietly, as above, so that the closing does not send the
-    // user to the hosts page while sign-out heads for the sign-in page), then forgets the
-    // sessions, the open hosts and the list. Announces once, at the end.
+    // Sign-out: forgets the list. Announces.
     void resetConexiones();
 
     // Where the signed-in account's vault key comes from. With it, host passwords are sealed
@@ -112,7 +80,6 @@ private:
     // answer (a throw from it fails the whole operation).
     QFuture<void> mutate(QFuture<QJsonValue> request, const QString& owner,
                          std::function<void(const QJsonValue&)> done);
-    static void closeQuietly(const TerminalProviderRef& session);
     // The password as it may leave this machine; throws AppError when it may not.
     QString outgoingPassword(const QString& owner, const QString& direccionip, qint64 port, const QString& usuario,
                              const QString& password) const;
@@ -120,8 +87,6 @@ private:
     void reseal(const Conexiones& host, const VaultKey& key);
 
     QList<Conexiones> m_conexiones;
-    QStringList m_openHostIds;
-    QMap<QString, TerminalProviderRef> m_terminalProviders;
     Conexiones m_conexion = Conexiones::initial();
     std::function<VaultKeyRef()> m_vaultSource;
     // Hosts whose password is being sealed again, so a reload meanwhile does not write twice.

@@ -1,7 +1,9 @@
 #include "router/RouteContext.h"
 
-RouteContext::RouteContext(AuthProvider& auth, SideMenuProvider& sideMenu, RouteParams params, QVariantMap arguments)
-    : m_auth(auth), m_sideMenu(sideMenu), m_params(std::move(params)), m_arguments(std::move(arguments))
+#include "providers/AppState.h"
+
+RouteContext::RouteContext(AppState& state, RouteParams params, QVariantMap arguments)
+    : m_state(state), m_params(std::move(params)), m_arguments(std::move(arguments))
 {
 }
 
@@ -14,5 +16,15 @@ QString RouteContext::param(const QString& name) const
 AuthProvider& RouteContext::watchAuth()
 {
     m_watchesAuth = true;
-    return m_auth;
+    return m_state.authProvider();
+}
+
+AuthProvider& RouteContext::readAuth()
+{
+    return m_state.authProvider();
+}
+
+SideMenuProvider& RouteContext::readSideMenu()
+{
+    return m_state.sideMenuProvider();
 }

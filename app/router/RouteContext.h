@@ -4,15 +4,17 @@
 
 #include <QVariantMap>
 
+class AppState;
 class AuthProvider;
 class SideMenuProvider;
 
 // What a route handler gets: the path parameters, the arguments handed with the navigation, and
-// the shared state objects it may read. Reading AuthProvider through watchAuth() makes the route
-// run its handler again on every announcement of that object, so the page follows the status.
+// the application root whose shared state objects it may read and hand to the page it builds. Reading AuthProvider
+// through watchAuth() makes the route run its handler again on every announcement of that object, so the page follows
+// the status.
 class RouteContext {
 public:
-    RouteContext(AuthProvider& auth, SideMenuProvider& sideMenu, RouteParams params, QVariantMap arguments);
+    RouteContext(AppState& state, RouteParams params, QVariantMap arguments);
 
     const RouteParams& params() const { return m_params; }
     const QVariantMap& arguments() const { return m_arguments; }
@@ -21,15 +23,16 @@ public:
 
     AuthProvider& watchAuth();
     // For handing to the page the handler builds; does not make the handler run again.
-    AuthProvider& readAuth() { return m_auth; }
+    AuthProvider& readAuth();
     // Read without watching: its announcements do not run the handler again.
-    SideMenuProvider& readSideMenu() { return m_sideMenu; }
+    SideMenuProvider& readSideMenu();
+    // The shared objects, for the page the handler builds; reading them runs nothing again.
+    AppState& readState() { return m_state; }
 
     bool watchesAuth() const { return m_watchesAuth; }
 
 private:
-    AuthProvider& m_auth;
-    SideMenuProvider& m_sideMenu;
+    AppState& m_state;
     RouteParams m_params;
     QVariantMap m_arguments;
     bool m_watchesAuth = false;

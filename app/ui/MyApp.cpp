@@ -8,7 +8,6 @@
 #include "services/LocalStorage.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
-#include "services/TransferRegistry.h"
 #include "ui/layouts/auth/AuthLayout.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/splash/SplashLayout.h"
@@ -80,7 +79,7 @@ MyApp::~MyApp()
 
 void MyApp::closeEvent(QCloseEvent* event)
 {
-    const LeaveQuestion::Cut cut = LeaveQuestion::current(LeaveQuestion::Leaving::quit, &m_state.conexionProvider());
+    const LeaveQuestion::Cut cut = LeaveQuestion::current(LeaveQuestion::Leaving::quit, &m_state.sessionManager());
     if (m_mayClose || !LeaveQuestion::needsAsking(cut)) {
         saveWindowGeometry();
         QMainWindow::closeEvent(event);
@@ -180,7 +179,7 @@ void MyApp::quitAfterCancellingTransfers()
     };
     // The application as context: the window may be gone (the time ran out) before the
     // transfers end, and a continuation must not outlive its context object.
-    TransferRegistry::instance().cancelAll().then(QCoreApplication::instance(), closeNow);
+    m_state.sessionManager().cancelAllTransfers().then(QCoreApplication::instance(), closeNow);
     QTimer::singleShot(quitCleanupTimeoutMs, this, closeNow);
 }
 
@@ -227,7 +226,8 @@ void MyApp::chooseLayout()
         });
     } else if (status == AuthStatus::authenticated) {
         wrapNavigator([this](PageNavigator* navigator) {
-            return new DashboardLayout(navigator, m_frameKey, m_state.authProvider(), m_state.sideMenuProvider());
+            return new DashboardLayout(navigator, m_frameKey, m_state.authProvider(), m_state.sideMenuProvider(),
+                                       &m_state.sessionManager());
         });
     } else {
         wrapNavigator([](PageNavigator* navigator) { return new AuthLayout(navigator); });
@@ -248,5 +248,5 @@ bool MyApp::eventFilter(QObject* watched, QEvent* event)
 
 RouteResolver MyApp::routes()
 {
-    return RouteResolverBridge::resolver(m_state.authProvider(), m_state.sideMenuProvider());
+    return RouteResolverBridge::resolver(m_state);
 }

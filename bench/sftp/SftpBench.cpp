@@ -11,6 +11,7 @@
 #include "AcceptingHostKeyPrompt.h"
 #include "SshTestServer.h"
 
+#include "providers/SessionManager.h"
 #include "providers/SftpBrowser.h"
 #include "providers/SftpTransfers.h"
 #include "providers/TerminalProvider.h"
@@ -146,7 +147,7 @@ int main(int argc, char** argv)
     SshConnectionParams defaults;
     defaults.knownHostsPath = dir.filePath(QStringLiteral("known_hosts"));
     defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
-    TerminalProvider::setSshDefaults(defaults);
+    SessionManager::setSshDefaults(defaults);
 
     const QString home = SshTestServer::homeOf(server.user());
     const QString many = home + QStringLiteral("/bench-sftp-many");

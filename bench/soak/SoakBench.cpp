@@ -19,6 +19,7 @@
 
 #include "platform/ssh/SshConnection.h"
 #include "platform/terminalview/TerminalView.h"
+#include "providers/SessionManager.h"
 #include "providers/TerminalProvider.h"
 
 #include <QAbstractButton>
@@ -169,7 +170,7 @@ void SoakBench::soak()
         },
         120000)));
 
-    SshConnectionParams params = TerminalProvider::sshDefaults();
+    SshConnectionParams params = SessionManager::sshDefaults();
     params.host = sshd.host();
     params.port = sshd.port();
     params.user = sshd.user();

@@ -2,6 +2,7 @@
 // path matching with parameters, the order and transitions of the routes, the side menu's
 // delayed announcement.
 
+#include "providers/AppState.h"
 #include "providers/AuthProvider.h"
 #include "providers/AuthValidators.h"
 #include "providers/FormKey.h"
@@ -257,9 +258,8 @@ void RulesTest::routeMatching()
     QCOMPARE(match.route.pattern, pattern);
 
     // No preference store is open here: the state object settles on "not signed in" at once.
-    AuthProvider auth;
-    SideMenuProvider sideMenu;
-    RouteContext context(auth, sideMenu, match.params, {});
+    AppState state;
+    RouteContext context(state, match.params, {});
     QCOMPARE(match.route.handler(context).name, handler);
     QCOMPARE(context.param(QStringLiteral("hostid")), hostid);
     QCOMPARE(context.param(QStringLiteral("ownerid")), ownerid);

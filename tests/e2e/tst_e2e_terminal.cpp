@@ -2,9 +2,11 @@
 // editor to a live shell (the host-key question, typed commands, the on-screen Ctrl, the size
 // following the window, a second tab, closing tabs, coming back without a question, also after a
 // restart, the paste keys); a server whose key changed; a server that goes away under an open tab
-// and refuses the next attempt; signing out and quitting with live terminals, which ask first.
+// and refuses the next attempt; signing out and quitting with live terminals, which ask first; two
+// tabs that live on while the file page browses one of their hosts, until they are closed.
 
 #include "BackendProcess.h"
+#include "FilePageSteps.h"
 #include "JourneyKit.h"
 #include "RunningProgram.h"
 #include "SshTestServer.h"
@@ -18,6 +20,7 @@
 #include "platform/terminalview/TerminalView.h"
 #include "ui/cards/HostCard.h"
 #include "ui/MyApp.h"
+#include "ui/views/SftpView.h"
 #include "ui/views/TerminalViewPage.h"
 #include "ui/views/VirtualKeyboardView.h"
 
@@ -173,6 +176,7 @@ private Q_SLOTS:
     void changedHostKeyIsRefusedWithoutPassword();
     void droppedConnectionIsTold();
     void liveTerminalsAskBeforeSigningOutOrQuitting();
+    void tabsLiveOnThroughTheFilePageUntilClosed();
 };
 
 void TestE2eTerminal::initTestCase()
@@ -571,6 +575,79 @@ void TestE2eTerminal::liveTerminalsAskBeforeSigningOutOrQuitting()
         QVERIFY(waitUntil(QStringLiteral("the window closed"), [&] { return !program.window().isVisible(); })));
     QVERIFY2(program.errorsSince(mark).isEmpty(), qPrintable(program.noticesSince(mark)));
     program.end();
+}
+
+void TestE2eTerminal::tabsLiveOnThroughTheFilePageUntilClosed()
+{
+    // A server of its own, so that what is left connected to it is this journey's alone.
+    QString problem;
+    std::unique_ptr<SshTestServer> sshd = SshTestServer::startPrivate(QStringLiteral("e2e-sessions"), {}, &problem);
+    QVERIFY2(sshd && sshd->isUsable(), qPrintable(problem));
+    BackendProcess backend;
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    RunningProgram program(backend.baseUrl());
+    QVERIFY(program.start());
+    JOURNEY_STEP(QVERIFY(registerAccount(newAccount(QStringLiteral("Ana")))));
+    const auto [idUno, idDos] = addUnoAndDos(program, *sshd);
+    QVERIFY(!idUno.isEmpty() && !idDos.isEmpty());
+    const int idle = sshd->connectionProcessCount();
+    const int mark = program.noticeMark();
+
+    // Two tabs, each with its own shell.
+    JOURNEY_STEP(QVERIFY(!openAndAcceptKey(QStringLiteral("uno")).isEmpty()));
+    TerminalView* uno = liveTerminalOf(idUno);
+    QVERIFY(uno);
+    typeLine(uno, QStringLiteral("echo uno-$((40+2))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(uno, QStringLiteral("uno-42"))));
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
+    HostCard* dosCard = waitForHostCard(QStringLiteral("dos"));
+    QVERIFY(dosCard);
+    doubleClick(dosCard);
+    QTabBar* tabs = tabBar();
+    QVERIFY(tabs);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("two tabs"), [&] { return tabs->count() == 2; })));
+    click(tabs, tabs->tabRect(1).center());
+    TerminalView* dos = liveTerminalOf(idDos);
+    QVERIFY(dos);
+    typeLine(dos, QStringLiteral("echo dos-$((6*7))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(dos, QStringLiteral("dos-42"))));
+
+    // The file page browses one of the two hosts while both shells stay open.
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("SFTP"))));
+    SftpView* browser = FilePageSteps::openInPane(FilePageSteps::paneAt(0), QStringLiteral("uno"));
+    QVERIFY(browser);
+    JOURNEY_STEP(QVERIFY(!FilePageSteps::listed(browser).isEmpty()));
+
+    // Back on the tabs, both shells lived on meanwhile.
+    JOURNEY_STEP(QVERIFY(openMenuEntry(QStringLiteral("Hosts"))));
+    HostCard* unoCard = waitForHostCard(QStringLiteral("uno"));
+    QVERIFY(unoCard);
+    doubleClick(unoCard);
+    tabs = tabBar();
+    QVERIFY(tabs);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("both tabs back"), [&] { return tabs->count() == 2; })));
+    uno = liveTerminalOf(idUno);
+    QVERIFY(uno);
+    typeLine(uno, QStringLiteral("echo sigue-uno-$((2+2))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(uno, QStringLiteral("sigue-uno-4"))));
+    click(tabs, tabs->tabRect(1).center());
+    dos = liveTerminalOf(idDos);
+    QVERIFY(dos);
+    typeLine(dos, QStringLiteral("echo sigue-dos-$((3+3))"));
+    JOURNEY_STEP(QVERIFY(waitForTerminalText(dos, QStringLiteral("sigue-dos-6"))));
+
+    // Closing both tabs shows the hosts page and leaves nothing of the program on the server.
+    QAbstractButton* closeDos = closeButtonOfTab(tabs, 1);
+    QVERIFY(closeDos);
+    click(closeDos);
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("one tab left"), [&] { return tabs->count() == 1; })));
+    QAbstractButton* closeUno = closeButtonOfTab(tabs, 0);
+    QVERIFY(closeUno);
+    click(closeUno);
+    JOURNEY_STEP(QVERIFY(waitForPage(QStringLiteral("DashboardView"))));
+    JOURNEY_STEP(QVERIFY(waitUntil(QStringLiteral("no connection of ours left on the server"),
+                                   [&] { return sshd->connectionProcessCount() <= idle; })));
+    QVERIFY2(program.errorsSince(mark).isEmpty(), qPrintable(program.noticesSince(mark)));
 }
 
 QTEST_MAIN(TestE2eTerminal)

@@ -17,6 +17,7 @@
 #include "platform/ssh/SshConnection.h"
 #include "platform/ssh/SshTexts.h"
 #include "platform/terminalview/TerminalView.h"
+#include "providers/SessionManager.h"
 #include "providers/TerminalProvider.h"
 #include "ui/cards/HostCard.h"
 #include "ui/MyApp.h"
@@ -99,7 +100,7 @@ void TestFaultsDeadLink::cleanup()
     FaultKit::signalAll(m_frozen, SIGCONT);
     FaultKit::signalAll(m_frozen, SIGKILL);
     m_frozen.clear();
-    TerminalProvider::setSshDefaults(SshConnectionParams{});
+    SessionManager::setSshDefaults(SshConnectionParams{});
 }
 
 SshConnectionParams TestFaultsDeadLink::params() const
@@ -224,7 +225,7 @@ void TestFaultsDeadLink::frozenServerIsToldOnTheTerminalPage()
     SshConnectionParams defaults;
     defaults.keepAliveIntervalMs = kIntervalMs;
     defaults.keepAliveCountMax = kCountMax;
-    TerminalProvider::setSshDefaults(defaults);
+    SessionManager::setSshDefaults(defaults);
 
     BackendProcess backend;
     QVERIFY2(backend.start(), qPrintable(backend.errorString()));

@@ -27,8 +27,6 @@ private Q_SLOTS:
     void cleanup();
 
     void startsEmptyWithThePlaceholderHost();
-    void openHostsAndSessions_data();
-    void openHostsAndSessions();
     void createListChangeDelete();
     void refusedChangesShowTheBackendsMessage_data();
     void refusedChangesShowTheBackendsMessage();
@@ -68,92 +66,12 @@ void TestHostCatalogue::startsEmptyWithThePlaceholderHost()
 {
     sshConexionProvider catalogue;
     QVERIFY(catalogue.conexiones().isEmpty());
-    QVERIFY(catalogue.openHostIds().isEmpty());
-    QVERIFY(catalogue.terminalProviders().isEmpty());
     const Conexiones& placeholder = catalogue.conexion();
     QCOMPARE(placeholder._id, QStringLiteral("0"));
     QCOMPARE(placeholder.nombre, QStringLiteral("Sin nombre"));
     QCOMPARE(placeholder.owner, QStringLiteral("Sin propietario"));
     QCOMPARE(placeholder.direccionip, QStringLiteral("0.0.0.0"));
     QCOMPARE(placeholder.estado, false);
-
-    // The open hosts are one list object: whoever edits it edits the catalogue's.
-    QStringList& tabs = catalogue.openHostIds();
-    catalogue.newConexion(QStringLiteral("a"));
-    tabs.removeAll(QStringLiteral("a"));
-    QVERIFY(catalogue.openHostIds().isEmpty());
-    QCOMPARE(&tabs, &catalogue.openHostIds());
-}
-
-// Each step: "new ID", "remove ID", "session ID" (ask for the session), "forget ID"
-// (removeTerminalProviderById) or "reset".
-void TestHostCatalogue::openHostsAndSessions_data()
-{
-    QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QStringList>("openIds");
-    QTest::addColumn<QStringList>("sessionIds");
-    QTest::addColumn<int>("announcements");
-
-    auto steps = [](const char* text) { return QString::fromUtf8(text).split(QLatin1Char(',')); };
-    const QStringList none;
-    QTest::newRow("open two") << steps("new a,new b") << QStringList{"a", "b"} << none << 2;
-    QTest::newRow("open the same twice") << steps("new a,new a") << QStringList{"a"} << none << 1;
-    QTest::newRow("close an open host") << steps("new a,new b,remove a") << QStringList{"b"} << none << 3;
-    QTest::newRow("close a host that is not open") << steps("new a,remove b") << QStringList{"a"} << none << 1;
-    QTest::newRow("session made quietly") << steps("session a") << none << QStringList{"a"} << 0;
-    QTest::newRow("session asked twice") << steps("session a,session a") << none << QStringList{"a"} << 0;
-    QTest::newRow("forget a known session") << steps("session a,session b,forget a") << none << QStringList{"b"} << 1;
-    QTest::newRow("forget an unknown session") << steps("forget x") << none << none << 1;
-    QTest::newRow("reset") << steps("new a,session a,new b,session b,reset") << none << none << 3;
-}
-
-void TestHostCatalogue::openHostsAndSessions()
-{
-    QFETCH(QStringList, steps);
-    QFETCH(QStringList, openIds);
-    QFETCH(QStringList, sessionIds);
-    QFETCH(int, announcements);
-
-    sshConexionProvider catalogue;
-    QSignalSpy announced(&catalogue, &sshConexionProvider::changed);
-    QMap<QString, TerminalProviderRef> handedOut;
-    for (const QString& step : steps) {
-        const QString verb = step.section(QLatin1Char(' '), 0, 0);
-        const QString id = step.section(QLatin1Char(' '), 1);
-        if (verb == QLatin1String("new")) {
-            catalogue.newConexion(id);
-        } else if (verb == QLatin1String("remove")) {
-            catalogue.removeConexion(id);
-        } else if (verb == QLatin1String("session")) {
-            TerminalProviderRef session = catalogue.getTerminalProviderForHostId(id);
-            QVERIFY(session);
-            // One session per host: asking again gives the very same object.
-            if (handedOut.contains(id))
-                QCOMPARE(session.get(), handedOut.value(id).get());
-            handedOut.insert(id, session);
-            QVERIFY(!session->isConnected());
-            QVERIFY(!session->isClosed());
-        } else if (verb == QLatin1String("forget")) {
-            catalogue.removeTerminalProviderById(id);
-        } else if (verb == QLatin1String("reset")) {
-            catalogue.resetConexiones();
-        } else {
-            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
-        }
-    }
-    QCOMPARE(catalogue.openHostIds(), openIds);
-    QCOMPARE(catalogue.terminalProviders().keys(), sessionIds);
-    QCOMPARE(announced.count(), announcements);
-
-    // After a reset (or forgetting), asking again gives a new, unconnected session.
-    for (const QString& id : handedOut.keys()) {
-        if (sessionIds.contains(id))
-            continue;
-        TerminalProviderRef fresh = catalogue.getTerminalProviderForHostId(id);
-        QVERIFY(fresh.get() != handedOut.value(id).get());
-        QVERIFY(!fresh->isConnected());
-        QVERIFY(!fresh->isClosed());
-    }
 }
 
 void TestHostCatalogue::createListChangeDelete()
@@ -331,25 +249,27 @@ void TestHostCatalogue::refusedLoadsChangeNothingAndShowNothing()
 
 void TestHostCatalogue::signOutEmptiesTheCatalogue()
 {
-    // The application root wires sign-out to the catalogue.
+    // The application root wires sign-out to the catalogue and the session manager.
     AppState state;
     sshConexionProvider& catalogue = state.conexionProvider();
+    SessionManager& sessions = state.sessionManager();
     QVERIFY(HostsBackend::waitUntil([&] { return state.authProvider().authStatus() != AuthStatus::checking; }));
     m_backend.createHost(QStringLiteral("Uno"), QStringLiteral("10.3.3.3"));
     QVERIFY(HostsBackend::waitFor(catalogue.getconexionesHost(m_backend.userId())));
     const QString id = catalogue.conexiones().first()._id;
-    catalogue.newConexion(id);
-    TerminalProviderRef session = catalogue.getTerminalProviderForHostId(id);
+    TerminalProviderRef session = sessions.openTerminal(id);
     QSignalSpy announced(&catalogue, &sshConexionProvider::changed);
+    QSignalSpy sessionsAnnounced(&sessions, &SessionManager::changed);
 
     state.authProvider().logout();
     QVERIFY(catalogue.conexiones().isEmpty());
-    QVERIFY(catalogue.openHostIds().isEmpty());
-    QVERIFY(catalogue.terminalProviders().isEmpty());
+    QVERIFY(sessions.openHostIds().isEmpty());
+    QVERIFY(sessions.terminals().isEmpty());
     QCOMPARE(announced.count(), 1);
+    QCOMPARE(sessionsAnnounced.count(), 1);
     QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("replace /auth/login")});
     // A fresh session for the same host afterwards.
-    QVERIFY(catalogue.getTerminalProviderForHostId(id) != session);
+    QVERIFY(sessions.openTerminal(id) != session);
 }
 
 void TestHostCatalogue::creationIsRepeatedOnceAndSavedOnce_data()

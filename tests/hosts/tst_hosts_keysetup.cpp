@@ -9,6 +9,7 @@
 #include "providers/HostSignIn.h"
 #include "providers/KeySetup.h"
 #include "providers/KeySetupPassphrase.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/HostLocalSettings.h"
@@ -105,7 +106,7 @@ void TestHostsKeySetup::initTestCase()
     SshConnectionParams defaults;
     defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
     defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
-    TerminalProvider::setSshDefaults(defaults);
+    SessionManager::setSshDefaults(defaults);
 }
 
 void TestHostsKeySetup::init()
@@ -163,7 +164,7 @@ QJsonObject TestHostsKeySetup::hostOnServer(const QString& id)
 
 QFuture<void> TestHostsKeySetup::connectWith(const Conexiones& host, const QString& password, const QString& passphrase)
 {
-    SshConnectionParams params = TerminalProvider::sshDefaults();
+    SshConnectionParams params = SessionManager::sshDefaults();
     params.host = host.direccionip;
     params.port = quint16(host.port);
     params.user = host.usuario;

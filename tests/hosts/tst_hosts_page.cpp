@@ -5,6 +5,7 @@
 #include "models/AppError.h"
 #include "providers/AuthProvider.h"
 #include "providers/HostSignIn.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/FileChooser.h"
@@ -139,6 +140,7 @@ private:
 
     HostsBackend m_backend;
     std::unique_ptr<sshConexionProvider> m_catalogue;
+    std::unique_ptr<SessionManager> m_sessions;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<RecordingNavigator> m_navigator;
     std::unique_ptr<RecordingNotices> m_notices;
@@ -153,6 +155,7 @@ void TestHostsPage::initTestCase()
 void TestHostsPage::init()
 {
     m_catalogue = std::make_unique<sshConexionProvider>();
+    m_sessions = std::make_unique<SessionManager>();
     m_navigator = std::make_unique<RecordingNavigator>();
     m_notices = std::make_unique<RecordingNotices>();
 }
@@ -160,6 +163,7 @@ void TestHostsPage::init()
 void TestHostsPage::cleanup()
 {
     m_window.reset();
+    m_sessions.reset();
     m_catalogue.reset();
     m_navigator.reset();
     m_notices.reset();
@@ -174,7 +178,7 @@ DashboardView* TestHostsPage::showPage(int width, int height)
     auto* column = new QVBoxLayout(m_window.get());
     column->setContentsMargins(0, 0, 0, 0);
     QSignalSpy loaded(m_catalogue.get(), &sshConexionProvider::changed);
-    auto* page = new DashboardView(*m_catalogue, m_backend.auth());
+    auto* page = new DashboardView(*m_sessions, *m_catalogue, m_backend.auth());
     column->addWidget(page);
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()) || !HostsBackend::waitUntil([&] { return loaded.count() > 0; }))
@@ -202,7 +206,7 @@ void TestHostsPage::listAskedForWhenFirstShownOnly()
     const int before = listings();
 
     // A page built where nobody sees it (a route below the top one) asks for nothing.
-    auto* page = new DashboardView(*m_catalogue, m_backend.auth());
+    auto* page = new DashboardView(*m_sessions, *m_catalogue, m_backend.auth());
     QTest::qWait(300);
     QCOMPARE(listings(), before);
     QVERIFY(page->cards().isEmpty());
@@ -339,22 +343,22 @@ void TestHostsPage::singleClickDoesNothingDoubleClickOpens()
 
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(100, 20));
     QApplication::processEvents();
-    QVERIFY(m_catalogue->openHostIds().isEmpty());
-    QVERIFY(m_catalogue->terminalProviders().isEmpty());
+    QVERIFY(m_sessions->openHostIds().isEmpty());
+    QVERIFY(m_sessions->terminals().isEmpty());
     QVERIFY(m_navigator->calls.isEmpty());
 
     const QString route = QStringLiteral("replace /dashboard/host/%1/owner/%2").arg(id, m_backend.userId());
     QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(100, 20));
-    QCOMPARE(m_catalogue->openHostIds(), QStringList{id});
-    QVERIFY(m_catalogue->terminalProviders().contains(id));
-    const TerminalProviderRef session = m_catalogue->terminalProviders().value(id);
+    QCOMPARE(m_sessions->openHostIds(), QStringList{id});
+    QVERIFY(m_sessions->terminals().contains(id));
+    const TerminalProviderRef session = m_sessions->terminal(id);
     QVERIFY(!session->isConnected());
     QCOMPARE(m_navigator->calls, QStringList{route});
 
     // Opening it again neither adds it twice nor replaces its session.
     QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(100, 20));
-    QCOMPARE(m_catalogue->openHostIds(), QStringList{id});
-    QCOMPARE(m_catalogue->terminalProviders().value(id), session);
+    QCOMPARE(m_sessions->openHostIds(), QStringList{id});
+    QCOMPARE(m_sessions->terminal(id), session);
     QCOMPARE(m_navigator->calls, (QStringList{route, route}));
 }
 

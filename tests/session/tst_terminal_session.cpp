@@ -1,11 +1,10 @@
 // The terminal session against a real sshd: the shell wired to the emulator, the failure steps,
-// the end of the shell, closing from every state, and the catalogue and manager letting go of
-// sessions without sending the user anywhere.
+// the end of the shell, closing from every state, and the session manager letting go of sessions
+// without sending the user anywhere.
 
 #include "platform/ssh/SshConnection.h"
 #include "platform/terminal/TerminalEmulator.h"
-#include "providers/sshConexionProvider.h"
-#include "providers/TerminalManager.h"
+#include "providers/SessionManager.h"
 #include "providers/TerminalProvider.h"
 
 #include "SessionTestKit.h"
@@ -85,9 +84,8 @@ private Q_SLOTS:
     void exitEndsTheSessionWithOneAnnouncement();
     void closeConnectionWithoutConnection();
     void attemptUnderWayIsExclusiveAndCanBeCalledOff();
-    void catalogueLetsGoQuietly_data();
-    void catalogueLetsGoQuietly();
-    void managerClosesItsSessionsAtTheEnd();
+    void managerLetsGoQuietly_data();
+    void managerLetsGoQuietly();
 
 private:
     const SshTestServer& server() const { return SshTestServer::shared(); }
@@ -116,7 +114,7 @@ void TestTerminalSession::initTestCase()
 
 void TestTerminalSession::init()
 {
-    TerminalProvider::setSshDefaults(
+    SessionManager::setSshDefaults(
         defaultsWith(m_dir.filePath(QStringLiteral("known_hosts")), FixedHostKeyPrompt::Answer::Accept));
     m_navigator = std::make_unique<RecordingNavigator>();
     m_notices = std::make_unique<RecordingNotices>();
@@ -203,7 +201,7 @@ void TestTerminalSession::failedAttempts()
 
     // A known_hosts of its own, so the host key is unknown and the answer matters.
     QTemporaryDir keys;
-    TerminalProvider::setSshDefaults(
+    SessionManager::setSshDefaults(
         defaultsWith(keys.filePath(QStringLiteral("known_hosts")), FixedHostKeyPrompt::Answer(hostKeyAnswer)));
     const int descriptors = openDescriptorCount();
 
@@ -282,7 +280,7 @@ void TestTerminalSession::attemptUnderWayIsExclusiveAndCanBeCalledOff()
     QTemporaryDir keys;
     auto defaults = defaultsWith(keys.filePath(QStringLiteral("known_hosts")), FixedHostKeyPrompt::Answer::Never);
     auto* prompt = static_cast<FixedHostKeyPrompt*>(defaults.hostKeyPrompt.get());
-    TerminalProvider::setSshDefaults(defaults);
+    SessionManager::setSshDefaults(defaults);
 
     auto session = TerminalProvider::create();
     QSignalSpy announced(session.get(), &TerminalProvider::changed);
@@ -308,7 +306,7 @@ void TestTerminalSession::attemptUnderWayIsExclusiveAndCanBeCalledOff()
     QVERIFY(SshConnection::waitForAllWorkers(15000));
 
     // A running shell refuses a second attempt too, and keeps running.
-    TerminalProvider::setSshDefaults(
+    SessionManager::setSshDefaults(
         defaultsWith(m_dir.filePath(QStringLiteral("known_hosts")), FixedHostKeyPrompt::Answer::Accept));
     QVERIFY(finishes(connectSession(*session)));
     QVERIFY(session->isConnected());
@@ -320,80 +318,62 @@ void TestTerminalSession::attemptUnderWayIsExclusiveAndCanBeCalledOff()
     QVERIFY(finishes(session->closeConnection()));
 }
 
-void TestTerminalSession::catalogueLetsGoQuietly_data()
+void TestTerminalSession::managerLetsGoQuietly_data()
 {
-    QTest::addColumn<bool>("signOut");
-    QTest::newRow("tab closed: removeTerminalProviderById") << false;
-    QTest::newRow("sign-out: resetConexiones") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("tab closed") << QStringLiteral("closeTerminal");
+    QTest::newRow("sign-out") << QStringLiteral("closeAll");
+    QTest::newRow("end of the program") << QStringLiteral("gone");
 }
 
-void TestTerminalSession::catalogueLetsGoQuietly()
+void TestTerminalSession::managerLetsGoQuietly()
 {
-    QFETCH(bool, signOut);
+    QFETCH(QString, how);
     const QString hostId = QStringLiteral("host-1");
-    sshConexionProvider catalogue;
-    catalogue.newConexion(hostId);
-    TerminalProviderRef session = catalogue.getTerminalProviderForHostId(hostId);
+    auto sessions = std::make_unique<SessionManager>();
+    TerminalProviderRef session = sessions->openTerminal(hostId);
     QVERIFY(finishes(connectSession(*session)));
     QVERIFY(session->isConnected());
 
     // What a terminal tab does when its session ends: drop the host and go to the hosts page.
     QObject tabPage;
-    connect(session.get(), &TerminalProvider::changed, &tabPage, [&catalogue, &session, hostId] {
+    connect(session.get(), &TerminalProvider::changed, &tabPage, [&sessions, &session, hostId] {
         if (session->isClosed()) {
-            catalogue.removeConexion(hostId);
-            catalogue.removeTerminalProviderById(hostId);
+            sessions->closeTerminal(hostId);
             NavigationService::navigateTo(QStringLiteral("/dashboard"));
         }
     });
-    QSignalSpy catalogueAnnounced(&catalogue, &sshConexionProvider::changed);
+    QSignalSpy announced(sessions.get(), &SessionManager::changed);
 
-    if (signOut) {
-        catalogue.resetConexiones();
-        QVERIFY(catalogue.openHostIds().isEmpty());
+    if (how == QLatin1String("gone")) {
+        sessions.reset();
     } else {
-        catalogue.removeTerminalProviderById(hostId);
-        QCOMPARE(catalogue.openHostIds(), QStringList{hostId});
+        if (how == QLatin1String("closeAll"))
+            sessions->closeAll();
+        else
+            sessions->closeTerminal(hostId);
+        QVERIFY(sessions->openHostIds().isEmpty());
+        QVERIFY(sessions->terminals().isEmpty());
+        QCOMPARE(announced.count(), 1);
     }
-    QVERIFY(catalogue.terminalProviders().isEmpty());
-    QCOMPARE(catalogueAnnounced.count(), 1);
 
     // The connection ends, and nobody is sent to the hosts page by it.
     QVERIFY(QTest::qWaitFor([&] { return session->isClosed(); }, 10000));
+    QVERIFY(!session->isConnected());
     QVERIFY(session->client() == nullptr);
     QVERIFY(serverConnectionsBackTo(m_serverBaseline));
     QTest::qWait(200);
     QVERIFY(m_navigator->calls.isEmpty());
     QVERIFY(m_notices->errors.isEmpty());
+    if (!sessions)
+        return;
 
     // The host opened again gets a new, unconnected session.
-    TerminalProviderRef fresh = catalogue.getTerminalProviderForHostId(hostId);
+    TerminalProviderRef fresh = sessions->openTerminal(hostId);
     QVERIFY(fresh != session);
     QVERIFY(!fresh->isConnected());
     QVERIFY(!fresh->isClosed());
     QVERIFY(fresh->client() == nullptr);
-}
-
-void TestTerminalSession::managerClosesItsSessionsAtTheEnd()
-{
-    auto first = TerminalProvider::create();
-    auto second = TerminalProvider::create();
-    QVERIFY(finishes(connectSession(*first)));
-    QVERIFY(finishes(connectSession(*second)));
-    QVERIFY(first->isConnected() && second->isConnected());
-
-    auto manager = std::make_unique<TerminalManager>();
-    QSignalSpy added(manager.get(), &TerminalManager::changed);
-    manager->addSession(first);
-    manager->addSession(second);
-    manager->addSession(first);
-    QCOMPARE(manager->sessions().size(), 2);
-    QCOMPARE(added.count(), 2);
-
-    manager.reset();
-    QVERIFY(QTest::qWaitFor([&] { return first->isClosed() && second->isClosed(); }, 10000));
-    QVERIFY(!first->isConnected() && !second->isConnected());
-    QVERIFY(serverConnectionsBackTo(m_serverBaseline));
 }
 
 QTEST_GUILESS_MAIN(TestTerminalSession)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ssh/SshConnection.h"
+#include "providers/SessionManager.h"
 #include "providers/SftpBrowser.h"
 #include "providers/TerminalProvider.h"
 #include "services/FileChooser.h"
@@ -76,7 +77,7 @@ public:
         SshConnectionParams defaults;
         defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
         defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
-        TerminalProvider::setSshDefaults(defaults);
+        SessionManager::setSshDefaults(defaults);
         NotificationsService::setMessengerKey(&notices);
         FileChooser::install(chooser);
 

@@ -4,6 +4,7 @@
 // the home of an account of this test's own, so no other test's folders are touched.
 
 #include "platform/ssh/SshConnection.h"
+#include "providers/SessionManager.h"
 #include "providers/SftpBrowser.h"
 #include "providers/SftpTransfers.h"
 #include "providers/TerminalProvider.h"
@@ -76,7 +77,7 @@ void TestSftpKeys::initTestCase()
     SshConnectionParams defaults;
     defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
     defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
-    TerminalProvider::setSshDefaults(defaults);
+    SessionManager::setSshDefaults(defaults);
     NotificationsService::setMessengerKey(&m_notices);
 }
 

@@ -4,6 +4,7 @@
 #include "models/Conexiones.h"
 #include "platform/ssh/SshConnection.h"
 #include "providers/AuthProvider.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/NotificationsService.h"
@@ -32,6 +33,7 @@ private Q_SLOTS:
 
 private:
     sshConexionProvider m_catalogue;
+    SessionManager m_sessions;
     AuthProvider m_auth; // signed out: the page only draws
 };
 
@@ -52,7 +54,7 @@ void TestSftpPage::panesFollowTheWidth()
     QFETCH(int, width);
     QFETCH(int, panes);
     QFETCH(int, margin);
-    IconsView page(m_catalogue, m_auth);
+    IconsView page(m_sessions, m_catalogue, m_auth);
     page.resize(width, 600);
     page.show();
     QTRY_COMPARE(int(page.panes().size()), panes);
@@ -65,7 +67,7 @@ void TestSftpPage::panesFollowTheWidth()
 
 void TestSftpPage::crossingTheBreakpoints()
 {
-    IconsView page(m_catalogue, m_auth);
+    IconsView page(m_sessions, m_catalogue, m_auth);
     page.resize(1200, 600);
     page.show();
     QTRY_COMPARE(int(page.panes().size()), 2);
@@ -91,11 +93,11 @@ void TestSftpPage::paneChoosesAHostAndComesBack()
     SshConnectionParams defaults;
     defaults.knownHostsPath = dir.filePath(QStringLiteral("known_hosts"));
     defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
-    TerminalProvider::setSshDefaults(defaults);
+    SessionManager::setSshDefaults(defaults);
     NoticeRecorder notices;
     NotificationsService::setMessengerKey(&notices);
 
-    VisorHostView pane(m_catalogue, m_auth);
+    VisorHostView pane(m_sessions, m_catalogue, m_auth);
     Conexiones host;
     host._id = QStringLiteral("h1");
     host.owner = QStringLiteral("o1");
@@ -105,8 +107,8 @@ void TestSftpPage::paneChoosesAHostAndComesBack()
     host.password = server.password();
     pane.chooseHost(host);
     QVERIFY(pane.showBrowser());
-    QVERIFY(m_catalogue.openHostIds().contains(QStringLiteral("h1")));
-    QVERIFY(m_catalogue.terminalProviders().contains(QStringLiteral("h1")));
+    QVERIFY(m_sessions.openHostIds().contains(QStringLiteral("h1")));
+    QVERIFY(m_sessions.terminals().contains(QStringLiteral("h1")));
     QPointer<SftpView> browser = pane.browser();
     QVERIFY(browser);
     QTRY_VERIFY_WITH_TIMEOUT(browser->loaded(), 30000);

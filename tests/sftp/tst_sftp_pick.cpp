@@ -5,6 +5,7 @@
 
 #include "platform/ssh/SshConnection.h"
 #include "providers/AuthProvider.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/NotificationsService.h"
@@ -48,7 +49,7 @@ void TestSftpPick::initTestCase()
     SshConnectionParams defaults;
     defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
     defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
-    TerminalProvider::setSshDefaults(defaults);
+    SessionManager::setSshDefaults(defaults);
     NotificationsService::setMessengerKey(&m_notices);
 
     sshConexionProvider catalogue;
@@ -85,7 +86,8 @@ void TestSftpPick::doubleClickOpensTheClickedHost()
     QFETCH(bool, reachable);
     m_notices.notices.clear();
     sshConexionProvider catalogue;
-    VisorHostView pane(catalogue, m_backend.auth());
+    SessionManager sessions;
+    VisorHostView pane(sessions, catalogue, m_backend.auth());
     pane.resize(500, 600);
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
@@ -95,10 +97,10 @@ void TestSftpPick::doubleClickOpensTheClickedHost()
     QCOMPARE(clicked->host()._id, m_ids.at(card));
     QTest::mouseDClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
 
-    // The choice went into the catalogue's bookkeeping, for the clicked host only.
-    QCOMPARE(catalogue.openHostIds(), QStringList{m_ids.at(card)});
-    QCOMPARE(catalogue.terminalProviders().keys(), QStringList{m_ids.at(card)});
-    const TerminalProviderRef session = catalogue.terminalProviders().value(m_ids.at(card));
+    // The choice went into the session manager's bookkeeping, for the clicked host only.
+    QCOMPARE(sessions.openHostIds(), QStringList{m_ids.at(card)});
+    QCOMPARE(sessions.terminals().keys(), QStringList{m_ids.at(card)});
+    const TerminalProviderRef session = sessions.terminal(m_ids.at(card));
     QVERIFY(session);
     QVERIFY(!session->isConnecting());
     QVERIFY(!session->client());

@@ -5,6 +5,7 @@
 
 #include "platform/ssh/SshConnection.h"
 #include "providers/AppState.h"
+#include "providers/SessionManager.h"
 #include "providers/SftpTransfers.h"
 #include "providers/TerminalProvider.h"
 #include "services/TransferRegistry.h"
@@ -110,7 +111,7 @@ void TestSftpQuit::initTestCase()
     SshConnectionParams defaults;
     defaults.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
     defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
-    TerminalProvider::setSshDefaults(defaults);
+    SessionManager::setSshDefaults(defaults);
     FileChooser::install(m_chooser);
 
     m_home = SshTestServer::homeOf(server().user());
@@ -184,7 +185,8 @@ void TestSftpQuit::quittingDuringATransfer()
     MyApp window(state);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* view = new SftpView(server().host(), server().port(), server().user(), server().password(), [] {});
+    auto* view = new SftpView(state.sessionManager(), server().host(), server().port(), server().user(),
+                              server().password(), [] {});
     const QString base = QStringLiteral(".//") + m_folder;
     QVERIFY(QTest::qWaitFor([&] { return view->loaded(); }, 30000));
 
@@ -249,21 +251,17 @@ void TestSftpQuit::oneQuestionForTransfersAndSessions()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     // Three terminal sessions, of which one has already ended: two are live.
-    sshConexionProvider& catalogue = state.conexionProvider();
+    SessionManager& sessions = state.sessionManager();
     const QStringList ids{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("ended")};
-    for (const QString& id : ids) {
-        catalogue.newConexion(id);
-        catalogue.getTerminalProviderForHostId(id)->initTerminal(server().host(), server().password(), server().port(),
-                                                                 server().user());
-    }
+    for (const QString& id : ids)
+        sessions.openTerminal(id)->initTerminal(server().host(), server().password(), server().port(), server().user());
     QTRY_VERIFY_WITH_TIMEOUT(
-        std::all_of(ids.cbegin(), ids.cend(),
-                    [&](const QString& id) { return catalogue.terminalProviders().value(id)->isConnected(); }),
+        std::all_of(ids.cbegin(), ids.cend(), [&](const QString& id) { return sessions.terminal(id)->isConnected(); }),
         30000);
-    catalogue.terminalProviders().value(QStringLiteral("ended"))->closeConnection();
-    QTRY_VERIFY(catalogue.terminalProviders().value(QStringLiteral("ended"))->isClosed());
+    sessions.terminal(QStringLiteral("ended"))->closeConnection();
+    QTRY_VERIFY(sessions.terminal(QStringLiteral("ended"))->isClosed());
 
-    auto* view = new SftpView(server().host(), server().port(), server().user(), server().password(), [] {});
+    auto* view = new SftpView(sessions, server().host(), server().port(), server().user(), server().password(), [] {});
     QVERIFY(QTest::qWaitFor([&] { return view->loaded(); }, 30000));
     view->session()->transfers()->transferFileBetweenServers(
         QStringLiteral(".//") + m_folder + QStringLiteral("/big.bin"), server().host(), server().user(),
@@ -296,7 +294,7 @@ void TestSftpQuit::oneQuestionForTransfersAndSessions()
     QCOMPARE(filesBelow(destinationFolder), QStringList());
 
     delete view;
-    catalogue.resetConexiones();
+    sessions.closeAll();
     QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 20000);
 }
 

@@ -3,6 +3,7 @@
 // and a page let go with work under way. The browser's own behaviour is tst_sftp_browser's.
 
 #include "platform/ssh/SshConnection.h"
+#include "providers/SessionManager.h"
 #include "providers/SftpBrowser.h"
 #include "providers/SftpTransfers.h"
 #include "providers/TerminalProvider.h"
@@ -45,14 +46,15 @@ private:
     // A page of the fixture's host, its first listing started; its exits are counted in m_exits.
     std::unique_ptr<SftpView> browser()
     {
-        return std::make_unique<SftpView>(server().host(), server().port(), server().user(), server().password(),
-                                          [this] { ++m_exits; });
+        return std::make_unique<SftpView>(m_sessions, server().host(), server().port(), server().user(),
+                                          server().password(), [this] { ++m_exits; });
     }
     QString base() const { return m_tree.base(); }
     QString local(const QString& name) const { return m_tree.local(name); }
     bool handBack() const { return m_tree.handBack(); }
 
     SftpTestFolder m_tree{QStringLiteral("sftpv")};
+    SessionManager m_sessions;
     NoticeRecorder& m_notices = m_tree.notices;
     std::shared_ptr<ScriptedChooser>& m_chooser = m_tree.chooser;
     int m_exits = 0;
@@ -201,7 +203,8 @@ void TestSftpView::cancelStopsATransferMidWay()
 void TestSftpView::leavingWithWorkUnderWay()
 {
     // Leaving a browser closes nothing: the pane lets it go with work under way, the work runs
-    // to its end and tells its outcome, the pane hears nothing more, and the browser then goes.
+    // to its end and tells its outcome, the pane hears nothing more, and the browser then goes
+    // from the session manager.
     QTemporaryDir target;
     m_chooser->folder = target.path();
     const QString copy = SshTestServer::homeOf(server().user()) + QStringLiteral("/quelvarDownload/beta.txt");
@@ -215,7 +218,9 @@ void TestSftpView::leavingWithWorkUnderWay()
     QPointer<SftpView> left = view.release();
     left->retire();
     QVERIFY(left && !left->isVisible());
+    QCOMPARE(m_sessions.browserCount(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!left, 60000);
+    QTRY_COMPARE(m_sessions.browserCount(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 60000);
     QCOMPARE(readFile(target.filePath(QStringLiteral("beta.txt"))), readFile(local(QStringLiteral("beta.txt"))));
     QCOMPARE(readFile(copy), readFile(local(QStringLiteral("beta.txt"))));

@@ -8,6 +8,7 @@
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalSearchBar.h"
 #include "platform/terminalview/TerminalView.h"
+#include "providers/SessionManager.h"
 #include "providers/TerminalProvider.h"
 
 #include "SessionTestKit.h"
@@ -170,7 +171,7 @@ void TestTerminalViewSsh::init()
     SshConnectionParams params;
     params.knownHostsPath = m_dir.filePath(QStringLiteral("known_hosts"));
     params.hostKeyPrompt = std::make_shared<FixedHostKeyPrompt>(FixedHostKeyPrompt::Answer::Accept);
-    TerminalProvider::setSshDefaults(params);
+    SessionManager::setSshDefaults(params);
     m_navigator = std::make_unique<RecordingNavigator>();
     m_notices = std::make_unique<RecordingNotices>();
 }

@@ -6,6 +6,7 @@
 #include "api/restApi.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "ui/theme/Fonts.h"
@@ -55,12 +56,10 @@ private:
 
 namespace {
 
-void openHosts(sshConexionProvider& catalogue, const QStringList& ids)
+void openHosts(SessionManager& sessions, const QStringList& ids)
 {
-    for (const QString& id : ids) {
-        catalogue.newConexion(id);
-        catalogue.getTerminalProviderForHostId(id);
-    }
+    for (const QString& id : ids)
+        sessions.openTerminal(id);
 }
 
 QStringList tabTexts(const HostPersonalView& view)
@@ -80,9 +79,10 @@ void TestWorkspacePages::liveTerminalOutputRepaintsTheTerminalAlone()
 {
     RecordingNavigator navigator;
     sshConexionProvider catalogue;
-    openHosts(catalogue, {QStringLiteral("a")});
-    catalogue.terminalProviders().value(QStringLiteral("a"))->setConnected(true);
-    HostPersonalView view(catalogue, QStringLiteral("a"), QStringLiteral("owner"));
+    SessionManager sessions;
+    openHosts(sessions, {QStringLiteral("a")});
+    sessions.terminal(QStringLiteral("a"))->setConnected(true);
+    HostPersonalView view(sessions, catalogue, QStringLiteral("a"), QStringLiteral("owner"));
     view.resize(1000, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -124,12 +124,13 @@ void TestWorkspacePages::opensWithTheFirstTabSelected()
 {
     RecordingNavigator navigator;
     sshConexionProvider catalogue;
-    openHosts(catalogue, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-    HostPersonalView view(catalogue, QStringLiteral("b"), QStringLiteral("owner"));
+    SessionManager sessions;
+    openHosts(sessions, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    HostPersonalView view(sessions, catalogue, QStringLiteral("b"), QStringLiteral("owner"));
 
     QCOMPARE(tabTexts(view),
              (QStringList{QStringLiteral("Servidor a"), QStringLiteral("Servidor b"), QStringLiteral("Servidor c")}));
-    QCOMPARE(&view.tabs(), &catalogue.openHostIds());
+    QCOMPARE(&view.tabs(), &sessions.openHostIds());
     QCOMPARE(view.selectedIndex(), 0);
     QCOMPARE(view.tabBar()->currentIndex(), 0);
     // The opened host and the selected tab have pages; the third waits to be selected.
@@ -179,15 +180,16 @@ void TestWorkspacePages::closingRules()
 
     RecordingNavigator navigator;
     sshConexionProvider catalogue;
-    openHosts(catalogue, open);
-    HostPersonalView view(catalogue, open.first(), QStringLiteral("owner"));
+    SessionManager sessions;
+    openHosts(sessions, open);
+    HostPersonalView view(sessions, catalogue, open.first(), QStringLiteral("owner"));
     view.selectTab(selected);
     QCOMPARE(view.selectedIndex(), selected);
 
     view._closeTab(closed);
 
-    QCOMPARE(catalogue.openHostIds(), remaining);
-    QCOMPARE(catalogue.terminalProviders().keys(), remaining);
+    QCOMPARE(sessions.openHostIds(), remaining);
+    QCOMPARE(sessions.terminals().keys(), remaining);
     QVERIFY(!view.view(closed) || remaining.contains(closed));
     if (remaining.isEmpty()) {
         QCOMPARE(navigator.calls, QStringList{QStringLiteral("push /dashboard")});
@@ -205,8 +207,9 @@ void TestWorkspacePages::closeIconClosesItsTab()
 {
     RecordingNavigator navigator;
     sshConexionProvider catalogue;
-    openHosts(catalogue, {QStringLiteral("a"), QStringLiteral("b")});
-    HostPersonalView view(catalogue, QStringLiteral("a"), QStringLiteral("owner"));
+    SessionManager sessions;
+    openHosts(sessions, {QStringLiteral("a"), QStringLiteral("b")});
+    HostPersonalView view(sessions, catalogue, QStringLiteral("a"), QStringLiteral("owner"));
     view.resize(900, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -215,7 +218,7 @@ void TestWorkspacePages::closeIconClosesItsTab()
     QVERIFY(close);
     QCOMPARE(close->height() >= HostPersonalView::closeIconSize, true);
     QTest::mouseClick(close, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return catalogue.openHostIds() == QStringList{QStringLiteral("a")}; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return sessions.openHostIds() == QStringList{QStringLiteral("a")}; }, 10000));
     QCOMPARE(tabTexts(view), QStringList{QStringLiteral("Servidor a")});
 }
 
@@ -224,19 +227,19 @@ void TestWorkspacePages::followsHostsRemovedElsewhere()
     // A tab page drops its host when its session ends; the selection must follow the shorter list.
     RecordingNavigator navigator;
     sshConexionProvider catalogue;
-    openHosts(catalogue, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-    HostPersonalView view(catalogue, QStringLiteral("a"), QStringLiteral("owner"));
+    SessionManager sessions;
+    openHosts(sessions, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    HostPersonalView view(sessions, catalogue, QStringLiteral("a"), QStringLiteral("owner"));
     view.selectTab(2);
 
-    catalogue.removeConexion(QStringLiteral("c"));
-    catalogue.removeTerminalProviderById(QStringLiteral("c"));
+    sessions.closeTerminal(QStringLiteral("c"));
     QCOMPARE(tabTexts(view), (QStringList{QStringLiteral("Servidor a"), QStringLiteral("Servidor b")}));
     QCOMPARE(view.selectedIndex(), 1);
     QCOMPARE(view.tabBar()->currentIndex(), 1);
     QVERIFY(!view.view(QStringLiteral("c")));
 
     // A host opened from another page joins as a tab; the selected tab stays selected.
-    openHosts(catalogue, {QStringLiteral("d")});
+    openHosts(sessions, {QStringLiteral("d")});
     QCOMPARE(tabTexts(view).last(), QStringLiteral("Servidor d"));
     QCOMPARE(view.selectedId(), QStringLiteral("b"));
 }

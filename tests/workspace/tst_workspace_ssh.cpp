@@ -9,6 +9,7 @@
 #include "models/AppError.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "ui/theme/Fonts.h"
@@ -58,6 +59,7 @@ private:
     QString m_first;
     QString m_second;
     std::unique_ptr<sshConexionProvider> m_catalogue;
+    std::unique_ptr<SessionManager> m_sessions;
     std::unique_ptr<RecordingNavigator> m_navigator;
     std::unique_ptr<RecordingNotices> m_notices;
 };
@@ -169,7 +171,7 @@ void TestWorkspaceSsh::initTestCase()
     SshConnectionParams defaults;
     defaults.knownHostsPath = m_keys.filePath(QStringLiteral("known_hosts"));
     defaults.hostKeyPrompt = std::make_shared<FixedHostKeyPrompt>(FixedHostKeyPrompt::Answer::Accept);
-    TerminalProvider::setSshDefaults(defaults);
+    SessionManager::setSshDefaults(defaults);
     m_first = createSshHost(QStringLiteral("primero"));
     m_second = createSshHost(QStringLiteral("segundo"));
     QVERIFY(!m_first.isEmpty() && !m_second.isEmpty());
@@ -180,11 +182,13 @@ void TestWorkspaceSsh::init()
     m_navigator = std::make_unique<RecordingNavigator>();
     m_notices = std::make_unique<RecordingNotices>();
     m_catalogue = std::make_unique<sshConexionProvider>();
+    m_sessions = std::make_unique<SessionManager>();
 }
 
 void TestWorkspaceSsh::cleanup()
 {
-    m_catalogue->resetConexiones();
+    m_sessions->closeAll();
+    m_sessions.reset();
     m_catalogue.reset();
     // Signing out closes every session; the next case starts from a server without connections.
     QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionProcessCount(), 0, 15000);
@@ -194,8 +198,7 @@ void TestWorkspaceSsh::cleanup()
 
 void TestWorkspaceSsh::openHost(const QString& id)
 {
-    m_catalogue->newConexion(id);
-    m_catalogue->getTerminalProviderForHostId(id);
+    m_sessions->openTerminal(id);
 }
 
 void TestWorkspaceSsh::tabsConnectWhileHiddenAndFollowARemoteExit()
@@ -205,15 +208,15 @@ void TestWorkspaceSsh::tabsConnectWhileHiddenAndFollowARemoteExit()
     const qint64 logStart = server.logSize();
     openHost(m_first);
     openHost(m_second);
-    auto view = std::make_unique<HostPersonalView>(*m_catalogue, m_second, m_backend.userId());
+    auto view = std::make_unique<HostPersonalView>(*m_sessions, *m_catalogue, m_second, m_backend.userId());
     view->resize(1000, 700);
     view->show();
 
     // The first tab shows; the opened second host connects behind it.
     QCOMPARE(view->tabBar()->count(), 2);
     QCOMPARE(view->selectedId(), m_first);
-    const TerminalProviderRef first = m_catalogue->terminalProviders().value(m_first);
-    const TerminalProviderRef second = m_catalogue->terminalProviders().value(m_second);
+    const TerminalProviderRef first = m_sessions->terminals().value(m_first);
+    const TerminalProviderRef second = m_sessions->terminals().value(m_second);
     QVERIFY(QTest::qWaitFor([&] { return first->isConnected() && second->isConnected(); }, 30000));
     QVERIFY(view->view(m_first)->showsTerminal());
     QVERIFY(view->view(m_first)->isVisible());
@@ -230,10 +233,10 @@ void TestWorkspaceSsh::tabsConnectWhileHiddenAndFollowARemoteExit()
     // workspace stays, showing it. A plain exit is no failure: no notice.
     QTest::keyClicks(view->view(m_first)->terminalView(), QStringLiteral("exit"));
     QTest::keyClick(view->view(m_first)->terminalView(), Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return m_catalogue->openHostIds() == QStringList{m_second}; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return m_sessions->openHostIds() == QStringList{m_second}; }, 15000));
     QVERIFY(m_navigator->calls.isEmpty());
     QVERIFY(m_notices->errors.isEmpty());
-    QVERIFY(!m_catalogue->terminalProviders().contains(m_first));
+    QVERIFY(!m_sessions->terminals().contains(m_first));
     QVERIFY(first->isClosed() && !first->isConnected());
     QCOMPARE(view->tabBar()->count(), 1);
     QCOMPARE(view->tabBar()->tabText(0), QStringLiteral("Servidor ") + m_second);
@@ -254,7 +257,7 @@ void TestWorkspaceSsh::tabsConnectWhileHiddenAndFollowARemoteExit()
     view.reset();
     QTest::qWait(300);
     QVERIFY(second->isConnected());
-    HostPersonalView again(*m_catalogue, m_second, m_backend.userId());
+    HostPersonalView again(*m_sessions, *m_catalogue, m_second, m_backend.userId());
     again.resize(1000, 700);
     again.show();
     QVERIFY(again.view(m_second)->showsTerminal());
@@ -269,7 +272,7 @@ void TestWorkspaceSsh::tabsConnectWhileHiddenAndFollowARemoteExit()
     // The exit of the last tab leaves for the hosts page, still without a notice.
     QTest::keyClicks(again.view(m_second)->terminalView(), QStringLiteral("exit"));
     QTest::keyClick(again.view(m_second)->terminalView(), Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return m_catalogue->openHostIds().isEmpty(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return m_sessions->openHostIds().isEmpty(); }, 15000));
     QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("push /dashboard")});
     QVERIFY(m_notices->errors.isEmpty());
     QCOMPARE(again.tabBar()->count(), 0);
@@ -295,16 +298,16 @@ void TestWorkspaceSsh::aFailingTabLeavesTheOthersInPlace()
     if (besideAWorkingTab)
         openHost(m_first);
     const QString opened = besideAWorkingTab ? m_first : dead;
-    HostPersonalView view(*m_catalogue, opened, m_backend.userId());
+    HostPersonalView view(*m_sessions, *m_catalogue, opened, m_backend.userId());
     view.resize(1000, 700);
     view.show();
     QCOMPARE(view.selectedId(), dead);
 
     // The failure is told and its tab goes.
-    QVERIFY(QTest::qWaitFor([&] { return !m_catalogue->openHostIds().contains(dead); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_sessions->openHostIds().contains(dead); }, 30000));
     QCOMPARE(m_notices->errors.size(), 1);
     QVERIFY2(m_notices->errors.first().contains(QString::number(port)), qPrintable(m_notices->errors.first()));
-    QVERIFY(!m_catalogue->terminalProviders().contains(dead));
+    QVERIFY(!m_sessions->terminals().contains(dead));
 
     if (!besideAWorkingTab) {
         QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("push /dashboard")});
@@ -312,7 +315,7 @@ void TestWorkspaceSsh::aFailingTabLeavesTheOthersInPlace()
         return;
     }
     // Nobody is taken away from the tab that works: it is selected, shown and answers.
-    const TerminalProviderRef session = m_catalogue->terminalProviders().value(m_first);
+    const TerminalProviderRef session = m_sessions->terminals().value(m_first);
     QVERIFY(QTest::qWaitFor([&] { return session->isConnected(); }, 30000));
     QTest::qWait(200);
     QVERIFY2(m_navigator->calls.isEmpty(), qPrintable(m_navigator->calls.join(", ")));
@@ -338,11 +341,11 @@ void TestWorkspaceSsh::aDroppedConnectionIsToldAndLeavesTheOthersInPlace()
     QVERIFY(!lost.isEmpty());
     openHost(lost);
     openHost(m_first);
-    HostPersonalView view(*m_catalogue, m_first, m_backend.userId());
+    HostPersonalView view(*m_sessions, *m_catalogue, m_first, m_backend.userId());
     view.resize(1000, 700);
     view.show();
-    const TerminalProviderRef dropped = m_catalogue->terminalProviders().value(lost);
-    const TerminalProviderRef kept = m_catalogue->terminalProviders().value(m_first);
+    const TerminalProviderRef dropped = m_sessions->terminals().value(lost);
+    const TerminalProviderRef kept = m_sessions->terminals().value(m_first);
     QVERIFY(QTest::qWaitFor([&] { return dropped->isConnected() && kept->isConnected(); }, 30000));
     QCOMPARE(view.selectedId(), lost);
     dropped->terminal().sendText(QStringLiteral("echo up-$((2*4))\r"));
@@ -351,7 +354,7 @@ void TestWorkspaceSsh::aDroppedConnectionIsToldAndLeavesTheOthersInPlace()
 
     // The server goes away: the tab goes (as when the shell ends), and the user is told why.
     QVERIFY(killServerOutright(*doomed));
-    QVERIFY(QTest::qWaitFor([&] { return !m_catalogue->openHostIds().contains(lost); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_sessions->openHostIds().contains(lost); }, 30000));
     QVERIFY(dropped->isClosed() && !dropped->isConnected());
     QCOMPARE(m_notices->errors.size(), 1);
     const QString told = m_notices->errors.first();
@@ -377,13 +380,13 @@ void TestWorkspaceSsh::aHostRecordThatDoesNotLoadIsToldAndItsTabGoes()
     // cannot learn where to connect, so it tells why and leaves instead of waiting for ever.
     const QString unknown = QStringLiteral("ffffffffffffffffffffffff");
     openHost(unknown);
-    HostPersonalView view(*m_catalogue, unknown, m_backend.userId());
+    HostPersonalView view(*m_sessions, *m_catalogue, unknown, m_backend.userId());
     view.resize(1000, 700);
     view.show();
-    QVERIFY(QTest::qWaitFor([&] { return !m_catalogue->openHostIds().contains(unknown); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return !m_sessions->openHostIds().contains(unknown); }, 15000));
     QCOMPARE(m_notices->errors.size(), 1);
     QVERIFY(!m_notices->errors.first().isEmpty());
-    QVERIFY(!m_catalogue->terminalProviders().contains(unknown));
+    QVERIFY(!m_sessions->terminals().contains(unknown));
     QCOMPARE(m_navigator->calls, QStringList{QStringLiteral("push /dashboard")});
     QCOMPARE(view.tabBar()->count(), 0);
 }
@@ -420,10 +423,10 @@ void TestWorkspaceSsh::onScreenModifiersReachTheShell()
 
     QApplication::clipboard()->setText(QStringLiteral("zz"));
     openHost(m_first);
-    HostPersonalView view(*m_catalogue, m_first, m_backend.userId());
+    HostPersonalView view(*m_sessions, *m_catalogue, m_first, m_backend.userId());
     view.resize(1000, 700);
     view.show();
-    const TerminalProviderRef session = m_catalogue->terminalProviders().value(m_first);
+    const TerminalProviderRef session = m_sessions->terminals().value(m_first);
     QVERIFY(QTest::qWaitFor([&] { return session->isConnected(); }, 30000));
     TerminalViewPage* page = view.view(m_first);
     TerminalEmulator& terminal = session->terminal();

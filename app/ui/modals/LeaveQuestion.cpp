@@ -1,7 +1,6 @@
 #include "ui/modals/LeaveQuestion.h"
 
-#include "providers/sshConexionProvider.h"
-#include "services/TransferRegistry.h"
+#include "providers/SessionManager.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,14 +23,15 @@ QString sessionsClosed(const QString& ifNow, int sessions)
 
 } // namespace
 
-LeaveQuestion::Cut LeaveQuestion::current(Leaving leaving, const sshConexionProvider* catalogue)
+LeaveQuestion::Cut LeaveQuestion::current(Leaving leaving, const SessionManager* sessions)
 {
     Cut cut;
+    if (!sessions)
+        return cut;
     // A sign-out leaves the file page, whose transfers run to their end all the same.
     if (leaving == Leaving::quit)
-        cut.transfers = TransferRegistry::instance().runningCount();
-    if (catalogue)
-        cut.sessions = catalogue->liveSessionCount();
+        cut.transfers = sessions->runningTransferCount();
+    cut.sessions = sessions->liveTerminalCount();
     return cut;
 }
 

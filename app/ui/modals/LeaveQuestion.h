@@ -6,7 +6,7 @@
 
 class QMessageBox;
 class QWidget;
-class sshConexionProvider;
+class SessionManager;
 
 // The question put before quitting or signing out would cut work off: the running file transfers
 // (cancelled by quitting; a sign-out lets them finish) and the live terminal sessions (closed by
@@ -22,9 +22,9 @@ public:
         int sessions = 0;
     };
 
-    // What `leaving` would cut off right now: the registry's running transfers (only quitting
-    // stops them) and the catalogue's live sessions.
-    static Cut current(Leaving leaving, const sshConexionProvider* catalogue);
+    // What `leaving` would cut off right now, as the session manager counts it: the running
+    // transfers (only quitting stops them) and the live terminal sessions.
+    static Cut current(Leaving leaving, const SessionManager* sessions);
     static bool needsAsking(const Cut& cut) { return cut.transfers > 0 || cut.sessions > 0; }
 
     static QString title(Leaving leaving);

@@ -13,7 +13,7 @@ RoutePage AdminHandlers::login(RouteContext& context)
         return RoutePage::empty();
     if (status == AuthStatus::notAuthenticated)
         return Pages::loginView(context.readAuth());
-    return Pages::dashboardView();
+    return Pages::dashboardView(context.readState());
 }
 
 RoutePage AdminHandlers::registerPage(RouteContext& context)
@@ -23,7 +23,7 @@ RoutePage AdminHandlers::registerPage(RouteContext& context)
         return RoutePage::empty();
     if (status == AuthStatus::notAuthenticated)
         return Pages::registerView(context.readAuth());
-    return Pages::dashboardView();
+    return Pages::dashboardView(context.readState());
 }
 
 RoutePage AdminHandlers::verification(RouteContext& context)

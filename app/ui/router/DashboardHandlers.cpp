@@ -26,12 +26,12 @@ RoutePage signedInOnly(RouteContext& context, const QString& pattern, RoutePage 
 
 RoutePage DashboardHandlers::dashboard(RouteContext& context)
 {
-    return signedInOnly(context, AppRouter::dashboardRoute, Pages::dashboardView());
+    return signedInOnly(context, AppRouter::dashboardRoute, Pages::dashboardView(context.readState()));
 }
 
 RoutePage DashboardHandlers::icons(RouteContext& context)
 {
-    return signedInOnly(context, AppRouter::iconsRoute, Pages::iconsView());
+    return signedInOnly(context, AppRouter::iconsRoute, Pages::iconsView(context.readState()));
 }
 
 RoutePage DashboardHandlers::blank(RouteContext& context)
@@ -41,13 +41,13 @@ RoutePage DashboardHandlers::blank(RouteContext& context)
 
 RoutePage DashboardHandlers::usuarioSinRol(RouteContext& context)
 {
-    return signedInOnly(context, AppRouter::usuarioSinRolRoute, Pages::usuarioSinRoleView());
+    return signedInOnly(context, AppRouter::usuarioSinRolRoute, Pages::usuarioSinRoleView(context.readState()));
 }
 
 RoutePage DashboardHandlers::hostSeleccionado(RouteContext& context)
 {
     // The pattern, not the concrete path: the menu knows routes, not hosts.
-    return signedInOnly(
-        context, AppRouter::hostSeleccionadoRoute,
-        Pages::hostPersonalView(context.param(QStringLiteral("hostid")), context.param(QStringLiteral("ownerid"))));
+    return signedInOnly(context, AppRouter::hostSeleccionadoRoute,
+                        Pages::hostPersonalView(context.readState(), context.param(QStringLiteral("hostid")),
+                                                context.param(QStringLiteral("ownerid"))));
 }

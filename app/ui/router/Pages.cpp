@@ -7,20 +7,9 @@
 #include "ui/views/IconsView.h"
 #include "ui/views/LoginView.h"
 #include "ui/views/NoPageFoundView.h"
-#include "ui/views/PlaceholderView.h"
 #include "ui/views/RegisterView.h"
 #include "ui/views/UsuarioSinRoleView.h"
 #include "ui/views/VerificationView.h"
-
-namespace {
-
-// Stands for a screen that needs the shared state when no application root exists.
-RoutePage placeholder(const QString& name)
-{
-    return {name, [name] { return static_cast<QWidget*>(new PlaceholderView(name)); }};
-}
-
-} // namespace
 
 RoutePage Pages::loginView(AuthProvider& auth)
 {
@@ -38,26 +27,20 @@ RoutePage Pages::verificationView(AuthProvider& auth, const QString& correoPerso
             [&auth, correoPersonal] { return static_cast<QWidget*>(new VerificationView(auth, correoPersonal)); }};
 }
 
-RoutePage Pages::dashboardView()
+RoutePage Pages::dashboardView(AppState& state)
 {
-    // The hosts page draws the shared catalogue; without an application root (route tests) the
-    // stand-in page takes its place.
-    AppState* state = AppState::current();
-    if (!state)
-        return placeholder(QStringLiteral("DashboardView"));
-    return {QStringLiteral("DashboardView"), [state] {
-                return static_cast<QWidget*>(new DashboardView(state->conexionProvider(), state->authProvider()));
+    return {QStringLiteral("DashboardView"), [&state] {
+                return static_cast<QWidget*>(
+                    new DashboardView(state.sessionManager(), state.conexionProvider(), state.authProvider()));
             }};
 }
 
-RoutePage Pages::iconsView()
+RoutePage Pages::iconsView(AppState& state)
 {
-    // Without an application root (route tests) the stand-in page takes its place.
-    AppState* state = AppState::current();
-    if (!state)
-        return placeholder(QStringLiteral("IconsView"));
-    return {QStringLiteral("IconsView"),
-            [state] { return static_cast<QWidget*>(new IconsView(state->conexionProvider(), state->authProvider())); }};
+    return {QStringLiteral("IconsView"), [&state] {
+                return static_cast<QWidget*>(
+                    new IconsView(state.sessionManager(), state.conexionProvider(), state.authProvider()));
+            }};
 }
 
 RoutePage Pages::blankView()
@@ -65,31 +48,21 @@ RoutePage Pages::blankView()
     return {QStringLiteral("BlankView"), [] { return static_cast<QWidget*>(new BlankView); }};
 }
 
-RoutePage Pages::usuarioSinRoleView()
+RoutePage Pages::usuarioSinRoleView(AppState& state)
 {
-    // Without an application root (route tests) the stand-in page takes its place.
-    AppState* state = AppState::current();
-    if (!state)
-        return placeholder(QStringLiteral("UsuarioSinRoleView"));
-    return {QStringLiteral("UsuarioSinRoleView"), [state] {
+    return {QStringLiteral("UsuarioSinRoleView"), [&state] {
                 return static_cast<QWidget*>(
-                    new UsuarioSinRoleView(state->usuariosSistemaProvider(), state->authProvider()));
+                    new UsuarioSinRoleView(state.usuariosSistemaProvider(), state.authProvider()));
             }};
 }
 
-RoutePage Pages::hostPersonalView(const QString& hostid, const QString& ownerid)
+RoutePage Pages::hostPersonalView(AppState& state, const QString& hostid, const QString& ownerid)
 {
-    // The host is part of the name: another host is another page. Without an application root
-    // (route tests) the stand-in page takes its place.
-    AppState* state = AppState::current();
-    RoutePage page = placeholder(QStringLiteral("HostPersonalView"));
-    if (state) {
-        page.build = [state, hostid, ownerid] {
-            return static_cast<QWidget*>(new HostPersonalView(state->conexionProvider(), hostid, ownerid));
-        };
-    }
-    page.name += QLatin1Char('/') + hostid + QLatin1Char('/') + ownerid;
-    return page;
+    // The host is part of the name: another host is another page.
+    return {QStringLiteral("HostPersonalView/") + hostid + QLatin1Char('/') + ownerid, [&state, hostid, ownerid] {
+                return static_cast<QWidget*>(
+                    new HostPersonalView(state.sessionManager(), state.conexionProvider(), hostid, ownerid));
+            }};
 }
 
 RoutePage Pages::noPageFoundView()

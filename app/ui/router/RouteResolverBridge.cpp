@@ -19,12 +19,12 @@ RouteTransition toNavigatorTransition(TransitionType type)
 
 } // namespace
 
-RouteResolver RouteResolverBridge::resolver(AuthProvider& auth, SideMenuProvider& sideMenu)
+RouteResolver RouteResolverBridge::resolver(AppState& state)
 {
-    return [&auth, &sideMenu](const QString& path, const QVariantMap& arguments) {
+    return [&state](const QString& path, const QVariantMap& arguments) {
         const Router::Match match = AppRouter::router().match(path);
         RouteResult result;
-        result.page = new RouteHost(match.route, RouteContext(auth, sideMenu, match.params, arguments));
+        result.page = new RouteHost(match.route, RouteContext(state, match.params, arguments));
         result.transition = toNavigatorTransition(match.route.transition);
         return result;
     };

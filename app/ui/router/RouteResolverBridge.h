@@ -2,12 +2,11 @@
 
 #include "platform/navigator/RouteResult.h"
 
-class AuthProvider;
-class SideMenuProvider;
+class AppState;
 
 // Plugs the route table into the page navigator: every path the navigator opens is matched by
 // AppRouter's router and becomes a RouteHost running that route's handler.
 class RouteResolverBridge {
 public:
-    static RouteResolver resolver(AuthProvider& auth, SideMenuProvider& sideMenu);
+    static RouteResolver resolver(AppState& state);
 };

@@ -1,6 +1,5 @@
 #include "ui/shared/Sidebar.h"
 
-#include "providers/AppState.h"
 #include "providers/AuthProvider.h"
 #include "providers/SideMenuProvider.h"
 #include "router/AppRouter.h"
@@ -59,8 +58,9 @@ protected:
 
 } // namespace
 
-Sidebar::Sidebar(FrameKey& frameKey, AuthProvider& auth, SideMenuProvider& sideMenu, QWidget* parent)
-    : QWidget(parent), m_frameKey(frameKey), m_auth(auth), m_sideMenu(sideMenu)
+Sidebar::Sidebar(FrameKey& frameKey, AuthProvider& auth, SideMenuProvider& sideMenu, const SessionManager* sessions,
+                 QWidget* parent)
+    : QWidget(parent), m_frameKey(frameKey), m_auth(auth), m_sessions(sessions), m_sideMenu(sideMenu)
 {
     setObjectName(QStringLiteral("Sidebar"));
     setFixedWidth(drawerWidth);
@@ -165,9 +165,7 @@ void Sidebar::buildMenuItems()
 
 void Sidebar::signOut()
 {
-    const AppState* state = AppState::current();
-    const LeaveQuestion::Cut cut =
-        LeaveQuestion::current(LeaveQuestion::Leaving::signOut, state ? &state->conexionProvider() : nullptr);
+    const LeaveQuestion::Cut cut = LeaveQuestion::current(LeaveQuestion::Leaving::signOut, m_sessions);
     if (!LeaveQuestion::needsAsking(cut)) {
         m_auth.logout();
         return;

@@ -6,6 +6,7 @@
 class AuthProvider;
 class FrameKey;
 class QVBoxLayout;
+class SessionManager;
 class SideMenuProvider;
 
 // The side menu of a signed-in user: the logo, the pages the user's role may open (the open one
@@ -18,7 +19,9 @@ public:
     // The standard width of a side drawer.
     static constexpr int drawerWidth = 304;
 
-    Sidebar(FrameKey& frameKey, AuthProvider& auth, SideMenuProvider& sideMenu, QWidget* parent = nullptr);
+    // `sessions`: whose live terminal sessions the sign-out question counts (none without).
+    Sidebar(FrameKey& frameKey, AuthProvider& auth, SideMenuProvider& sideMenu,
+            const SessionManager* sessions = nullptr, QWidget* parent = nullptr);
 
     // Replaces the current page by `route`; on a narrow window the drawer then closes.
     void navigateTo(const QString& route);
@@ -38,6 +41,7 @@ private:
 
     FrameKey& m_frameKey;
     AuthProvider& m_auth;
+    const SessionManager* m_sessions;
     SideMenuProvider& m_sideMenu;
     QVBoxLayout* m_entries;
     QPointer<QWidget> m_entriesBox;

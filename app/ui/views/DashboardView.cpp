@@ -2,8 +2,8 @@
 
 #include "models/AppError.h"
 #include "providers/AuthProvider.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
-#include "services/NavigationService.h"
 #include "ui/buttons/CustomIconButton.h"
 #include "ui/cards/HostCard.h"
 #include "ui/cards/WhiteCard.h"
@@ -18,8 +18,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-DashboardView::DashboardView(sshConexionProvider& catalogue, AuthProvider& auth, QWidget* parent)
-    : QScrollArea(parent), m_catalogue(catalogue), m_auth(auth)
+DashboardView::DashboardView(SessionManager& sessions, sshConexionProvider& catalogue, AuthProvider& auth,
+                             QWidget* parent)
+    : QScrollArea(parent), m_sessions(sessions), m_catalogue(catalogue), m_auth(auth)
 {
     setObjectName(QStringLiteral("DashboardView"));
     setWidgetResizable(true);
@@ -105,14 +106,6 @@ void DashboardView::loadHosts()
     });
 }
 
-void DashboardView::openHost(sshConexionProvider& catalogue, const Conexiones& host)
-{
-    catalogue.newConexion(host._id);
-    catalogue.getTerminalProviderForHostId(host._id);
-    NavigationService::replaceTo(QStringLiteral("/dashboard/host/") + host._id + QStringLiteral("/owner/") +
-                                 host.owner);
-}
-
 int DashboardView::pageMargin() const
 {
     return m_width->windowWidth() > wideWindowWidth ? wideMargin : 0;
@@ -134,7 +127,7 @@ void DashboardView::redraw()
     }
     for (const Conexiones& host : m_catalogue.conexiones()) {
         auto* card = new HostCard(
-            host, m_catalogue, m_auth, [this, host] { openHost(m_catalogue, host); }, m_cardArea);
+            host, m_catalogue, m_auth, [this, host] { m_sessions.openHost(host); }, m_cardArea);
         card->offerKeySetup();
         m_flow->addWidget(card);
         m_cards.append(card);

@@ -10,6 +10,7 @@ class QBoxLayout;
 class CenteredFlowLayout;
 class CustomIconButton;
 class HostCard;
+class SessionManager;
 class WhiteCard;
 class WindowWidthWatcher;
 class sshConexionProvider;
@@ -26,11 +27,9 @@ public:
     static constexpr int wideWindowWidth = 1300;
     static constexpr int wideMargin = 50;
 
-    DashboardView(sshConexionProvider& catalogue, AuthProvider& auth, QWidget* parent = nullptr);
-
-    // Opening a host from this page: it joins the open hosts, gets its terminal session, and the
-    // workspace replaces this page.
-    static void openHost(sshConexionProvider& catalogue, const Conexiones& host);
+    // A card's double click opens its host through `sessions`: the workspace replaces this page.
+    DashboardView(SessionManager& sessions, sshConexionProvider& catalogue, AuthProvider& auth,
+                  QWidget* parent = nullptr);
 
     CustomIconButton* newHostButton() const { return m_newHost; }
     CustomIconButton* importButton() const { return m_import; }
@@ -48,6 +47,7 @@ private:
     void loadHosts();
     void followWindowWidth();
 
+    SessionManager& m_sessions;
     sshConexionProvider& m_catalogue;
     AuthProvider& m_auth;
     QWidget* m_page;

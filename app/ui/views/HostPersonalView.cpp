@@ -1,7 +1,7 @@
 #include "ui/views/HostPersonalView.h"
 
 #include "platform/terminal/TerminalEmulator.h"
-#include "providers/sshConexionProvider.h"
+#include "providers/SessionManager.h"
 #include "providers/TerminalProvider.h"
 #include "services/NavigationService.h"
 #include "ui/cards/WhiteCard.h"
@@ -19,9 +19,9 @@
 
 #include <algorithm>
 
-HostPersonalView::HostPersonalView(sshConexionProvider& catalogue, const QString& hostId, const QString& ownerId,
-                                   QWidget* parent)
-    : QWidget(parent), m_catalogue(catalogue), m_hostId(hostId), m_ownerId(ownerId)
+HostPersonalView::HostPersonalView(SessionManager& sessions, sshConexionProvider& catalogue, const QString& hostId,
+                                   const QString& ownerId, QWidget* parent)
+    : QWidget(parent), m_sessions(sessions), m_catalogue(catalogue), m_hostId(hostId), m_ownerId(ownerId)
 {
     setObjectName(QStringLiteral("HostPersonalView"));
     auto* outer = new QVBoxLayout(this);
@@ -60,7 +60,7 @@ HostPersonalView::HostPersonalView(sshConexionProvider& catalogue, const QString
     followWindowWidth();
 
     connect(m_tabBar, &QTabBar::currentChanged, this, &HostPersonalView::_handleTabSelection);
-    connect(&m_catalogue, &sshConexionProvider::changed, this, &HostPersonalView::followCatalogue);
+    connect(&m_sessions, &SessionManager::changed, this, &HostPersonalView::followSessions);
 
     // The first tab is selected whichever host was opened; the opened host's page is made anyway
     // so its connection starts even while its tab is hidden.
@@ -74,13 +74,13 @@ HostPersonalView::HostPersonalView(sshConexionProvider& catalogue, const QString
 
 HostPersonalView::~HostPersonalView()
 {
-    // The pages go with the workspace; the sessions stay in the catalogue.
-    disconnect(&m_catalogue, nullptr, this, nullptr);
+    // The pages go with the workspace; the sessions stay in the session manager.
+    disconnect(&m_sessions, nullptr, this, nullptr);
 }
 
 const QStringList& HostPersonalView::tabs() const
 {
-    return m_catalogue.openHostIds();
+    return m_sessions.openHostIds();
 }
 
 QString HostPersonalView::selectedId() const
@@ -111,10 +111,9 @@ void HostPersonalView::createHostView(const QString& id)
 {
     if (m_views.value(id) || !tabs().contains(id))
         return;
-    const TerminalProviderRef session = m_catalogue.terminalProviders().value(id);
-    if (!session)
+    if (!m_sessions.terminal(id))
         return;
-    auto* page = new TerminalViewPage(id, session, m_catalogue, m_stack);
+    auto* page = new TerminalViewPage(id, m_sessions, m_catalogue, m_stack);
     m_stack->addWidget(page);
     m_views.insert(id, page);
 }
@@ -139,17 +138,15 @@ void HostPersonalView::_closeTab(const QString& id)
     if (position < 0)
         return;
     const bool closedSelected = position == m_selected;
-    // The new selection is worked out before the catalogue announces, so the page follows the
-    // closing rules rather than the general catch-up of followCatalogue().
+    // The new selection is worked out before the session manager announces, so the page follows
+    // the closing rules rather than the general catch-up of followSessions().
     const int remaining = int(tabs().size()) - 1;
     if (remaining > 0)
         m_selected = closedSelected ? std::min(position, remaining - 1) : 0;
     m_closing = true;
-    m_catalogue.openHostIds().removeAt(position);
     if (TerminalViewPage* page = m_views.take(id))
         page->deleteLater();
-    m_catalogue.removeConexion(id);
-    m_catalogue.removeTerminalProviderById(id);
+    m_sessions.closeTerminal(id);
     m_closing = false;
     if (tabs().isEmpty()) {
         m_selected = 0;
@@ -165,7 +162,7 @@ void HostPersonalView::_closeTab(const QString& id)
     showSelected();
 }
 
-void HostPersonalView::followCatalogue()
+void HostPersonalView::followSessions()
 {
     if (m_closing || m_shownTabs == tabs())
         return;
@@ -217,7 +214,7 @@ void HostPersonalView::rebuildTabs()
         row->addWidget(close);
         m_tabBar->setTabButton(index, QTabBar::RightSide, holder);
         // The program's title (OSC 0/2) shows as the tab's tooltip; the label stays the host's.
-        if (const TerminalProviderRef session = m_catalogue.terminalProviders().value(id)) {
+        if (const TerminalProviderRef session = m_sessions.terminal(id)) {
             m_tabBar->setTabToolTip(index, session->terminal().title());
             connect(&session->terminal(), &TerminalEmulator::titleChanged, holder, [this, id](const QString& title) {
                 const qsizetype at = m_shownTabs.indexOf(id);

@@ -9,9 +9,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-IconsView::IconsView(sshConexionProvider& catalogue, AuthProvider& auth, QWidget* parent)
-    : QWidget(parent), m_catalogue(catalogue), m_auth(auth), m_width(new WindowWidthWatcher(this)),
-      m_layout(new QVBoxLayout(this))
+IconsView::IconsView(SessionManager& sessions, sshConexionProvider& catalogue, AuthProvider& auth, QWidget* parent)
+    : QWidget(parent), m_sessions(sessions), m_catalogue(catalogue), m_auth(auth),
+      m_width(new WindowWidthWatcher(this)), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(m_width, &WindowWidthWatcher::windowWidthChanged, this, &IconsView::followWidth);
@@ -46,7 +46,7 @@ void IconsView::build(bool twoPanes)
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     if (!twoPanes) {
-        m_panes << new VisorHostView(m_catalogue, m_auth, m_content);
+        m_panes << new VisorHostView(m_sessions, m_catalogue, m_auth, m_content);
         column->addWidget(m_panes.first());
     } else {
         auto* title = new QLabel(QStringLiteral("SFTP View"), m_content);
@@ -66,7 +66,7 @@ void IconsView::build(bool twoPanes)
         auto* row = new QHBoxLayout(panel);
         row->setSpacing(paneGap);
         for (int i = 0; i < 2; ++i) {
-            auto* pane = new VisorHostView(m_catalogue, m_auth, panel);
+            auto* pane = new VisorHostView(m_sessions, m_catalogue, m_auth, panel);
             row->addWidget(pane, 1);
             m_panes << pane;
         }

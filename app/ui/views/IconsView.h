@@ -6,6 +6,7 @@
 class AuthProvider;
 class QLabel;
 class QVBoxLayout;
+class SessionManager;
 class VisorHostView;
 class WindowWidthWatcher;
 class sshConexionProvider;
@@ -21,7 +22,7 @@ public:
     static constexpr int wideMargin = 50;
     static constexpr int paneGap = 20;
 
-    IconsView(sshConexionProvider& catalogue, AuthProvider& auth, QWidget* parent = nullptr);
+    IconsView(SessionManager& sessions, sshConexionProvider& catalogue, AuthProvider& auth, QWidget* parent = nullptr);
 
     const QList<VisorHostView*>& panes() const { return m_panes; }
     int pageMargin() const;
@@ -30,6 +31,7 @@ private:
     void followWidth(int width);
     void build(bool twoPanes);
 
+    SessionManager& m_sessions;
     sshConexionProvider& m_catalogue;
     AuthProvider& m_auth;
     WindowWidthWatcher* m_width;

@@ -3,6 +3,7 @@
 #include "platform/dots/ThreeBounceIndicator.h"
 #include "providers/AuthProvider.h"
 #include "providers/HostSignIn.h"
+#include "providers/SessionManager.h"
 #include "providers/SftpTransfers.h"
 #include "providers/sshConexionProvider.h"
 #include "services/TransferRegistry.h"
@@ -52,11 +53,12 @@ const QColor grey(0x9E, 0x9E, 0x9E);
 
 } // namespace
 
-SftpView::SftpView(const QString& direccionip, qint64 port, const QString& usuario, const QString& password,
-                   std::function<void()> onExit, sshConexionProvider* catalogue, const AuthProvider* auth,
-                   QWidget* parent, const SshAuthConfig& signIn)
-    : QWidget(parent), m_browser(new SftpBrowser(direccionip, port, usuario, password, this, signIn)),
-      m_onExit(std::move(onExit)), m_catalogue(catalogue), m_auth(auth)
+SftpView::SftpView(SessionManager& sessions, const QString& direccionip, qint64 port, const QString& usuario,
+                   const QString& password, std::function<void()> onExit, sshConexionProvider* catalogue,
+                   const AuthProvider* auth, QWidget* parent, const SshAuthConfig& signIn)
+    : QWidget(parent), m_sessions(&sessions),
+      m_browser(sessions.openBrowser(direccionip, port, usuario, password, signIn)), m_onExit(std::move(onExit)),
+      m_catalogue(catalogue), m_auth(auth)
 {
     buildUi();
     redraw();
@@ -71,7 +73,11 @@ SftpView::SftpView(const QString& direccionip, qint64 port, const QString& usuar
         m_catalogue->getconexionesHost(m_auth->user()->_id);
 }
 
-SftpView::~SftpView() = default;
+SftpView::~SftpView()
+{
+    if (m_sessions)
+        m_sessions->closeBrowser(m_browser);
+}
 
 void SftpView::followTransfers()
 {

@@ -19,6 +19,7 @@ class QMenu;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
+class SessionManager;
 class SftpProgressPanel;
 class sshConexionProvider;
 
@@ -31,11 +32,12 @@ public:
     static constexpr int longPressMs = 500;
     static constexpr int dividerIndent = 72;
 
-    // `catalogue` and `auth` may be null (no transfer destinations then). `signIn`: how the
-    // browser's connections sign in (the password alone by default).
-    SftpView(const QString& direccionip, qint64 port, const QString& usuario, const QString& password,
-             std::function<void()> onExit, sshConexionProvider* catalogue = nullptr, const AuthProvider* auth = nullptr,
-             QWidget* parent = nullptr, const SshAuthConfig& signIn = {});
+    // The browser is `sessions`' and goes back to it with the page. `catalogue` and `auth` may be
+    // null (no transfer destinations then). `signIn`: how the browser's connections sign in (the
+    // password alone by default).
+    SftpView(SessionManager& sessions, const QString& direccionip, qint64 port, const QString& usuario,
+             const QString& password, std::function<void()> onExit, sshConexionProvider* catalogue = nullptr,
+             const AuthProvider* auth = nullptr, QWidget* parent = nullptr, const SshAuthConfig& signIn = {});
     ~SftpView() override;
 
     SftpBrowser* session() const { return m_browser; }
@@ -79,7 +81,9 @@ private:
     void followDeliveries();
     void leave();
 
-    SftpBrowser* m_browser;
+    QPointer<SessionManager> m_sessions;
+    // Null only once the session manager has gone before the page.
+    QPointer<SftpBrowser> m_browser;
     std::function<void()> m_onExit;
     sshConexionProvider* m_catalogue;
     const AuthProvider* m_auth;

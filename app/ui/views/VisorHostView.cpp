@@ -2,6 +2,7 @@
 
 #include "providers/AuthProvider.h"
 #include "providers/HostSignIn.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "ui/cards/HostCard.h"
 #include "ui/views/SftpView.h"
@@ -10,8 +11,9 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-VisorHostView::VisorHostView(sshConexionProvider& catalogue, AuthProvider& auth, QWidget* parent)
-    : QWidget(parent), m_catalogue(catalogue), m_auth(auth), m_stack(new QStackedLayout(this)),
+VisorHostView::VisorHostView(SessionManager& sessions, sshConexionProvider& catalogue, AuthProvider& auth,
+                             QWidget* parent)
+    : QWidget(parent), m_sessions(sessions), m_catalogue(catalogue), m_auth(auth), m_stack(new QStackedLayout(this)),
       m_hostScroll(new QScrollArea(this))
 {
     auto* hostList = new QWidget;
@@ -65,11 +67,10 @@ void VisorHostView::redrawHosts()
 
 void VisorHostView::chooseHost(Conexiones host)
 {
-    // `host` is a copy taken before anything runs: the catalogue announces from newConexion, the
-    // list is redrawn and the card that asked (and what it holds) goes away. Only the catalogue's
-    // bookkeeping happens here; no terminal connection is started.
-    m_catalogue.newConexion(host._id);
-    m_catalogue.getTerminalProviderForHostId(host._id);
+    // `host` is a copy taken before anything runs: the session manager announces from
+    // openTerminal and the card that asked may go away. Only the host's tab and its session are
+    // made here; no terminal connection is started.
+    m_sessions.openTerminal(host._id);
     _mostrarDetallesSftp(host._id, host.owner, host.password, host.direccionip, host.usuario, host.port);
 }
 
@@ -105,7 +106,7 @@ void VisorHostView::redraw()
                 chosen = host;
         }
         m_browser = new SftpView(
-            m_direccionip.value_or(QString()), m_port.value_or(22), m_usuario.value_or(QString()),
+            m_sessions, m_direccionip.value_or(QString()), m_port.value_or(22), m_usuario.value_or(QString()),
             m_password.value_or(QString()),
             [this] {
                 m_showBrowser = false;

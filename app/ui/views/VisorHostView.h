@@ -13,15 +13,18 @@ class HostCard;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class SessionManager;
 class SftpView;
 class sshConexionProvider;
 
 // One pane of the file page: the saved hosts as cards until one is chosen with a double click,
-// then the file browser of that host until the browser is left. Panes share only the catalogue.
+// then the file browser of that host until the browser is left. Panes share only the catalogue
+// and the session manager, which holds their browsers.
 class VisorHostView : public QWidget {
     Q_OBJECT
 public:
-    VisorHostView(sshConexionProvider& catalogue, AuthProvider& auth, QWidget* parent = nullptr);
+    VisorHostView(SessionManager& sessions, sshConexionProvider& catalogue, AuthProvider& auth,
+                  QWidget* parent = nullptr);
     ~VisorHostView() override;
 
     bool showBrowser() const { return m_showBrowser; }
@@ -42,6 +45,7 @@ private:
     void redraw();
     void redrawHosts();
 
+    SessionManager& m_sessions;
     sshConexionProvider& m_catalogue;
     AuthProvider& m_auth;
     bool m_showBrowser = false;

@@ -10,6 +10,7 @@
 #include "models/AppError.h"
 #include "models/http/AuthResponse.h"
 #include "providers/AuthProvider.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "services/LocalStorage.h"
 #include "ui/buttons/CustomIconButton.h"
@@ -36,6 +37,7 @@ struct HostsTour {
     std::unique_ptr<AuthProvider> auth; // signed out: the pages only draw
     // Catalogues of three users, with 0, 1 and 7 hosts.
     std::unique_ptr<sshConexionProvider> catalogues[3];
+    SessionManager sessions;
 };
 
 QString g_token;
@@ -157,7 +159,7 @@ QWidget* hostsPage(int hosts)
     root->setPalette(palette);
     auto* column = new QVBoxLayout(root);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new DashboardView(*t.catalogues[hosts == 0 ? 0 : hosts == 1 ? 1 : 2], *t.auth));
+    column->addWidget(new DashboardView(t.sessions, *t.catalogues[hosts == 0 ? 0 : hosts == 1 ? 1 : 2], *t.auth));
     return root;
 }
 

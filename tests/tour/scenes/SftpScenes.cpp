@@ -7,6 +7,7 @@
 
 #include "AcceptingHostKeyPrompt.h"
 #include "providers/AuthProvider.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "ui/modals/ExistingFileDialog.h"
@@ -31,6 +32,7 @@ namespace {
 struct SftpTour {
     QTemporaryDir dir;
     sshConexionProvider catalogue;
+    SessionManager sessions;
     AuthProvider auth; // signed out: the pages only draw
     QString folder;    // the tour's folder on the server, from the user's home
 };
@@ -39,10 +41,10 @@ SftpTour& tour()
 {
     static auto* t = [] {
         auto* state = new SftpTour;
-        SshConnectionParams defaults = TerminalProvider::sshDefaults();
+        SshConnectionParams defaults = SessionManager::sshDefaults();
         defaults.knownHostsPath = state->dir.filePath(QStringLiteral("known_hosts"));
         defaults.hostKeyPrompt = std::make_shared<AcceptingHostKeyPrompt>();
-        TerminalProvider::setSshDefaults(defaults);
+        SessionManager::setSshDefaults(defaults);
         const SshTestServer& server = SshTestServer::shared();
         if (server.isUsable() && server.canInspect()) {
             const QString root = SshTestServer::homeOf(server.user()) + QStringLiteral("/tour-sftp");
@@ -65,7 +67,7 @@ SftpTour& tour()
 SftpView* browser()
 {
     const SshTestServer& server = SshTestServer::shared();
-    auto* view = new SftpView(server.host(), server.port(), server.user(), server.password(), [] {});
+    auto* view = new SftpView(tour().sessions, server.host(), server.port(), server.user(), server.password(), [] {});
     if (!tour().folder.isEmpty())
         view->session()->initSFTP(tour().folder);
     return view;
@@ -81,14 +83,14 @@ void waitForListing(QWidget* root)
 
 TourSceneRegistrar onePane({
     .name = QStringLiteral("sftp-page"),
-    .build = [](QSize) -> QWidget* { return new IconsView(tour().catalogue, tour().auth); },
+    .build = [](QSize) -> QWidget* { return new IconsView(tour().sessions, tour().catalogue, tour().auth); },
     .widths = {600, 1000, 1400},
 });
 
 // Both panes browsing the test host, as after a double click on a card in each.
 TourSceneRegistrar twoPanes({
     .name = QStringLiteral("sftp-page-browsing"),
-    .build = [](QSize) -> QWidget* { return new IconsView(tour().catalogue, tour().auth); },
+    .build = [](QSize) -> QWidget* { return new IconsView(tour().sessions, tour().catalogue, tour().auth); },
     .afterShow =
         [](QWidget* root) {
             const SshTestServer& server = SshTestServer::shared();

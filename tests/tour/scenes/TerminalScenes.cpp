@@ -6,6 +6,7 @@
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalSearchBar.h"
 #include "platform/terminalview/TerminalView.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "ui/views/HostPersonalView.h"
@@ -47,13 +48,13 @@ TourScene searchScene()
     scene.name = QStringLiteral("terminal-search");
     scene.build = [](QSize) -> QWidget* {
         auto* owned = new sshConexionProvider;
+        auto* sessions = new SessionManager;
         const QString id = QStringLiteral("6571a2f0c1");
-        owned->newConexion(id);
-        owned->getTerminalProviderForHostId(id);
-        const TerminalProviderRef live = owned->terminalProviders().value(id);
+        const TerminalProviderRef live = sessions->openTerminal(id);
         live->setConnected(true);
-        auto* view = new HostPersonalView(*owned, id, QStringLiteral("owner"));
+        auto* view = new HostPersonalView(*sessions, *owned, id, QStringLiteral("owner"));
         owned->setParent(view);
+        sessions->setParent(view);
         view->setAutoFillBackground(true);
         QPalette palette = view->palette();
         palette.setColor(QPalette::Window, QColor(0xF5, 0xF5, 0xF5));

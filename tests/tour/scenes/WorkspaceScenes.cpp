@@ -5,6 +5,7 @@
 
 #include "platform/dots/ThreeBounceIndicator.h"
 #include "platform/terminal/TerminalEmulator.h"
+#include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "ui/views/BlankView.h"
@@ -42,18 +43,17 @@ TourScene workspaceScene()
     TourScene scene;
     scene.name = QStringLiteral("workspace-two-tabs");
     scene.build = [](QSize) -> QWidget* {
-        // The picture's own catalogue; it goes with the page (the page's last child).
+        // The picture's own catalogue and sessions; they go with the page (its last children).
         auto* owned = new sshConexionProvider;
-        sshConexionProvider& catalogue = *owned;
-        for (const QString& id : {QStringLiteral("6571a2f0c1"), QStringLiteral("6571a2f0c2")}) {
-            catalogue.newConexion(id);
-            catalogue.getTerminalProviderForHostId(id);
-        }
-        const TerminalProviderRef live = catalogue.terminalProviders().value(QStringLiteral("6571a2f0c1"));
+        auto* sessions = new SessionManager;
+        for (const QString& id : {QStringLiteral("6571a2f0c1"), QStringLiteral("6571a2f0c2")})
+            sessions->openTerminal(id);
+        const TerminalProviderRef live = sessions->terminal(QStringLiteral("6571a2f0c1"));
         live->terminal().feed(colourfulOutput());
         live->setConnected(true);
-        auto* view = new HostPersonalView(catalogue, QStringLiteral("6571a2f0c1"), QStringLiteral("owner"));
+        auto* view = new HostPersonalView(*sessions, *owned, QStringLiteral("6571a2f0c1"), QStringLiteral("owner"));
         owned->setParent(view);
+        sessions->setParent(view);
         return onPageGrey(view);
     };
     scene.widths = {700, 1400};

@@ -11,7 +11,7 @@
 #include <QResizeEvent>
 
 DashboardLayout::DashboardLayout(QWidget* page, FrameKey& frameKey, AuthProvider& auth, SideMenuProvider& sideMenu,
-                                 QWidget* parent)
+                                 const SessionManager* sessions, QWidget* parent)
     : QWidget(parent), m_frameKey(frameKey), m_page(page)
 {
     setObjectName(QStringLiteral("DashboardLayout"));
@@ -21,7 +21,7 @@ DashboardLayout::DashboardLayout(QWidget* page, FrameKey& frameKey, AuthProvider
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
 
-    m_sidebar = new Sidebar(frameKey, auth, sideMenu, this);
+    m_sidebar = new Sidebar(frameKey, auth, sideMenu, sessions, this);
 
     // The page column: the top bar (narrow windows only) over the page.
     m_pageFrame = new QWidget(this);

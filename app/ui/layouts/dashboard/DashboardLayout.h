@@ -8,6 +8,7 @@ class DrawerPanel;
 class FrameKey;
 class Navbar;
 class QBoxLayout;
+class SessionManager;
 class SideMenuProvider;
 class Sidebar;
 class WindowWidthWatcher;
@@ -19,8 +20,9 @@ class WindowWidthWatcher;
 class DashboardLayout : public QWidget {
     Q_OBJECT
 public:
+    // `sessions` goes to the side menu, whose sign-out asks first while terminal sessions are live.
     DashboardLayout(QWidget* page, FrameKey& frameKey, AuthProvider& auth, SideMenuProvider& sideMenu,
-                    QWidget* parent = nullptr);
+                    const SessionManager* sessions = nullptr, QWidget* parent = nullptr);
 
     // True below 700 px of window width: top bar and drawer.
     bool isNarrow() const { return m_narrow; }
