@@ -14,6 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+# Seconds, before the long build: a file out of format stops here with the command that fixes it.
+./scripts/check-format.sh
 BUILD_DIR=${BUILD_DIR:-build-sanitize}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSSHDESK_WERROR=ON -DSSHDESK_SANITIZE=ON \
     >/dev/null
