@@ -19,4 +19,10 @@ if(SSHDESK_TSAN)
     set(sshdesk_tsan_flags -fsanitize=thread -fno-omit-frame-pointer)
     add_compile_options(${sshdesk_tsan_flags})
     add_link_options(${sshdesk_tsan_flags})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC warns (an error with SSHDESK_WERROR) that ThreadSanitizer does not model
+        # std::atomic_thread_fence, which Boost.Asio puts around its handlers; the locks and
+        # atomics that order them are seen.
+        add_compile_options(-Wno-tsan)
+    endif()
 endif()

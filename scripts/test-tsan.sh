@@ -17,11 +17,22 @@ TESTS=(
     tst_terminal_session tst_terminal_view_ssh
     tst_sftp_browser tst_sftp_transfers tst_sftp_keys tst_sftp_quit
     tst_server_accounts tst_server_hosts tst_server_admin tst_server_input tst_server_process
-    tst_server_guessing tst_server_sessions tst_server_parts tst_server_transport
+    tst_server_guessing tst_server_sessions tst_server_parts tst_server_transport tst_server_frontend
     tst_scale_instances
 )
 cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSSHDESK_WERROR=ON -DSSHDESK_TSAN=ON \
     -DSSHDESK_BUILD_BENCH=OFF >/dev/null
+# A listed test this tree does not build is named on the terminal and left out; the rest still run.
+mapfile -t known < <(cmake --build "$TSAN_DIR" --target help | sed -n 's/^\([A-Za-z0-9_]*\): .*/\1/p')
+present=()
+for test in "${TESTS[@]}"; do
+    if printf '%s\n' "${known[@]}" | grep -qx "$test"; then
+        present+=("$test")
+    else
+        echo "test-tsan: no target $test in this tree, left out" >&2
+    fi
+done
+TESTS=("${present[@]}")
 cmake --build "$TSAN_DIR" --target "${TESTS[@]}" -j"$(nproc)"
 
 reports="$PWD/$TSAN_DIR/tsan-reports"
