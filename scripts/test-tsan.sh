@@ -4,9 +4,9 @@
 # scripts/test.sh calls this after the main suite; arguments go to ctest, as there.
 #
 # On the client side that is one SshWorker thread per connection (shell, SFTP, transfers between
-# servers, closing while they run); on the server side the HTTP threads, the worker pool and the
-# password hasher's turns, reached over HTTP by the server tests (the backend they start is this
-# build's, so a race in it is reported too). Every process of the run writes its reports into
+# servers, closing while they run, servers frozen, killed or cut off under them); on the server
+# side the network threads, the workers and the password hasher's turns, reached over HTTP by the
+# server tests (the backend they start is this build's, so a race in it is reported too). Every process of the run writes its reports into
 # <build>/tsan-reports/: a test fails at its first race, and the run fails if any process, a
 # backend included, reported one. tests/tsan.supp says which toolkit internals are not reported.
 set -euo pipefail
@@ -16,6 +16,7 @@ TESTS=(
     tst_ssh_connection tst_sftp tst_ssh_keysetup
     tst_terminal_session tst_terminal_view_ssh
     tst_sftp_browser tst_sftp_transfers tst_sftp_keys tst_sftp_quit
+    tst_faults_sshd tst_faults_deadlink
     tst_server_accounts tst_server_hosts tst_server_admin tst_server_input tst_server_process
     tst_server_guessing tst_server_sessions tst_server_parts tst_server_transport tst_server_frontend
     tst_scale_instances
