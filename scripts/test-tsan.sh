@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 TSAN_DIR=${TSAN_DIR:-build-tsan}
 TESTS=(
-    tst_ssh_connection tst_sftp tst_ssh_keysetup
+    tst_ssh_connection tst_sftp tst_ssh_keysetup tst_ssh_shellstreams
     tst_terminal_session tst_terminal_view_ssh
     tst_sftp_browser tst_sftp_transfers tst_sftp_keys tst_sftp_quit
     tst_faults_sshd tst_faults_deadlink
