@@ -14,11 +14,12 @@ cd "$(dirname "$0")/.."
 TSAN_DIR=${TSAN_DIR:-build-tsan}
 TESTS=(
     tst_ssh_connection tst_sftp tst_ssh_keysetup tst_ssh_shellstreams
-    tst_terminal_session tst_terminal_view_ssh
+    tst_terminal_session tst_session_manager tst_terminal_view_ssh
     tst_sftp_browser tst_sftp_transfers tst_sftp_keys tst_sftp_quit
     tst_faults_sshd tst_faults_deadlink
     tst_server_accounts tst_server_hosts tst_server_admin tst_server_input tst_server_process
     tst_server_guessing tst_server_sessions tst_server_parts tst_server_transport tst_server_frontend
+    tst_server_limits tst_server_outage tst_server_rules tst_server_vault
     tst_scale_instances
 )
 cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSSHDESK_WERROR=ON -DSSHDESK_TSAN=ON \
