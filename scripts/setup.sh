@@ -13,7 +13,7 @@ PACKAGES=(
     xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
     wrk nginx-light hyperfine time procps curl
     postgresql libpq-dev
-    clang libclang-rt-14-dev libfuzzer-14-dev
+    clang libclang-rt-14-dev libfuzzer-14-dev clang-format-14
     valgrind heaptrack linux-perf xterm x11-utils imagemagick
     vim-nox mc htop
     dpkg-dev desktop-file-utils appstream lintian

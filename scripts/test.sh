@@ -8,12 +8,15 @@
 # the test that hit it. Leak reports are off (the toolkit and system libraries keep process-long
 # allocations that are not ours to free). Among the tests, `runcommand_smoke` (label `smoke`)
 # proves the run command: `scripts/run.sh --smoke` from a fresh clone of the last commit, in a
-# plain build folder of its own (ccache keeps that rebuild cheap). Then the fuzz targets run
-# briefly (see fuzz/run.sh for longer runs). Extra arguments go to both ctest runs, e.g. `-L e2e`
-# or `-L fuzz`.
+# plain build folder of its own (ccache keeps that rebuild cheap). Before the build, every tracked
+# C++ file is checked against .clang-format. After the suite, the tests of the threaded code run
+# again with ThreadSanitizer (scripts/test-tsan.sh), then the fuzz targets run briefly (see
+# fuzz/run.sh for longer runs). Extra arguments go to every ctest run, e.g. `-L e2e` or `-L fuzz`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+# Seconds, before the long build: a file out of format stops here with the command that fixes it.
+./scripts/check-format.sh
 BUILD_DIR=${BUILD_DIR:-build-sanitize}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSSHDESK_WERROR=ON -DSSHDESK_SANITIZE=ON \
     >/dev/null
@@ -22,6 +25,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1:detect_stack_
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 "$@" || status=$?
+
+# The tests of the threaded code again, with ThreadSanitizer in build-tsan/ (see the script).
+./scripts/test-tsan.sh "$@" || status=$?
 
 # The fuzz targets (clang with libFuzzer): each runs a few seconds from its seed corpus (label
 # "fuzz"). Only the libraries they link are built, in their own folder.

@@ -3,7 +3,7 @@
 #include <QObject>
 
 // The shared object of the remote file browser. Every browser keeps its own state per pane and
-// opens a connection per operation, so there is nothing to share yet; the object holds its slot
+// opens a connection per operation, so there is nothing to share; the object holds its slot
 // in the application root so the order of the shared objects stays fixed.
 class SftpProvider : public QObject {
     Q_OBJECT

@@ -50,7 +50,7 @@ HostService::HostService(Store& store, const ServerKey& key, HostSettings settin
 
 std::string HostService::sealedFor(const std::string& hostId, const std::string& owner)
 {
-    // Both ids are fixed-length hex today; the separators keep any two pairs apart regardless.
+    // The separators keep any two pairs apart whatever the ids look like, not only as fixed-length hex.
     std::string binding("sshdesk host password");
     binding.push_back('\0');
     binding += hostId;

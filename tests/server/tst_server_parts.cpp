@@ -220,7 +220,7 @@ void ServerPartsTest::olderSealedPasswordsAreReadAndBound()
 
     HostService hosts(store, key);
     QCOMPARE(hosts.get(owner, older.id).password, std::string("older-password"));
-    // Read once, the row is sealed the new way: no longer the older box, and bound to this row.
+    // Read once, the row is sealed again bound to this row (version 2), no longer in the unbound box.
     const auto resealed = store.hostById(older.id);
     QVERIFY(resealed);
     QCOMPARE(resealed->fields.sealVersion, 2);

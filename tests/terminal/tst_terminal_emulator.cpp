@@ -385,9 +385,9 @@ void TerminalEmulatorTest::lineSizeAfterShrinking()
         emulator.resize(7, 2);
         emulator.feed(sequence);
         emulator.feed("abcdefgh\r\n");
-        // Before, libvterm wrote through a stale row table here (the sanitizer stops the test).
-        // The text after it is still taken, at the full seven columns, from the top row (where
-        // the cursor went when the shrink pushed its row into the scrollback).
+        // Left to itself, libvterm writes through a stale row table here (the sanitizer stops the
+        // test). The text after it is still taken, at the full seven columns, from the top row
+        // (where the cursor went when the shrink pushed its row into the scrollback).
         const QString all = emulator.text(0, 0, emulator.lineCount(), emulator.columns());
         QVERIFY2(all.contains(QStringLiteral("abcdefg\nh")), qPrintable(all));
         QCOMPARE(emulator.cursorPosition().x(), 0);
@@ -455,8 +455,9 @@ void TerminalEmulatorTest::marginsAfterShrinking()
         e->resize(5, 3);
     }
     QCOMPARE(emulator.cursorPosition(), unbounded.cursorPosition());
-    // Line feeds, scrolls, inserted lines and characters: before, the first scroll corrupted memory
-    // (the sanitizer stops the test). Now the region is the whole screen, as if never narrowed.
+    // Line feeds, scrolls, inserted lines and characters: on libvterm's stale margins the first
+    // scroll corrupts memory (the sanitizer stops the test); the region must be the whole screen,
+    // as if never narrowed.
     for (TerminalEmulator* e : {&emulator, &unbounded})
         e->feed("x\r\ny\r\nz\x1b[2S\x1b[L\x1b[2@!\r\n");
     QCOMPARE(visibleRows(emulator), visibleRows(unbounded));
@@ -465,8 +466,8 @@ void TerminalEmulatorTest::marginsAfterShrinking()
 }
 
 // Shrinking, libvterm 0.1.4 pushes rows into the scrollback to keep the lowest text in view, the
-// cursor's row too when it is higher up; the cursor was left above the top row, and the next
-// character in insert mode was written outside the screen. It goes to the top row instead.
+// cursor's row too when it is higher up; on its own it leaves the cursor above the top row, and
+// the next character in insert mode is written outside the screen. It must go to the top row.
 void TerminalEmulatorTest::cursorAboveAShrunkScreen()
 {
     TerminalEmulator emulator(nullptr, 24);
@@ -474,7 +475,7 @@ void TerminalEmulatorTest::cursorAboveAShrunkScreen()
     emulator.feed("one\r\n\x1b[8;1Hlow\x1b[2;3H\x1b[4h");
     emulator.resize(10, 3);
     QCOMPARE(emulator.cursorPosition(), QPoint(2, 0));
-    emulator.feed("ab"); // before, the sanitizer stopped the test here
+    emulator.feed("ab"); // written outside the screen, the sanitizer stops the test here
     QCOMPARE(visibleRows(emulator), (QStringList{"  ab", QString(), "low"}));
     QCOMPARE(emulator.lineText(0), QStringLiteral("one"));
     QCOMPARE(emulator.scrollbackLines(), 5);
