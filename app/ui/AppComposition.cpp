@@ -5,8 +5,8 @@
 #include "providers/AuthProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/LocalStorage.h"
-#include "ui/modals/AuthDialogPrompt.h"
-#include "ui/modals/HostKeyDialogPrompt.h"
+#include "ui/dialogs/AuthDialogPrompt.h"
+#include "ui/dialogs/HostKeyDialogPrompt.h"
 #include "ui/MyApp.h"
 
 #include <QCoreApplication>

@@ -16,10 +16,10 @@
 #include "platform/ssh/SshConnectionParams.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
-#include "ui/cards/HostCard.h"
 #include "ui/MyApp.h"
-#include "ui/views/TerminalViewPage.h"
-#include "ui/views/VirtualKeyboardView.h"
+#include "ui/pages/TerminalViewPage.h"
+#include "ui/widgets/cards/HostCard.h"
+#include "ui/widgets/VirtualKeyboardView.h"
 
 #include <QClipboard>
 #include <QDir>

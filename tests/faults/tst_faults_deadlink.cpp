@@ -18,9 +18,9 @@
 #include "platform/ssh/SshTexts.h"
 #include "platform/terminalview/TerminalView.h"
 #include "providers/TerminalProvider.h"
-#include "ui/cards/HostCard.h"
 #include "ui/MyApp.h"
-#include "ui/views/TerminalViewPage.h"
+#include "ui/pages/TerminalViewPage.h"
+#include "ui/widgets/cards/HostCard.h"
 
 #include <QDir>
 #include <QElapsedTimer>

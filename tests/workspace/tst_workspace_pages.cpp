@@ -6,10 +6,10 @@
 #include "api/restApi.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
+#include "ui/pages/BlankView.h"
+#include "ui/pages/HostPersonalView.h"
+#include "ui/pages/TerminalViewPage.h"
 #include "ui/theme/Fonts.h"
-#include "ui/views/BlankView.h"
-#include "ui/views/HostPersonalView.h"
-#include "ui/views/TerminalViewPage.h"
 
 #include "../session/SessionTestKit.h"
 #include "HttpStub.h"

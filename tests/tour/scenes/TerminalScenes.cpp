@@ -8,7 +8,7 @@
 #include "platform/terminalview/TerminalView.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
-#include "ui/views/HostPersonalView.h"
+#include "ui/pages/HostPersonalView.h"
 
 #include <QLineEdit>
 

@@ -1,0 +1,47 @@
+#include "ui/dialogs/SftpNameDialog.h"
+
+#include "ui/theme/Fonts.h"
+#include "ui/widgets/inputs/CustomInputField.h"
+#include "ui/widgets/inputs/CustomInputs.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SftpNameDialog::SftpNameDialog(const Texts& texts, std::function<bool(const QString&)> submit, QWidget* parent)
+    : RoundedDialog(texts.title, Fonts::poppins(20, QFont::Medium), QColor(0x21, 0x21, 0x21), parent),
+      m_field(new CustomInputField(CustomInputs::loginInputDecoration(texts.hint, texts.icon, texts.label), this)),
+      m_submit(std::move(submit))
+{
+    m_field->lineEdit()->setFont(Fonts::poppins(16));
+    m_field->setMinimumWidth(300);
+    contentLayout()->addWidget(m_field);
+    connect(addAction(QStringLiteral("Cancelar"), QColor(0xF4, 0x43, 0x36)), &QPushButton::clicked, this,
+            &QDialog::reject);
+    connect(addAction(QStringLiteral("Crear"), QColor(0x21, 0x96, 0xF3)), &QPushButton::clicked, this,
+            &SftpNameDialog::submit);
+    connect(m_field->lineEdit(), &QLineEdit::returnPressed, this, &SftpNameDialog::submit);
+    connect(m_field->lineEdit(), &QLineEdit::textChanged, this, &SftpNameDialog::refreshError);
+    m_field->lineEdit()->setFocus();
+}
+
+void SftpNameDialog::setEmptyError(std::function<bool()> active, const QString& message)
+{
+    m_errorActive = std::move(active);
+    m_errorMessage = message;
+    refreshError();
+}
+
+void SftpNameDialog::submit()
+{
+    if (m_submit(m_field->lineEdit()->text()))
+        accept();
+    else
+        refreshError();
+}
+
+void SftpNameDialog::refreshError()
+{
+    const bool show = m_errorActive && m_errorActive() && m_field->lineEdit()->text().isEmpty();
+    m_field->setErrorText(show ? m_errorMessage : QString());
+}

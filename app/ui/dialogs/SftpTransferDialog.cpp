@@ -1,0 +1,40 @@
+#include "ui/dialogs/SftpTransferDialog.h"
+
+#include "providers/sshConexionProvider.h"
+#include "ui/theme/Fonts.h"
+#include "ui/widgets/cards/HostCard.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+SftpTransferDialog::SftpTransferDialog(sshConexionProvider& catalogue, const AuthProvider& auth,
+                                       std::function<void(const Conexiones&)> chosen, QWidget* parent)
+    : RoundedDialog(QStringLiteral("Seleccione una conexión"), Fonts::poppins(20, QFont::Medium),
+                    QColor(0x21, 0x21, 0x21), parent)
+{
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    // A copy: the dialog keeps showing the hosts it opened with.
+    const QList<Conexiones> hosts = catalogue.conexiones();
+    for (const Conexiones& host : hosts) {
+        column->addWidget(new HostCard(host, catalogue, auth, [this, host, chosen] {
+            // Copies first: closing the dialog lets it (and this card with its action) go.
+            const Conexiones picked = host;
+            const std::function<void(const Conexiones&)> start = chosen;
+            accept();
+            start(picked);
+        }));
+        ++m_cards;
+    }
+    column->addStretch();
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(list);
+    scroll->setMinimumSize(HostCard::cardWidth + 20, 300);
+    contentLayout()->addWidget(scroll);
+    connect(addAction(QStringLiteral("Cancelar"), QColor(0xF4, 0x43, 0x36)), &QPushButton::clicked, this,
+            &QDialog::reject);
+}
