@@ -1,6 +1,7 @@
 #include "ui/dialogs/SftpTransferDialog.h"
 
 #include "providers/sshConexionProvider.h"
+#include "ui/dialogs/HostCardActions.h"
 #include "ui/theme/Fonts.h"
 #include "ui/widgets/cards/HostCard.h"
 
@@ -19,13 +20,15 @@ SftpTransferDialog::SftpTransferDialog(sshConexionProvider& catalogue, const Aut
     // A copy: the dialog keeps showing the hosts it opened with.
     const QList<Conexiones> hosts = catalogue.conexiones();
     for (const Conexiones& host : hosts) {
-        column->addWidget(new HostCard(host, catalogue, auth, [this, host, chosen] {
+        auto* card = new HostCard(host, [this, host, chosen] {
             // Copies first: closing the dialog lets it (and this card with its action) go.
             const Conexiones picked = host;
             const std::function<void(const Conexiones&)> start = chosen;
             accept();
             start(picked);
-        }));
+        });
+        HostCardActions::attach(card, catalogue, auth);
+        column->addWidget(card);
         ++m_cards;
     }
     column->addStretch();

@@ -5,6 +5,7 @@
 #include "providers/sshConexionProvider.h"
 #include "services/NavigationService.h"
 #include "ui/dialogs/ConexionModal.h"
+#include "ui/dialogs/HostCardActions.h"
 #include "ui/dialogs/SshConfigImportModal.h"
 #include "ui/theme/IconFont.h"
 #include "ui/theme/WindowWidthWatcher.h"
@@ -134,7 +135,8 @@ void DashboardView::redraw()
     }
     for (const Conexiones& host : m_catalogue.conexiones()) {
         auto* card = new HostCard(
-            host, m_catalogue, m_auth, [this, host] { openHost(m_catalogue, host); }, m_cardArea);
+            host, [this, host] { openHost(m_catalogue, host); }, m_cardArea);
+        HostCardActions::attach(card, m_catalogue, m_auth);
         card->offerKeySetup();
         m_flow->addWidget(card);
         m_cards.append(card);

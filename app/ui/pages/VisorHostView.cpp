@@ -3,6 +3,7 @@
 #include "providers/AuthProvider.h"
 #include "providers/HostSignIn.h"
 #include "providers/sshConexionProvider.h"
+#include "ui/dialogs/HostCardActions.h"
 #include "ui/pages/SftpView.h"
 #include "ui/widgets/cards/HostCard.h"
 
@@ -56,7 +57,8 @@ void VisorHostView::redrawHosts()
     m_cards.clear();
     const QList<Conexiones> hosts = m_catalogue.conexiones();
     for (const Conexiones& host : hosts) {
-        auto* card = new HostCard(host, m_catalogue, m_auth, [this, host] { chooseHost(host); });
+        auto* card = new HostCard(host, [this, host] { chooseHost(host); });
+        HostCardActions::attach(card, m_catalogue, m_auth);
         m_hostColumn->insertWidget(m_hostColumn->count() - 1, card, 0, Qt::AlignHCenter);
         m_cards << card;
     }

@@ -1,9 +1,6 @@
 #include "ui/widgets/cards/HostCard.h"
 
 #include "providers/KeySetup.h"
-#include "ui/dialogs/ConexionModal.h"
-#include "ui/dialogs/DeleteHostDialog.h"
-#include "ui/dialogs/KeySetupDialog.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
@@ -60,9 +57,8 @@ QLabel* elidingLabel(const QString& text, const TextStyle& style, QWidget* paren
 
 } // namespace
 
-HostCard::HostCard(const Conexiones& host, sshConexionProvider& catalogue, const AuthProvider& auth,
-                   std::function<void()> onOpen, QWidget* parent)
-    : QFrame(parent), m_host(host), m_catalogue(catalogue), m_auth(auth), m_onOpen(std::move(onOpen))
+HostCard::HostCard(const Conexiones& host, std::function<void()> onOpen, QWidget* parent)
+    : QFrame(parent), m_host(host), m_onOpen(std::move(onOpen))
 {
     setFixedWidth(cardWidth);
     setCursor(Qt::PointingHandCursor);
@@ -86,8 +82,8 @@ HostCard::HostCard(const Conexiones& host, sshConexionProvider& catalogue, const
 
     m_editButton = actionButton(penToSquare, editColor(), QStringLiteral("Editar"), this);
     m_deleteButton = actionButton(circleXmark, deleteColor(), QStringLiteral("Eliminar"), this);
-    connect(m_editButton, &QToolButton::clicked, this, &HostCard::openEditor);
-    connect(m_deleteButton, &QToolButton::clicked, this, &HostCard::confirmDelete);
+    connect(m_editButton, &QToolButton::clicked, this, &HostCard::editRequested);
+    connect(m_deleteButton, &QToolButton::clicked, this, &HostCard::deleteRequested);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 8, 10);
@@ -167,16 +163,6 @@ void HostCard::mouseDoubleClickEvent(QMouseEvent* event)
     QFrame::mouseDoubleClickEvent(event);
 }
 
-void HostCard::openEditor()
-{
-    ConexionModal::open(window(), m_catalogue, m_auth, m_host);
-}
-
-void HostCard::confirmDelete()
-{
-    DeleteHostDialog::confirm(window(), m_catalogue, m_host._id, m_host.owner);
-}
-
 void HostCard::offerKeySetup()
 {
     m_offersKeySetup = KeySetup::canSetUp(m_host);
@@ -198,11 +184,6 @@ void HostCard::contextMenuEvent(QContextMenuEvent* event)
         m_menu->deleteLater();
     m_menu = new PopupMenu(this);
     QAction* keySetup = m_menu->addAction(IconFont::icon(FaGlyph::key, editColor()), keySetupText());
-    connect(keySetup, &QAction::triggered, this, &HostCard::openKeySetup);
+    connect(keySetup, &QAction::triggered, this, &HostCard::keySetupRequested);
     m_menu->popup(event->globalPos());
-}
-
-void HostCard::openKeySetup()
-{
-    KeySetupDialog::open(window(), m_catalogue, m_host);
 }

@@ -7,17 +7,15 @@
 
 #include <functional>
 
-class AuthProvider;
 class QLabel;
 class QMenu;
 class QToolButton;
-class sshConexionProvider;
 
 // The card of one saved host: its icon in the accent blue, name and address, and buttons to edit
 // and delete it. The page that shows the card decides what opening it means (the hosts page
-// opens a terminal tab, the file page browses the host); a double click anywhere on the card
-// opens it, a single click does nothing. The card shows nothing else of the record: never the
-// user name, the port or the password.
+// opens a terminal tab, the file page browses the host) and what its buttons open
+// (HostCardActions); a double click anywhere on the card opens it, a single click does nothing. The card shows nothing
+// else of the record: never the user name, the port or the password.
 class HostCard : public QFrame {
     Q_OBJECT
 public:
@@ -25,9 +23,7 @@ public:
     static constexpr int radius = 4;
     static constexpr int iconSize = 60;
 
-    // `auth` gives the signed-in user to the editor; the catalogue saves and deletes.
-    HostCard(const Conexiones& host, sshConexionProvider& catalogue, const AuthProvider& auth,
-             std::function<void()> onOpen, QWidget* parent = nullptr);
+    HostCard(const Conexiones& host, std::function<void()> onOpen, QWidget* parent = nullptr);
 
     const Conexiones& host() const { return m_host; }
     bool isHovered() const { return m_hovered; }
@@ -51,6 +47,11 @@ public:
     static QColor hoverBackground() { return QColor(0xE6, 0xF2, 0xFF); }
     static QColor idleBackground() { return QColor(0xF1, 0xF7, 0xFF); }
 
+Q_SIGNALS:
+    void editRequested();
+    void deleteRequested();
+    void keySetupRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -60,13 +61,8 @@ protected:
 
 private:
     void setHovered(bool hovered);
-    void openEditor();
-    void confirmDelete();
-    void openKeySetup();
 
     Conexiones m_host;
-    sshConexionProvider& m_catalogue;
-    const AuthProvider& m_auth;
     std::function<void()> m_onOpen;
     QToolButton* m_editButton;
     QToolButton* m_deleteButton;
