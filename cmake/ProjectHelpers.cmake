@@ -12,6 +12,11 @@ endfunction()
 
 # One layer of the client: a static library made of every source below the FOLDERS (relative to
 # app/). Headers are included by their path from app/, e.g. #include "api/restApi.h".
+#
+# A layer's public include folder is its own: a root under the build folder holding links to the
+# layer's FOLDERS only (build/layer-include/<name>/platform/ssh -> app/platform/ssh). A target sees
+# its own headers and those of the layers it links, so an include of a layer above, or beside, it
+# fails to compile instead of working by accident.
 function(sshdesk_layer name)
     cmake_parse_arguments(L "" "" "FOLDERS;LINKS" ${ARGN})
     set(sources)
@@ -26,7 +31,13 @@ function(sshdesk_layer name)
     endif()
     add_library(${name} STATIC ${sources})
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON LINKER_LANGUAGE CXX)
-    target_include_directories(${name} PUBLIC ${SSHDESK_APP_DIR})
+    set(include_root ${CMAKE_BINARY_DIR}/layer-include/${name})
+    foreach(folder ${L_FOLDERS})
+        get_filename_component(link_parent ${include_root}/${folder} DIRECTORY)
+        file(MAKE_DIRECTORY ${link_parent})
+        file(CREATE_LINK ${SSHDESK_APP_DIR}/${folder} ${include_root}/${folder} SYMBOLIC)
+    endforeach()
+    target_include_directories(${name} PUBLIC ${include_root})
     target_link_libraries(${name} PUBLIC ${L_LINKS})
     sshdesk_warnings(${name})
 endfunction()
