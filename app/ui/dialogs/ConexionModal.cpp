@@ -51,7 +51,7 @@ int index(ConexionModal::Field field)
 
 ConexionModal::ConexionModal(sshConexionProvider& catalogue, const AuthProvider& auth,
                              const std::optional<Conexiones>& host, QWidget* window)
-    : ModalBarrier(window, BoxShadow(QColor(0, 0, 0, 0x1F), QPointF(-2, 0), 12, 0)), m_catalogue(catalogue),
+    : ModalBarrier(window, BoxShadow(AppColors::hostEditorShadow(), QPointF(-2, 0), 12, 0)), m_catalogue(catalogue),
       m_auth(auth)
 {
     setObjectName(QStringLiteral("conexionModal"));
@@ -180,7 +180,7 @@ QWidget* ConexionModal::buildHeader()
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setAutoRaise(true);
     m_closeButton->setCursor(Qt::PointingHandCursor);
-    m_closeButton->setIcon(IconFont::icon(glyphXmark, QColor(0x42, 0x42, 0x42)));
+    m_closeButton->setIcon(IconFont::icon(glyphXmark, AppColors::darkGrey()));
     m_closeButton->setIconSize(QSize(22, 22));
     m_closeButton->setToolTip(QStringLiteral("Cerrar"));
     m_closeButton->setStyleSheet(FocusMark::iconButtonRule(AppColors::brandBlue()));

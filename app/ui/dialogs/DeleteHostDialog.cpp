@@ -6,6 +6,7 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/FocusMark.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/StyleSheets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,10 +22,7 @@ QPushButton* textButton(const QString& text, const QColor& color, QWidget* paren
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Fonts::poppins(14, QFont::Medium));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 12px; }"
-                                         "QPushButton:hover { background: rgba(0, 0, 0, 10); border-radius: 4px; }")
-                              .arg(color.name()) +
-                          FocusMark::flatButtonRule(8, 12));
+    button->setStyleSheet(StyleSheets::deleteDialogAction(color));
     return button;
 }
 
@@ -42,7 +40,7 @@ DeleteHostDialog::DeleteHostDialog(sshConexionProvider& catalogue, QString hostI
     text->setFont(Fonts::poppins(15, QFont::Normal));
     text->setWordWrap(true);
 
-    m_cancel = textButton(QStringLiteral("Cancelar"), QColor(0xF4, 0x43, 0x36), this);
+    m_cancel = textButton(QStringLiteral("Cancelar"), AppColors::cancelAction(), this);
     m_accept = textButton(QStringLiteral("Aceptar"), AppColors::accentBlue(), this);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_accept, &QPushButton::clicked, this, &DeleteHostDialog::deleteHost);

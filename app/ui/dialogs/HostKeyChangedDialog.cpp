@@ -1,6 +1,7 @@
 #include "ui/dialogs/HostKeyChangedDialog.h"
 
 #include "ui/dialogs/HostKeyText.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 
 #include <QLabel>
@@ -8,7 +9,7 @@
 #include <QVBoxLayout>
 
 HostKeyChangedDialog::HostKeyChangedDialog(const HostKeyInfo& info, QWidget* parent)
-    : RoundedDialog(titleText(), Fonts::poppins(20, QFont::Medium), QColor(0xD3, 0x2F, 0x2F), parent)
+    : RoundedDialog(titleText(), Fonts::poppins(20, QFont::Medium), AppColors::errorText(), parent)
 {
     setObjectName(QStringLiteral("hostKeyChangedDialog"));
     setMaximumWidth(600);
@@ -34,7 +35,7 @@ HostKeyChangedDialog::HostKeyChangedDialog(const HostKeyInfo& info, QWidget* par
             .arg(where),
         this));
 
-    QPushButton* close = addAction(QStringLiteral("Cerrar"), QColor(0x21, 0x96, 0xF3), true);
+    QPushButton* close = addAction(QStringLiteral("Cerrar"), AppColors::confirmAction(), true);
     close->setObjectName(QStringLiteral("hostKeyChangedClose"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -1,6 +1,7 @@
 #include "ui/dialogs/HostKeyDialog.h"
 
 #include "ui/dialogs/HostKeyText.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 
 #include <QLabel>
@@ -8,7 +9,7 @@
 #include <QVBoxLayout>
 
 HostKeyDialog::HostKeyDialog(const HostKeyInfo& info, QWidget* parent)
-    : RoundedDialog(titleText(), Fonts::poppins(20, QFont::Medium), QColor(0x21, 0x21, 0x21), parent)
+    : RoundedDialog(titleText(), Fonts::poppins(20, QFont::Medium), AppColors::titleText(), parent)
 {
     setObjectName(QStringLiteral("hostKeyDialog"));
     setMaximumWidth(560);
@@ -23,10 +24,10 @@ HostKeyDialog::HostKeyDialog(const HostKeyInfo& info, QWidget* parent)
                        "guardará y no se volverá a preguntar; la contraseña solo se envía a un servidor aceptado."),
         this));
 
-    QPushButton* refuse = addAction(refuseText(), QColor(0xF4, 0x43, 0x36));
+    QPushButton* refuse = addAction(refuseText(), AppColors::cancelAction());
     refuse->setObjectName(QStringLiteral("hostKeyRefuse"));
     connect(refuse, &QPushButton::clicked, this, &QDialog::reject);
-    QPushButton* accept = addAction(acceptText(), QColor(0x21, 0x96, 0xF3), true);
+    QPushButton* accept = addAction(acceptText(), AppColors::confirmAction(), true);
     accept->setObjectName(QStringLiteral("hostKeyAccept"));
     connect(accept, &QPushButton::clicked, this, &QDialog::accept);
     // Enter must not trust a key by accident: nothing is the default, Esc refuses.

@@ -1,6 +1,7 @@
 #include "ui/dialogs/HostKeyText.h"
 
 #include "ui/theme/Fonts.h"
+#include "ui/theme/StyleSheets.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -24,6 +25,6 @@ QLabel* HostKeyText::keyLine(const QString& caption, const QString& keyType, con
     mono.setPixelSize(13);
     label->setFont(mono);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setStyleSheet(QStringLiteral("QLabel { background: #F2F4F7; border-radius: 6px; padding: 8px; }"));
+    label->setStyleSheet(StyleSheets::fingerprintBox());
     return label;
 }

@@ -36,7 +36,7 @@ QString stageText(KeySetup::Stage stage)
 } // namespace
 
 KeySetupDialog::KeySetupDialog(sshConexionProvider& catalogue, Conexiones host, QWidget* parent)
-    : RoundedDialog(QStringLiteral("Configurar clave SSH"), Fonts::poppins(20, QFont::Medium), QColor(0x21, 0x21, 0x21),
+    : RoundedDialog(QStringLiteral("Configurar clave SSH"), Fonts::poppins(20, QFont::Medium), AppColors::titleText(),
                     parent),
       m_host(std::move(host)), m_setup(new KeySetup(catalogue, this))
 {
@@ -74,7 +74,7 @@ KeySetupDialog::KeySetupDialog(sshConexionProvider& catalogue, Conexiones host, 
     progressRow->addWidget(m_progress, 1);
     contentLayout()->addLayout(progressRow);
 
-    m_cancel = addAction(QStringLiteral("Cancelar"), QColor(0xF4, 0x43, 0x36));
+    m_cancel = addAction(QStringLiteral("Cancelar"), AppColors::cancelAction());
     m_confirm = addAction(QStringLiteral("Configurar"), AppColors::accentBlue(), true);
     connect(m_cancel, &QPushButton::clicked, this, &KeySetupDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &KeySetupDialog::confirm);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/KeyboardInteractiveDialog.h"
 
 #include "ui/dialogs/HostKeyText.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
 #include "ui/widgets/inputs/CustomInputField.h"
@@ -39,7 +40,7 @@ PromptText split(const QString& prompt)
 } // namespace
 
 KeyboardInteractiveDialog::KeyboardInteractiveDialog(const KeyboardInteractiveRequest& request, QWidget* parent)
-    : RoundedDialog(titleText(), Fonts::poppins(20, QFont::Medium), QColor(0x21, 0x21, 0x21), parent)
+    : RoundedDialog(titleText(), Fonts::poppins(20, QFont::Medium), AppColors::titleText(), parent)
 {
     setObjectName(QStringLiteral("keyboardInteractiveDialog"));
     setMaximumWidth(560);
@@ -73,10 +74,10 @@ KeyboardInteractiveDialog::KeyboardInteractiveDialog(const KeyboardInteractiveRe
         m_fields << field;
     }
 
-    QPushButton* cancel = addAction(QStringLiteral("Cancelar"), QColor(0xF4, 0x43, 0x36));
+    QPushButton* cancel = addAction(QStringLiteral("Cancelar"), AppColors::cancelAction());
     cancel->setObjectName(QStringLiteral("interactiveCancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    QPushButton* accept = addAction(QStringLiteral("Aceptar"), QColor(0x21, 0x96, 0xF3), true);
+    QPushButton* accept = addAction(QStringLiteral("Aceptar"), AppColors::confirmAction(), true);
     accept->setObjectName(QStringLiteral("interactiveAccept"));
     connect(accept, &QPushButton::clicked, this, &QDialog::accept);
     if (!m_fields.isEmpty())

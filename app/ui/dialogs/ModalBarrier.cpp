@@ -1,4 +1,5 @@
 #include "ui/dialogs/ModalBarrier.h"
+#include "ui/theme/AppColors.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -49,7 +50,7 @@ bool ModalBarrier::eventFilter(QObject* watched, QEvent* event)
 void ModalBarrier::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+    painter.fillRect(rect(), AppColors::scrim());
     if (m_panel)
         m_shadow.paint(painter, m_panel->geometry());
 }

@@ -15,7 +15,7 @@
 
 PassphraseDialog::PassphraseDialog(const PassphraseRequest& request, Keeping keeping, bool keptOneFailed,
                                    QWidget* parent)
-    : RoundedDialog(titleText(), Fonts::poppins(20, QFont::Medium), QColor(0x21, 0x21, 0x21), parent),
+    : RoundedDialog(titleText(), Fonts::poppins(20, QFont::Medium), AppColors::titleText(), parent),
       m_field(new CustomInputField(CustomInputs::loginInputDecoration(QStringLiteral("Ingrese la frase de contraseña"),
                                                                       FaGlyph::lock, titleText()),
                                    this))
@@ -59,10 +59,10 @@ PassphraseDialog::PassphraseDialog(const PassphraseRequest& request, Keeping kee
         contentLayout()->addWidget(note);
     }
 
-    QPushButton* cancel = addAction(QStringLiteral("Cancelar"), QColor(0xF4, 0x43, 0x36));
+    QPushButton* cancel = addAction(QStringLiteral("Cancelar"), AppColors::cancelAction());
     cancel->setObjectName(QStringLiteral("passphraseCancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    QPushButton* accept = addAction(QStringLiteral("Aceptar"), QColor(0x21, 0x96, 0xF3), true);
+    QPushButton* accept = addAction(QStringLiteral("Aceptar"), AppColors::confirmAction(), true);
     accept->setObjectName(QStringLiteral("passphraseAccept"));
     connect(accept, &QPushButton::clicked, this, &PassphraseDialog::submit);
     connect(m_field, &CustomInputField::returnPressed, this, &PassphraseDialog::submit);

@@ -1,7 +1,9 @@
 #include "ui/dialogs/RoundedDialog.h"
 
+#include "ui/theme/AppColors.h"
 #include "ui/theme/FocusMark.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/StyleSheets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,10 +52,7 @@ QPushButton* RoundedDialog::addAction(const QString& text, const QColor& color, 
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Fonts::poppins(15, bold ? QFont::Bold : QFont::Medium));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 12px; }"
-                                         "QPushButton:hover { background: rgba(0, 0, 0, 12); border-radius: 4px; }")
-                              .arg(color.name()) +
-                          FocusMark::flatButtonRule(8, 12));
+    button->setStyleSheet(StyleSheets::dialogAction(color));
     m_actions->addWidget(button);
     if (!m_firstAction)
         m_firstAction = button;
@@ -68,7 +67,7 @@ void RoundedDialog::paintEvent(QPaintEvent*)
     // A few widening translucent outlines make a soft shadow without an offscreen effect.
     for (int i = shadowMargin; i > 0; i -= 2) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 6));
+        painter.setBrush(AppColors::dialogEdge());
         painter.drawRoundedRect(panel.adjusted(-i, -i + 4, i, i + 4), radius + i, radius + i);
     }
     painter.setBrush(Qt::white);

@@ -1,5 +1,6 @@
 #include "ui/dialogs/SftpNameDialog.h"
 
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 #include "ui/widgets/inputs/CustomInputField.h"
 #include "ui/widgets/inputs/CustomInputs.h"
@@ -9,16 +10,16 @@
 #include <QVBoxLayout>
 
 SftpNameDialog::SftpNameDialog(const Texts& texts, std::function<bool(const QString&)> submit, QWidget* parent)
-    : RoundedDialog(texts.title, Fonts::poppins(20, QFont::Medium), QColor(0x21, 0x21, 0x21), parent),
+    : RoundedDialog(texts.title, Fonts::poppins(20, QFont::Medium), AppColors::titleText(), parent),
       m_field(new CustomInputField(CustomInputs::loginInputDecoration(texts.hint, texts.icon, texts.label), this)),
       m_submit(std::move(submit))
 {
     m_field->lineEdit()->setFont(Fonts::poppins(16));
     m_field->setMinimumWidth(300);
     contentLayout()->addWidget(m_field);
-    connect(addAction(QStringLiteral("Cancelar"), QColor(0xF4, 0x43, 0x36)), &QPushButton::clicked, this,
+    connect(addAction(QStringLiteral("Cancelar"), AppColors::cancelAction()), &QPushButton::clicked, this,
             &QDialog::reject);
-    connect(addAction(QStringLiteral("Crear"), QColor(0x21, 0x96, 0xF3)), &QPushButton::clicked, this,
+    connect(addAction(QStringLiteral("Crear"), AppColors::confirmAction()), &QPushButton::clicked, this,
             &SftpNameDialog::submit);
     connect(m_field->lineEdit(), &QLineEdit::returnPressed, this, &SftpNameDialog::submit);
     connect(m_field->lineEdit(), &QLineEdit::textChanged, this, &SftpNameDialog::refreshError);

@@ -2,6 +2,7 @@
 
 #include "providers/sshConexionProvider.h"
 #include "ui/dialogs/HostCardActions.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 #include "ui/widgets/cards/HostCard.h"
 
@@ -12,7 +13,7 @@
 SftpTransferDialog::SftpTransferDialog(sshConexionProvider& catalogue, const AuthProvider& auth,
                                        std::function<void(const Conexiones&)> chosen, QWidget* parent)
     : RoundedDialog(QStringLiteral("Seleccione una conexión"), Fonts::poppins(20, QFont::Medium),
-                    QColor(0x21, 0x21, 0x21), parent)
+                    AppColors::titleText(), parent)
 {
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
@@ -38,6 +39,6 @@ SftpTransferDialog::SftpTransferDialog(sshConexionProvider& catalogue, const Aut
     scroll->setWidget(list);
     scroll->setMinimumSize(HostCard::cardWidth + 20, 300);
     contentLayout()->addWidget(scroll);
-    connect(addAction(QStringLiteral("Cancelar"), QColor(0xF4, 0x43, 0x36)), &QPushButton::clicked, this,
+    connect(addAction(QStringLiteral("Cancelar"), AppColors::cancelAction()), &QPushButton::clicked, this,
             &QDialog::reject);
 }

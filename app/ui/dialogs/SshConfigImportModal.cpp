@@ -52,7 +52,7 @@ void colour(QLabel* label, const QColor& color)
 
 SshConfigImportModal::SshConfigImportModal(sshConexionProvider& catalogue, AuthProvider& auth,
                                            const QList<SshConfigHost>& found, QWidget* parent)
-    : RoundedDialog(titleText(), Fonts::poppins(20, QFont::Medium), QColor(0x21, 0x21, 0x21), parent),
+    : RoundedDialog(titleText(), Fonts::poppins(20, QFont::Medium), AppColors::titleText(), parent),
       m_catalogue(catalogue), m_auth(auth)
 {
     setObjectName(QStringLiteral("sshConfigImportModal"));

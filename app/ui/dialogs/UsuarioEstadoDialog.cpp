@@ -8,8 +8,8 @@
 
 namespace {
 
-const QColor red(0xF4, 0x43, 0x36);
-const QColor green(0x4C, 0xAF, 0x50);
+const QColor red = AppColors::noticeRed();
+const QColor green = AppColors::doneGreen();
 
 QFont titleFont()
 {
@@ -22,7 +22,7 @@ QFont titleFont()
 } // namespace
 
 UsuarioEstadoDialog::UsuarioEstadoDialog(UsuariosSistemaProvider& usuarios, UsuarioRef usuario, QWidget* parent)
-    : RoundedDialog(UsuarioDTS::tituloConfirmacion(*usuario), titleFont(), QColor(0x21, 0x21, 0x21), parent),
+    : RoundedDialog(UsuarioDTS::tituloConfirmacion(*usuario), titleFont(), AppColors::titleText(), parent),
       m_usuarios(usuarios), m_usuario(std::move(usuario))
 {
     setObjectName(QStringLiteral("UsuarioEstadoDialog"));

@@ -2,6 +2,7 @@
 
 #include "models/AppError.h"
 #include "services/NotificationsService.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/FocusMark.h"
 #include "ui/theme/IconFont.h"
 #include "ui/widgets/buttons/CustomFilledButton.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr char32_t glyphIdBadge = 0xF2C1;
 constexpr char32_t glyphXmark = 0xF00D;
 constexpr int topRadius = 20;
-const QColor panelBlue(0x36, 0x83, 0xFF);
 
 QColor white(qreal opacity)
 {
@@ -54,15 +54,15 @@ protected:
         shape.arcTo(QRectF(area.right() - 2 * topRadius, area.top(), 2 * topRadius, 2 * topRadius), 90, -90);
         shape.lineTo(area.bottomRight());
         shape.closeSubpath();
-        painter.fillPath(shape, panelBlue);
+        painter.fillPath(shape, AppColors::userPanelBlue());
     }
 };
 
 } // namespace
 
 UsuarioModal::UsuarioModal(UsuariosSistemaProvider& usuarios, const UsuarioT& usuario, QWidget* window)
-    : ModalBarrier(window, BoxShadow(QColor(0, 0, 0, 0x33), QPointF(0, -2), 16, 0, topRadius)), m_usuarios(usuarios),
-      m_id(usuario._id), m_nombre(usuario.nombre)
+    : ModalBarrier(window, BoxShadow(AppColors::userEditorShadow(), QPointF(0, -2), 16, 0, topRadius)),
+      m_usuarios(usuarios), m_id(usuario._id), m_nombre(usuario.nombre)
 {
     setObjectName(QStringLiteral("UsuarioModal"));
 

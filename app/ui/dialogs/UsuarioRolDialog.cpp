@@ -3,6 +3,7 @@
 #include "datatables/UsuarioDTS.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/StyleSheets.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,8 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor blueGrey(0x60, 0x7D, 0x8B);
 
 QFont titleFont()
 {
@@ -25,7 +24,7 @@ QFont titleFont()
 } // namespace
 
 UsuarioRolDialog::UsuarioRolDialog(UsuariosSistemaProvider& usuarios, UsuarioRef usuario, QWidget* parent)
-    : RoundedDialog(QStringLiteral("Asignar Rol"), titleFont(), blueGrey, parent), m_usuarios(usuarios),
+    : RoundedDialog(QStringLiteral("Asignar Rol"), titleFont(), AppColors::blueGrey(), parent), m_usuarios(usuarios),
       m_usuario(std::move(usuario)), m_seleccion(m_usuario->rol)
 {
     setObjectName(QStringLiteral("UsuarioRolDialog"));
@@ -37,9 +36,7 @@ UsuarioRolDialog::UsuarioRolDialog(UsuariosSistemaProvider& usuarios, UsuarioRef
     m_selector->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_selector->setMinimumHeight(48);
     m_selector->setFont(Fonts::poppins(15));
-    m_selector->setStyleSheet(QStringLiteral("QComboBox { border: 1px solid %1; border-radius: 4px; padding: 4px 12px;"
-                                             " background: white; color: #212121; }")
-                                  .arg(blueGrey.name()));
+    m_selector->setStyleSheet(StyleSheets::roleSelector());
     for (const auto& [texto, valor] : UsuarioDTS::opcionesRol())
         m_selector->addItem(texto, valor);
     m_selector->setCurrentIndex(m_selector->findData(m_seleccion));

@@ -9,7 +9,7 @@
 namespace {
 QColor darkText()
 {
-    return QColor(0x07, 0x1F, 0x4E);
+    return AppColors::inkBlue();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "ui/pages/BlankView.h"
 
+#include "ui/theme/StyleSheets.h"
 #include "ui/widgets/cards/WhiteCard.h"
 #include "ui/widgets/labels/CustomLabels.h"
 
@@ -14,8 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor green(0x00, 0xC8, 0x53);
 
 QFont courier()
 {
@@ -61,28 +60,26 @@ BlankView::BlankView(QWidget* parent) : QScrollArea(parent)
     m_output->setSelectionMode(QAbstractItemView::NoSelection);
     m_output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_output->setWordWrap(true);
-    m_output->setStyleSheet(
-        QStringLiteral("QListWidget { background: black; border: none; color: %1; }").arg(green.name()));
+    m_output->setStyleSheet(StyleSheets::demoOutput());
     contentColumn->addWidget(m_output);
 
     auto* commandRow = new QWidget(content);
     commandRow->setObjectName(QStringLiteral("blankCommandRow"));
     commandRow->setAttribute(Qt::WA_StyledBackground);
-    commandRow->setStyleSheet(QStringLiteral("#blankCommandRow { background: #424242; }"));
+    commandRow->setStyleSheet(StyleSheets::demoCommandRow());
     auto* row = new QHBoxLayout(commandRow);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(0);
     m_prompt = new QLabel(prompt(), commandRow);
     m_prompt->setFont(courier());
-    m_prompt->setStyleSheet(QStringLiteral("color: %1;").arg(green.name()));
+    m_prompt->setStyleSheet(StyleSheets::demoPrompt());
     row->addWidget(m_prompt);
     m_field = new QLineEdit(commandRow);
     m_field->setObjectName(QStringLiteral("blankCommand"));
     m_field->setFont(courier());
     m_field->setFrame(false);
     // The text cursor takes the text colour, so the whole row reads green.
-    m_field->setStyleSheet(
-        QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }").arg(green.name()));
+    m_field->setStyleSheet(StyleSheets::demoCommandField());
     row->addWidget(m_field, 1);
     contentColumn->addWidget(commandRow);
 

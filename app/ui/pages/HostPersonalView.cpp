@@ -4,6 +4,7 @@
 #include "providers/TerminalProvider.h"
 #include "services/NavigationService.h"
 #include "ui/pages/TerminalViewPage.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/IconFont.h"
 #include "ui/theme/WindowWidthWatcher.h"
 #include "ui/widgets/cards/WhiteCard.h"
@@ -206,7 +207,7 @@ void HostPersonalView::rebuildTabs()
         auto* close = new QToolButton(holder);
         close->setObjectName(QStringLiteral("closeTab"));
         close->setAutoRaise(true);
-        close->setIcon(IconFont::icon(FaGlyph::xmark, QColor(0x42, 0x42, 0x42)));
+        close->setIcon(IconFont::icon(FaGlyph::xmark, AppColors::darkGrey()));
         close->setIconSize(QSize(closeIconSize, closeIconSize));
         close->setCursor(Qt::PointingHandCursor);
         close->setToolTip(QStringLiteral("Cerrar"));

@@ -1,6 +1,8 @@
 #include "ui/pages/IconsView.h"
 
 #include "ui/pages/VisorHostView.h"
+#include "ui/theme/AppColors.h"
+#include "ui/theme/StyleSheets.h"
 #include "ui/theme/WindowWidthWatcher.h"
 #include "ui/widgets/labels/CustomLabels.h"
 
@@ -57,11 +59,11 @@ void IconsView::build(bool twoPanes)
         auto* panel = new QWidget(m_content);
         panel->setObjectName(QStringLiteral("sftpPanel"));
         panel->setAttribute(Qt::WA_StyledBackground);
-        panel->setStyleSheet(QStringLiteral("#sftpPanel { background: white; border-radius: 10px; }"));
+        panel->setStyleSheet(StyleSheets::iconsPanel());
         auto* shadow = new QGraphicsDropShadowEffect(panel);
         shadow->setBlurRadius(10);
         shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 40));
+        shadow->setColor(AppColors::panelShadow());
         panel->setGraphicsEffect(shadow);
         auto* row = new QHBoxLayout(panel);
         row->setSpacing(paneGap);

@@ -9,8 +9,10 @@
 #include "ui/dialogs/SftpConfirmDialog.h"
 #include "ui/dialogs/SftpNameDialog.h"
 #include "ui/dialogs/SftpTransferDialog.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
+#include "ui/theme/StyleSheets.h"
 #include "ui/widgets/PopupMenu.h"
 #include "ui/widgets/SftpProgressPanel.h"
 #include "ui/widgets/SftpRowDelegate.h"
@@ -43,12 +45,12 @@ constexpr char32_t folder = 0xF07B;
 constexpr char32_t file = 0xF15B;
 } // namespace Glyph
 
-const QColor blue(0x21, 0x96, 0xF3);
-const QColor green(0x4C, 0xAF, 0x50);
-const QColor orange(0xFF, 0x98, 0x00);
-const QColor red(0xF4, 0x43, 0x36);
-const QColor lightBlue(0x03, 0xA9, 0xF4);
-const QColor grey(0x9E, 0x9E, 0x9E);
+const QColor blue = AppColors::accentBlue();
+const QColor green = AppColors::doneGreen();
+const QColor orange = AppColors::makeOrange();
+const QColor red = AppColors::noticeRed();
+const QColor lightBlue = AppColors::transferBlue();
+const QColor grey = AppColors::softGrey();
 
 } // namespace
 
@@ -121,7 +123,7 @@ void SftpView::buildUi()
     title->setObjectName(QStringLiteral("sftpTitle"));
     title->setFont(Fonts::poppins(20, QFont::Medium));
     title->setContentsMargins(16, 12, 16, 12);
-    title->setStyleSheet(QStringLiteral("background: #0A7DF3; color: white;"));
+    title->setStyleSheet(StyleSheets::sftpTitleBar());
     column->addWidget(title);
 
     m_toolbar = new QWidget(this);
@@ -162,7 +164,7 @@ void SftpView::buildUi()
     m_body = new QStackedWidget(this);
     auto* waiting = new QWidget(m_body);
     auto* waitingLayout = new QVBoxLayout(waiting);
-    waitingLayout->addWidget(new ThreeBounceIndicator(30, QColor(0x0A, 0x7D, 0xF3), waiting), 0, Qt::AlignCenter);
+    waitingLayout->addWidget(new ThreeBounceIndicator(30, AppColors::brandBlue(), waiting), 0, Qt::AlignCenter);
     m_body->addWidget(waiting);
 
     auto* panelHolder = new QWidget(m_body);
@@ -175,11 +177,11 @@ void SftpView::buildUi()
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: white; border-radius: 10px; }"));
+    m_list->setStyleSheet(StyleSheets::fileList());
     auto* shadow = new QGraphicsDropShadowEffect(m_list);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 50));
+    shadow->setColor(AppColors::fileListShadow());
     m_list->setGraphicsEffect(shadow);
     m_list->viewport()->installEventFilter(this);
     holderLayout->addWidget(m_list);

@@ -9,6 +9,7 @@
 #include "ui/dialogs/UsuarioRolDialog.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/StyleSheets.h"
 #include "ui/widgets/cards/WhiteCard.h"
 #include "ui/widgets/inputs/CustomDateRangePicker.h"
 #include "ui/widgets/inputs/SearchText.h"
@@ -24,13 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kSelectorRowStyle = QStringLiteral(
-    "QComboBox { border: none; border-bottom: 1px solid #BDBDBD; padding: 6px 4px; background: transparent;"
-    " color: #212121; min-width: 140px; }");
-const QString kSelectorFormStyle =
-    QStringLiteral("QComboBox { border: 1px solid #9E9E9E; border-radius: 4px; padding: 10px 12px; background: white;"
-                   " color: #212121; }");
 
 } // namespace
 
@@ -78,7 +72,7 @@ QWidget* UsuarioSinRoleView::buildContent()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
+    scroll->setStyleSheet(StyleSheets::whiteScrollArea());
 
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
@@ -240,7 +234,7 @@ void UsuarioSinRoleView::applyLayout(int windowWidth)
         delete item; // spacers only; the widgets stay with their parent
     if (inRow) {
         m_filters->setDirection(QBoxLayout::LeftToRight);
-        m_stateSelector->setStyleSheet(kSelectorRowStyle);
+        m_stateSelector->setStyleSheet(StyleSheets::filterSelectorRow());
         m_stateSelector->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         m_dateButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_filters->addWidget(m_stateSelector, 0, Qt::AlignVCenter);
@@ -248,7 +242,7 @@ void UsuarioSinRoleView::applyLayout(int windowWidth)
         m_filters->addWidget(m_dateButton, 0, Qt::AlignVCenter);
     } else {
         m_filters->setDirection(QBoxLayout::TopToBottom);
-        m_stateSelector->setStyleSheet(kSelectorFormStyle);
+        m_stateSelector->setStyleSheet(StyleSheets::filterSelectorForm());
         m_stateSelector->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_dateButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_filters->addWidget(m_stateSelector);

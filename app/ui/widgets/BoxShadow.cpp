@@ -101,7 +101,7 @@ QImage BoxShadow::render(QSize boxSize) const
         QPainter p(&shape);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 255));
+        p.setBrush(Qt::black);
         const QRectF box = QRectF(margin, margin, boxSize.width(), boxSize.height())
                                .adjusted(-m_spread, -m_spread, m_spread, m_spread);
         p.drawRoundedRect(box, m_cornerRadius, m_cornerRadius);

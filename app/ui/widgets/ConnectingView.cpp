@@ -1,7 +1,9 @@
 #include "ui/widgets/ConnectingView.h"
 
 #include "platform/dots/ThreeBounceIndicator.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/IconFont.h"
+#include "ui/theme/StyleSheets.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -12,9 +14,6 @@
 
 namespace {
 
-constexpr QRgb darkBlue = 0xFF1976D2;
-constexpr QRgb midBlue = 0xFF2196F3;
-constexpr QRgb lightBlue = 0xFF64B5F6;
 constexpr int gaugeButtonSize = 100;
 constexpr int gaugeGlyphSize = 50;
 
@@ -30,15 +29,14 @@ ConnectingView::ConnectingView(QWidget* parent) : QWidget(parent)
     m_gauge = new QPushButton(this);
     m_gauge->setObjectName(QStringLiteral("gaugeButton"));
     m_gauge->setFixedSize(gaugeButtonSize, gaugeButtonSize);
-    m_gauge->setIcon(IconFont::icon(FaGlyph::gauge, QColor::fromRgba(darkBlue)));
+    m_gauge->setIcon(IconFont::icon(FaGlyph::gauge, AppColors::darkBlue()));
     m_gauge->setIconSize(QSize(gaugeGlyphSize, gaugeGlyphSize));
     m_gauge->setFocusPolicy(Qt::NoFocus);
-    m_gauge->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: %1px; }")
-                               .arg(gaugeButtonSize / 2));
+    m_gauge->setStyleSheet(StyleSheets::roundGaugeButton(gaugeButtonSize / 2));
     auto* raised = new QGraphicsDropShadowEffect(m_gauge);
     raised->setBlurRadius(16);
     raised->setOffset(0, 4);
-    raised->setColor(QColor(0, 0, 0, 90));
+    raised->setColor(AppColors::raisedShadow());
     m_gauge->setGraphicsEffect(raised);
     column->addWidget(m_gauge, 0, Qt::AlignHCenter);
 
@@ -51,11 +49,11 @@ ConnectingView::ConnectingView(QWidget* parent) : QWidget(parent)
     font.setPixelSize(20);
     font.setBold(true);
     text->setFont(font);
-    text->setStyleSheet(QStringLiteral("color: white;"));
+    text->setStyleSheet(StyleSheets::whiteText());
     auto* shadow = new QGraphicsDropShadowEffect(text);
     shadow->setBlurRadius(8);
     shadow->setOffset(1, 2);
-    shadow->setColor(QColor(0, 0, 0, 80));
+    shadow->setColor(AppColors::connectingTextShadow());
     text->setGraphicsEffect(shadow);
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch();
@@ -65,8 +63,8 @@ void ConnectingView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0.1, QColor::fromRgba(darkBlue));
-    gradient.setColorAt(0.5, QColor::fromRgba(midBlue));
-    gradient.setColorAt(0.9, QColor::fromRgba(lightBlue));
+    gradient.setColorAt(0.1, AppColors::darkBlue());
+    gradient.setColorAt(0.5, AppColors::accentBlue());
+    gradient.setColorAt(0.9, AppColors::splashPale());
     painter.fillRect(rect(), gradient);
 }

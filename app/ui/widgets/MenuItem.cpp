@@ -38,9 +38,9 @@ QColor MenuItem::backgroundColor() const
         return Qt::white;
     // The ink response of a tappable entry: a faint white wash under the pointer and while pressed.
     if (isDown())
-        return QColor(255, 255, 255, 0x3D);
+        return AppColors::menuItemPressed();
     if (m_hovered)
-        return QColor(255, 255, 255, 0x1F);
+        return AppColors::menuItemHover();
     return Qt::transparent;
 }
 

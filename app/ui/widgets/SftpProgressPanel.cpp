@@ -1,5 +1,6 @@
 #include "ui/widgets/SftpProgressPanel.h"
 
+#include "ui/theme/StyleSheets.h"
 #include "ui/widgets/labels/TransferNameLabel.h"
 
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ int SftpProgressPanel::start(const QString& what, std::function<void()> cancel)
     line->setContentsMargins(0, 0, 0, 0);
     column->addLayout(line);
     Row row{what, box, new TransferNameLabel(box), new QLabel(box), new QProgressBar(box), nullptr};
-    box->setStyleSheet(QStringLiteral("QLabel { color: #424242; font-size: 12px; }"));
+    box->setStyleSheet(StyleSheets::transferLine());
     // The name gives way when room is short; the figures keep their whole width right after it.
     row.label->setObjectName(QStringLiteral("transferName"));
     row.figures->setObjectName(QStringLiteral("transferFigures"));
@@ -42,8 +43,7 @@ int SftpProgressPanel::start(const QString& what, std::function<void()> cancel)
         row.cancel->setText(QStringLiteral("Cancelar"));
         row.cancel->setToolTip(QStringLiteral("Cancelar la transferencia"));
         row.cancel->setCursor(Qt::PointingHandCursor);
-        row.cancel->setStyleSheet(QStringLiteral("QToolButton { color: #D32F2F; font-size: 12px; border: none; }"
-                                                 "QToolButton:disabled { color: #9E9E9E; }"));
+        row.cancel->setStyleSheet(StyleSheets::transferCancel());
         line->addWidget(row.cancel);
         QToolButton* button = row.cancel;
         connect(button, &QToolButton::clicked, this, [button, cancel = std::move(cancel)] {

@@ -1,6 +1,7 @@
 #include "ui/widgets/SftpRowDelegate.h"
 
 #include "models/SftpFileDetails.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
 
@@ -17,25 +18,25 @@ void SftpRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->save();
     const QRect r = option.rect;
     if (option.state & QStyle::State_MouseOver)
-        painter->fillRect(r, QColor(0xF5, 0xF5, 0xF5));
+        painter->fillRect(r, AppColors::pageBackground());
     const auto kind = SftpFileDetails::Kind(index.data(KindRole).toInt());
     const bool folderIcon = kind != SftpFileDetails::Kind::File;
     IconFont::paint(*painter, QRectF(r.left() + 16, r.top() + 20, 24, 24), folderIcon ? folderGlyph : documentGlyph,
-                    folderIcon ? QColor(0xFF, 0xC1, 0x07) : QColor(0x4F, 0xC3, 0xF7));
+                    folderIcon ? AppColors::folderYellow() : AppColors::fileBlue());
 
     const int textWidth = r.width() - textLeft - 16;
     const QFont nameFont = Fonts::poppins(16, QFont::Medium);
     painter->setFont(nameFont);
-    painter->setPen(QColor(0x42, 0x42, 0x42));
+    painter->setPen(AppColors::darkGrey());
     const QString name =
         QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
     painter->drawText(QRect(r.left() + textLeft, r.top() + 8, textWidth, 26), Qt::AlignLeft | Qt::AlignVCenter, name);
     painter->setFont(Fonts::poppins(13));
-    painter->setPen(QColor(0x75, 0x75, 0x75));
+    painter->setPen(AppColors::midGrey());
     painter->drawText(QRect(r.left() + textLeft, r.top() + 34, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
                       index.data(PermissionsRole).toString());
 
-    painter->setPen(QColor(0xE0, 0xE0, 0xE0));
+    painter->setPen(AppColors::dividerGrey());
     painter->drawLine(r.left() + textLeft, r.bottom(), r.right(), r.bottom());
     painter->restore();
 }

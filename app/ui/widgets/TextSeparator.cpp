@@ -1,5 +1,6 @@
 #include "ui/widgets/TextSeparator.h"
 
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 
 #include <QFontMetrics>
@@ -16,7 +17,7 @@ TextSeparator::TextSeparator(const QString& text, QWidget* parent) : QWidget(par
 
 QColor TextSeparator::lineColor()
 {
-    return QColor(255, 255, 255, 26); // white at 10 %
+    return AppColors::ruleOnBlue();
 }
 
 QSize TextSeparator::sizeHint() const

@@ -1,5 +1,6 @@
 #include "ui/widgets/UsuarioAcciones.h"
 
+#include "ui/theme/AppColors.h"
 #include "ui/theme/IconFont.h"
 
 #include <QHBoxLayout>
@@ -27,11 +28,11 @@ QToolButton* iconButton(char32_t glyph, const QColor& color, const QString& tip,
 
 UsuarioAcciones::UsuarioAcciones(const UsuarioRow& row, QWidget* parent) : QWidget(parent)
 {
-    QColor green(0x10, 0xC9, 0x10);
+    QColor green = AppColors::privilegeGreen();
     green.setAlphaF(0.8);
-    QColor red(0xF4, 0x43, 0x36);
+    QColor red = AppColors::noticeRed();
     red.setAlphaF(0.8);
-    m_edit = iconButton(glyphPencil, QColor(0x61, 0x61, 0x61), QStringLiteral("Editar"), this);
+    m_edit = iconButton(glyphPencil, AppColors::linkGrey(), QStringLiteral("Editar"), this);
     m_privilege = iconButton(glyphShield, green, QStringLiteral("Privilegiar"), this);
     m_switch = iconButton(glyphTrash, red, QStringLiteral("Eliminar"), this);
 

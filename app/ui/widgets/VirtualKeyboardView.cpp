@@ -2,6 +2,7 @@
 
 #include "services/VirtualKeyboard.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/StyleSheets.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -16,10 +17,7 @@ QPushButton* toggle(const QString& text, QWidget* parent)
     button->setFocusPolicy(Qt::NoFocus);
     button->setFont(Fonts::poppins(14, QFont::Medium));
     button->setMinimumWidth(70);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #E3F2FD; color: #0A7DF3; border: 1px solid #0A7DF3; border-radius: 6px;"
-        " padding: 6px 14px; }"
-        "QPushButton:checked { background: #0A7DF3; color: white; }"));
+    button->setStyleSheet(StyleSheets::virtualKey());
     return button;
 }
 

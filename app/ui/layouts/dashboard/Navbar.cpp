@@ -2,6 +2,7 @@
 
 #include "ui/theme/AppColors.h"
 #include "ui/theme/IconFont.h"
+#include "ui/theme/StyleSheets.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -25,9 +26,7 @@ Navbar::Navbar(QWidget* parent) : QWidget(parent)
     // The style's own panel (light grey or white when hovered or focused) would hide the white
     // icon; on the blue bar the press shows as a faint white circle instead.
     m_menu->setFocusPolicy(Qt::TabFocus);
-    m_menu->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 24px; }"
-                                         "QToolButton:hover, QToolButton:focus { background: rgba(255, 255, 255, 40); }"
-                                         "QToolButton:pressed { background: rgba(255, 255, 255, 80); }"));
+    m_menu->setStyleSheet(StyleSheets::navbarMenuButton());
     m_menu->setToolTip(QStringLiteral("Menú"));
     connect(m_menu, &QToolButton::clicked, this, &Navbar::menuRequested);
     row->addWidget(m_menu);
@@ -35,7 +34,7 @@ Navbar::Navbar(QWidget* parent) : QWidget(parent)
 
     // Raised over the page below it.
     auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 90));
+    shadow->setColor(AppColors::raisedShadow());
     shadow->setOffset(0, 2);
     shadow->setBlurRadius(10);
     setGraphicsEffect(shadow);

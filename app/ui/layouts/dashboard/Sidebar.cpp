@@ -12,6 +12,7 @@
 #include "ui/theme/Breakpoints.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
+#include "ui/theme/StyleSheets.h"
 #include "ui/widgets/Logo.h"
 #include "ui/widgets/MenuItem.h"
 #include "ui/widgets/TextSeparator.h"
@@ -71,10 +72,7 @@ Sidebar::Sidebar(FrameKey& frameKey, AuthProvider& auth, SideMenuProvider& sideM
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Under the application's style sheet the viewport and the content would paint the window
-    // colour over the blue panel: all three stay transparent.
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, #sidebarViewport, #sidebarContent { background: transparent; }"));
+    scroll->setStyleSheet(StyleSheets::clearSidebarScroll());
     scroll->viewport()->setObjectName(QStringLiteral("sidebarViewport"));
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
@@ -204,7 +202,7 @@ QWidget* Sidebar::userRow(QWidget* parent) const
     QLabel* name = whiteText(user ? user->nombre : QString(), Fonts::poppins(16, QFont::Normal), column);
     name->setObjectName(QStringLiteral("userName"));
     lines->addWidget(name);
-    auto* rule = new ThinRule(0.5, QColor(255, 255, 255, 26), column);
+    auto* rule = new ThinRule(0.5, AppColors::ruleOnBlue(), column);
     rule->setObjectName(QStringLiteral("userRule"));
     lines->addWidget(rule);
     QLabel* role = whiteText(roleLabel(user ? user->rol : QString()), Fonts::poppins(14, QFont::ExtraLight), column);

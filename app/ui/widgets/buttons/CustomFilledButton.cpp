@@ -58,13 +58,13 @@ void CustomFilledButton::paintEvent(QPaintEvent*)
     const qreal r = qMin<qreal>(radius, body.height() / 2.0);
     p.drawRoundedRect(body, r, r);
     // White wash for press and hover, as raised buttons do.
-    int wash = 0;
+    QColor wash = Qt::transparent;
     if (isDown())
-        wash = 60;
+        wash = AppColors::pressWash();
     else if (underMouse())
-        wash = 20;
-    if (wash) {
-        p.setBrush(QColor(255, 255, 255, wash));
+        wash = AppColors::hoverWash();
+    if (wash.alpha()) {
+        p.setBrush(wash);
         p.drawRoundedRect(body, r, r);
     }
     paintFocusMark(p, body, r);

@@ -47,7 +47,7 @@ void CustomIconButton::paintEvent(QPaintEvent*)
     const qreal r = body.height() / 2.0; // stadium: fully round ends
     p.drawRoundedRect(body, r, r);
     if (underMouse() && !isDown()) {
-        p.setBrush(QColor(255, 255, 255, 20));
+        p.setBrush(AppColors::hoverWash());
         p.drawRoundedRect(body, r, r);
     }
     paintFocusMark(p, body, r);

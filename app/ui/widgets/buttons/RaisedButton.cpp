@@ -1,5 +1,6 @@
 #include "ui/widgets/buttons/RaisedButton.h"
 
+#include "ui/theme/AppColors.h"
 #include "ui/theme/FocusMark.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -29,7 +30,7 @@ void RaisedButton::init()
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(10);
     shadow->setOffset(0, 3);
-    shadow->setColor(QColor(0, 0, 0, 90));
+    shadow->setColor(AppColors::raisedShadow());
     setGraphicsEffect(shadow);
 
     connect(this, &QAbstractButton::clicked, this, [this] {

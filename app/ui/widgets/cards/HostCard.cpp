@@ -29,11 +29,11 @@ constexpr int actionIconSize = 24;
 
 QColor editColor()
 {
-    return QColor(0x75, 0x75, 0x75);
+    return AppColors::midGrey();
 }
 QColor deleteColor()
 {
-    return QColor(0xF4, 0x43, 0x36);
+    return AppColors::noticeRed();
 }
 
 QToolButton* actionButton(char32_t glyph, const QColor& color, const QString& tip, QWidget* parent)
@@ -70,7 +70,7 @@ HostCard::HostCard(const Conexiones& host, std::function<void()> onOpen, QWidget
 
     auto* name = elidingLabel(m_host.nombre, MyTextSample::title(), this);
     name->setObjectName(QStringLiteral("hostName"));
-    auto* address = elidingLabel(m_host.direccionip, MyTextSample::body1().withColor(QColor(0x9E, 0x9E, 0x9E)), this);
+    auto* address = elidingLabel(m_host.direccionip, MyTextSample::body1().withColor(AppColors::softGrey()), this);
     address->setObjectName(QStringLiteral("hostAddress"));
 
     auto* texts = new QVBoxLayout;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Conexiones.h"
+#include "ui/theme/AppColors.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -44,8 +45,8 @@ public:
     // square, so a bad record still lays out like the others.
     static QPixmap hostIcon(const QString& img, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 
-    static QColor hoverBackground() { return QColor(0xE6, 0xF2, 0xFF); }
-    static QColor idleBackground() { return QColor(0xF1, 0xF7, 0xFF); }
+    static QColor hoverBackground() { return AppColors::hostCardHover(); }
+    static QColor idleBackground() { return AppColors::hostCardIdle(); }
 
 Q_SIGNALS:
     void editRequested();

@@ -1,5 +1,6 @@
 #include "ui/widgets/cards/WhiteCard.h"
 
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 #include "ui/widgets/labels/FittedLabel.h"
 
@@ -39,7 +40,7 @@ WhiteCard::WhiteCard(QWidget* content, const QString& title, const QMargins& mar
     auto* shadow = new QGraphicsDropShadowEffect(m_panel);
     shadow->setBlurRadius(5);
     shadow->setOffset(0, 5);
-    shadow->setColor(QColor(0, 0, 0, 13)); // 5 %
+    shadow->setColor(AppColors::cardShadow());
     m_panel->setGraphicsEffect(shadow);
     outer->addWidget(m_panel);
 
@@ -52,7 +53,7 @@ WhiteCard::WhiteCard(QWidget* content, const QString& title, const QMargins& mar
         m_titleLabel->setObjectName(QStringLiteral("whiteCardTitle"));
         m_titleLabel->setFont(Fonts::roboto(15, QFont::Bold));
         QPalette pal = m_titleLabel->palette();
-        pal.setColor(QPalette::WindowText, QColor(0, 0, 0, 0xDD));
+        pal.setColor(QPalette::WindowText, AppColors::bodyText());
         m_titleLabel->setPalette(pal);
         column->addWidget(m_titleLabel);
         column->addSpacing(titleGap);
@@ -62,7 +63,7 @@ WhiteCard::WhiteCard(QWidget* content, const QString& title, const QMargins& mar
         m_divider->setFixedHeight(1);
         m_divider->setAutoFillBackground(true);
         QPalette line = m_divider->palette();
-        line.setColor(QPalette::Window, QColor(0, 0, 0, 0x1F));
+        line.setColor(QPalette::Window, AppColors::cardRule());
         m_divider->setPalette(line);
         column->addWidget(m_divider);
         column->addSpacing(titleGap);

@@ -45,10 +45,10 @@ void CodeBoxes::paintEvent(QPaintEvent*)
         const QRectF box =
             QRectF(boxRect(i)).adjusted(borderWidth / 2.0, borderWidth / 2.0, -borderWidth / 2.0, -borderWidth / 2.0);
         p.setPen(QPen(AppColors::brandBlue(), borderWidth));
-        p.setBrush(i == active ? QColor(0x0A, 0x7D, 0xF3, 0x14) : QColor(Qt::white));
+        p.setBrush(i == active ? AppColors::activeCodeBox() : QColor(Qt::white));
         p.drawRoundedRect(box, boxRadius, boxRadius);
         if (i < digits.size()) {
-            p.setPen(QColor(0x07, 0x1F, 0x4E));
+            p.setPen(AppColors::inkBlue());
             p.setFont(font());
             p.drawText(box, Qt::AlignCenter, QString(digits.at(i)));
         }

@@ -1,10 +1,11 @@
 #include "ui/widgets/inputs/CustomDateRangePicker.h"
 
 #include "platform/daterange/DateRangeDialog.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/IconFont.h"
 
 namespace {
-const QColor teal(0x00, 0x96, 0x88);
+const QColor teal = AppColors::dateAccent();
 } // namespace
 
 CustomDateRangePicker::CustomDateRangePicker(std::function<void(const DateRange&)> onRangeSelected, QWidget* parent)

@@ -1,7 +1,9 @@
 #include "ui/widgets/inputs/CustomInputField.h"
 
+#include "ui/theme/AppColors.h"
 #include "ui/theme/FocusMark.h"
 #include "ui/theme/IconFont.h"
+#include "ui/theme/StyleSheets.h"
 #include "ui/widgets/inputs/CustomInputs.h"
 
 #include <QEvent>
@@ -55,7 +57,7 @@ CustomInputField::CustomInputField(const InputDecoration& decoration, QWidget* p
     m_edit->setPalette(pal);
     // The box paints the fill. Under the application's style sheet the palette's transparent
     // base is not enough: the style would paint an opaque panel over a tinted fill.
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    m_edit->setStyleSheet(StyleSheets::bareLineEdit());
     m_edit->installEventFilter(this);
     row->addWidget(m_edit, 1);
     column->addWidget(m_box);
@@ -183,7 +185,8 @@ void CustomInputField::paintEvent(QPaintEvent*)
 
     if (hasLabel) {
         p.setFont(labelFont);
-        p.setPen(isEnabled() ? m_decoration.labelColor.value_or(CustomInputs::labelColor()) : QColor(0, 0, 0, 97));
+        p.setPen(isEnabled() ? m_decoration.labelColor.value_or(CustomInputs::labelColor())
+                             : AppColors::disabledText());
         p.drawText(QPointF(label.left(), label.top() + metrics.ascent()), m_decoration.labelText);
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/widgets/inputs/SearchText.h"
 
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
 
@@ -14,8 +15,8 @@ namespace {
 constexpr char32_t glyphMagnifier = 0xF002;
 constexpr int radius = 8;
 constexpr int borderWidth = 2;
-const QColor hintGrey(0xA2, 0xA5, 0xAA);
-const QColor highlightBlue(0x13, 0x6C, 0xFC);
+const QColor hintGrey = AppColors::searchHint();
+const QColor highlightBlue = AppColors::searchHighlight();
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "ui/widgets/labels/MyTextSample.h"
+#include "ui/theme/AppColors.h"
 
 #include <QApplication>
 
@@ -10,7 +11,7 @@ TextStyle themeText(int pixelSize, QFont::Weight weight)
     QFont font = QApplication::font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
-    return TextStyle{font, QColor(0, 0, 0, 0xDD)};
+    return TextStyle{font, AppColors::bodyText()};
 }
 
 } // namespace
