@@ -1,9 +1,8 @@
 #include "ui/AppComposition.h"
 
-#include "platform/ssh/SshConnection.h"
 #include "providers/AppState.h"
 #include "providers/AuthProvider.h"
-#include "providers/TerminalProvider.h"
+#include "providers/SshQuestions.h"
 #include "services/LocalStorage.h"
 #include "ui/dialogs/AuthDialogPrompt.h"
 #include "ui/dialogs/HostKeyDialogPrompt.h"
@@ -19,10 +18,7 @@ AppComposition::AppComposition()
     auto prompt = std::make_shared<HostKeyDialogPrompt>();
     auto authPrompt =
         std::make_shared<AuthDialogPrompt>(SecretPassphraseStore(QString::fromLatin1(LocalStorage::kSecretService)));
-    SshConnectionParams defaults = TerminalProvider::sshDefaults();
-    defaults.hostKeyPrompt = prompt;
-    defaults.authPrompt = authPrompt;
-    TerminalProvider::setSshDefaults(std::move(defaults));
+    SshQuestions::answerWith(prompt, authPrompt);
 
     m_state = std::make_unique<AppState>();
     // Passphrases remembered for a signed-in session end with it, whoever signs in next.
@@ -46,12 +42,9 @@ AppComposition::~AppComposition()
     // Connections closed above finish on their own threads; deleted handles post their last
     // events to this thread, so let those run while waiting.
     QCoreApplication::sendPostedEvents();
-    if (!SshConnection::waitForAllWorkers(workerJoinTimeoutMs))
-        qWarning("SSH connections still closing at exit: %d", SshConnection::activeWorkerCount());
+    if (!SshQuestions::waitForClosingConnections(workerJoinTimeoutMs))
+        qWarning("SSH connections still closing at exit: %d", SshQuestions::closingConnections());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    SshConnectionParams defaults = TerminalProvider::sshDefaults();
-    defaults.hostKeyPrompt.reset();
-    defaults.authPrompt.reset();
-    TerminalProvider::setSshDefaults(std::move(defaults));
+    SshQuestions::stopAnswering();
 }

@@ -11,9 +11,9 @@
 #include "SshTestServer.h"
 #include "UserSteps.h"
 
+#include "platform/interfaces/HostKeyPrompt.h"
 #include "platform/notices/NoticeArea.h"
 #include "platform/notices/NoticeBar.h"
-#include "platform/ssh/HostKeyPrompt.h"
 #include "platform/ssh/SshConnection.h"
 #include "platform/ssh/SshTexts.h"
 #include "platform/terminalview/TerminalView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ssh/AuthPrompt.h"
-#include "platform/ssh/HostKeyPrompt.h"
+#include "platform/interfaces/AuthPrompt.h"
+#include "platform/interfaces/HostKeyPrompt.h"
 #include "platform/ssh/SshAuthConfig.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/HostKeyInfo.h"
+#include "platform/interfaces/HostKeyInfo.h"
 #include "platform/ssh/SftpEntry.h"
 #include "platform/ssh/SshConnectionParams.h"
 #include "platform/ssh/SshError.h"

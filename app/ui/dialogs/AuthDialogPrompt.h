@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/interfaces/AuthPrompt.h"
 #include "platform/securestore/RememberedPassphrases.h"
 #include "platform/securestore/SecretPassphraseStore.h"
-#include "platform/ssh/AuthPrompt.h"
 
 #include <QPointer>
 #include <QPromise>

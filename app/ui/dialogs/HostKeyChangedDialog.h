@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/HostKeyInfo.h"
+#include "platform/interfaces/HostKeyInfo.h"
 #include "ui/dialogs/RoundedDialog.h"
 
 // The warning shown when a server presents another key than the one accepted before. Nothing is

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/HostKeyInfo.h"
+#include "platform/interfaces/HostKeyInfo.h"
 #include "ui/dialogs/RoundedDialog.h"
 
 // The question asked the first time a server is met: its address, key type and SHA-256
