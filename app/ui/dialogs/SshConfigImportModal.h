@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/SshConfigHost.h"
+#include "models/SshConfigHost.h"
 #include "ui/dialogs/RoundedDialog.h"
 
 #include <QList>
