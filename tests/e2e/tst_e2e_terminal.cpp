@@ -10,10 +10,10 @@
 #include "SshTestServer.h"
 #include "UserSteps.h"
 
+#include "platform/interfaces/SshConnectionParams.h"
 #include "platform/navigator/PageNavigator.h"
 #include "platform/notices/NoticeArea.h"
 #include "platform/notices/NoticeBar.h"
-#include "platform/ssh/SshConnectionParams.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
 #include "ui/MyApp.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/interfaces/HostKeyInfo.h"
+#include "platform/interfaces/SshConnectionParams.h"
 #include "platform/ssh/SftpEntry.h"
-#include "platform/ssh/SshConnectionParams.h"
 #include "platform/ssh/SshError.h"
 #include "platform/ssh/SshHandles.h"
 #include "platform/ssh/SshSocket.h"

@@ -1,4 +1,4 @@
-#include "platform/ssh/SshConnectionParams.h"
+#include "platform/interfaces/SshConnectionParams.h"
 
 #include <QStandardPaths>
 

@@ -2,7 +2,7 @@
 
 #include "platform/interfaces/AuthPrompt.h"
 #include "platform/interfaces/HostKeyPrompt.h"
-#include "platform/ssh/SshAuthConfig.h"
+#include "platform/interfaces/SshAuthConfig.h"
 
 #include <memory>
 #include <QString>
