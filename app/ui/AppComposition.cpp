@@ -16,8 +16,7 @@ AppComposition::AppComposition()
     // Every connection (terminal, file browser, transfer) starts from these defaults, so these
     // questions serve them all.
     auto prompt = std::make_shared<HostKeyDialogPrompt>();
-    auto authPrompt =
-        std::make_shared<AuthDialogPrompt>(SecretPassphraseStore(QString::fromLatin1(LocalStorage::kSecretService)));
+    auto authPrompt = std::make_shared<AuthDialogPrompt>(QString::fromLatin1(LocalStorage::kSecretService));
     SshQuestions::answerWith(prompt, authPrompt);
 
     m_state = std::make_unique<AppState>();

@@ -125,7 +125,7 @@ void TestAuthDialogs::cleanup()
 
 std::shared_ptr<AuthDialogPrompt> TestAuthDialogs::newPrompt() const
 {
-    auto prompt = std::make_shared<AuthDialogPrompt>(SecretPassphraseStore(kService));
+    auto prompt = std::make_shared<AuthDialogPrompt>(kService);
     prompt->setWindow(m_window.get());
     return prompt;
 }

@@ -30,7 +30,7 @@ template <typename T> void settle(const std::shared_ptr<QPromise<T>>& promise, T
 
 } // namespace
 
-AuthDialogPrompt::AuthDialogPrompt(SecretPassphraseStore store) : m_store(std::move(store)) {}
+AuthDialogPrompt::AuthDialogPrompt(const QString& secretService) : m_keeping(secretService) {}
 
 AuthDialogPrompt::~AuthDialogPrompt()
 {
@@ -43,57 +43,30 @@ QFuture<PassphraseAnswer> AuthDialogPrompt::askPassphrase(const PassphraseReques
 {
     auto promise = startedPromise<PassphraseAnswer>();
     QFuture<PassphraseAnswer> future = promise->future();
-    if (request.attempt == 0) {
-        m_answeredFromStore.remove(SecretPassphraseStore::keyOf(request.hostId, request.keyFile));
-        if (std::optional<QString> remembered = m_remembered.find(request.hostId, request.keyFile)) {
-            settle(promise, PassphraseAnswer{true, std::move(*remembered), false});
-            return future;
-        }
-    }
-    if (request.attempt > 0 || request.hostId.isEmpty() || !m_store.isAvailable()) {
-        queuePassphrase(request, std::move(promise));
-        return future;
-    }
-    // The question waits for the secret store's answer; only a key with nothing kept is asked.
+    // Only a key with nothing kept or remembered is asked; a known answer may take the secret
+    // store's time.
     std::weak_ptr<AuthDialogPrompt> self = weak_from_this();
-    m_store.find(request.hostId, request.keyFile)
-        .then(QtFuture::Launch::Sync, [self, request, promise](const std::optional<QString>& kept) {
-            auto prompt = self.lock();
-            if (kept) {
-                if (prompt)
-                    prompt->m_answeredFromStore.insert(SecretPassphraseStore::keyOf(request.hostId, request.keyFile));
-                settle(promise, PassphraseAnswer{true, *kept, false});
-            } else if (prompt) {
-                prompt->queuePassphrase(request, promise);
-            } else {
-                settle(promise, PassphraseAnswer{});
-            }
-        });
+    m_keeping.known(request).then(QtFuture::Launch::Sync,
+                                  [self, request, promise](const std::optional<QString>& known) {
+                                      if (known) {
+                                          settle(promise, PassphraseAnswer{true, *known, false});
+                                      } else if (auto prompt = self.lock()) {
+                                          prompt->queuePassphrase(request, promise);
+                                      } else {
+                                          settle(promise, PassphraseAnswer{});
+                                      }
+                                  });
     return future;
 }
 
 void AuthDialogPrompt::passphraseWorked(const PassphraseRequest& request, const QString& passphrase, bool keep)
 {
-    if (request.hostId.isEmpty())
-        return;
-    // What the secret store keeps is answered from there, so that one failing says it was kept.
-    if (keep && m_store.isAvailable()) {
-        m_store.keep(request.hostId, request.keyFile, passphrase);
-        m_remembered.forget(request.hostId, request.keyFile);
-    } else if (!m_answeredFromStore.contains(SecretPassphraseStore::keyOf(request.hostId, request.keyFile))) {
-        m_remembered.remember(request.hostId, request.keyFile, passphrase);
-    }
+    m_keeping.worked(request, passphrase, keep);
 }
 
 void AuthDialogPrompt::passphraseFailed(const PassphraseRequest& request)
 {
-    if (request.hostId.isEmpty())
-        return;
-    m_remembered.forget(request.hostId, request.keyFile);
-    m_store.forget(request.hostId, request.keyFile);
-    const QString entry = SecretPassphraseStore::keyOf(request.hostId, request.keyFile);
-    if (m_answeredFromStore.remove(entry))
-        m_keptFailed.insert(entry);
+    m_keeping.failed(request);
 }
 
 QFuture<KeyboardInteractiveAnswer> AuthDialogPrompt::askKeyboardInteractive(const KeyboardInteractiveRequest& request)
@@ -151,10 +124,9 @@ void AuthDialogPrompt::showNext()
         PassphraseDialog::Keeping keeping = PassphraseDialog::Keeping::offered;
         if (front.passphrase.hostId.isEmpty())
             keeping = PassphraseDialog::Keeping::none;
-        else if (!m_store.isAvailable())
+        else if (!m_keeping.storeAvailable())
             keeping = PassphraseDialog::Keeping::unavailable;
-        const QString entry = SecretPassphraseStore::keyOf(front.passphrase.hostId, front.passphrase.keyFile);
-        const bool keptOneFailed = front.passphrase.attempt > 0 && m_keptFailed.remove(entry);
+        const bool keptOneFailed = m_keeping.takeKeptFailed(front.passphrase);
         auto* question = new PassphraseDialog(front.passphrase, keeping, keptOneFailed, owner);
         QObject::connect(question, &QDialog::finished, question, [self, question](int result) {
             const Reply reply{result == QDialog::Accepted, question->passphrase(), question->keep(), {}};

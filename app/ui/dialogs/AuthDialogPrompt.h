@@ -1,12 +1,10 @@
 #pragma once
 
 #include "platform/interfaces/AuthPrompt.h"
-#include "platform/securestore/RememberedPassphrases.h"
-#include "platform/securestore/SecretPassphraseStore.h"
+#include "providers/PassphraseKeeping.h"
 
 #include <QPointer>
 #include <QPromise>
-#include <QSet>
 #include <QWidget>
 
 #include <deque>
@@ -19,18 +17,16 @@
 // is on screen or waiting (the file page opens several connections) share one dialog and one
 // answer; keyboard-interactive rounds are never shared, as a one-time code serves one sign-in.
 //
-// A passphrase the user asked to keep goes into the secret store once it has opened the key; a
-// first question for that key is then answered from the store without showing anything, and a
-// kept passphrase that stopped working is forgotten. One the user did not ask to keep is
-// remembered in memory for the rest of the signed-in session instead, as ssh-agent does: the file
-// page opens a connection for every operation and each terminal tab one of its own, and none of
-// them asks again. It is forgotten when it stops opening the key, at sign-out and with the program.
+// What is answered without a dialog (a passphrase kept in the secret store, or remembered for the
+// signed-in session) is PassphraseKeeping's: the file page opens a connection for every operation
+// and each terminal tab one of its own, and none of them asks again.
 //
 // Connections keep a reference to their prompt on their own threads, so this is no QObject and
 // the dialogs and secret-store answers hold only a weak reference back.
 class AuthDialogPrompt : public AuthPrompt, public std::enable_shared_from_this<AuthDialogPrompt> {
 public:
-    explicit AuthDialogPrompt(SecretPassphraseStore store);
+    // `secretService`: the secret store's service name for kept passphrases.
+    explicit AuthDialogPrompt(const QString& secretService);
     ~AuthDialogPrompt() override;
 
     // The window the dialogs stand over; without one, the active window.
@@ -42,7 +38,7 @@ public:
     QFuture<KeyboardInteractiveAnswer> askKeyboardInteractive(const KeyboardInteractiveRequest& request) override;
 
     // The user signed out: the next session asks again for what this one remembered.
-    void forgetRemembered() { m_remembered.forgetAll(); }
+    void forgetRemembered() { m_keeping.forgetRemembered(); }
 
 private:
     struct Reply {
@@ -64,12 +60,7 @@ private:
     void finishFront(const Reply& reply);
     static void answer(Pending& pending, const Reply& reply);
 
-    SecretPassphraseStore m_store;
-    RememberedPassphrases m_remembered;
-    // Entries (SecretPassphraseStore::keyOf) whose last answer came from the store, and those whose
-    // kept passphrase then failed: the next question says why it is asked.
-    QSet<QString> m_answeredFromStore;
-    QSet<QString> m_keptFailed;
+    PassphraseKeeping m_keeping;
     std::deque<Pending> m_queue; // the front is on screen while m_dialog is set
     QPointer<QWidget> m_dialog;
     QPointer<QWidget> m_window;
