@@ -12,8 +12,14 @@ endfunction()
 
 # One layer of the client: a static library made of every source below the FOLDERS (relative to
 # app/). Headers are included by their path from app/, e.g. #include "api/restApi.h".
+#
+# A layer's public include folder is its own: a root under the build folder holding links to the
+# layer's FOLDERS only (build/layer-include/<name>/platform/ssh -> app/platform/ssh). A target sees
+# its own headers and those of the layers it links, so an include of a layer above, or beside, it
+# fails to compile instead of working by accident. PRIVATE_LINKS are layers the layer's own code
+# uses but its headers do not show: the layers above do not see their headers either.
 function(sshdesk_layer name)
-    cmake_parse_arguments(L "" "" "FOLDERS;LINKS" ${ARGN})
+    cmake_parse_arguments(L "" "" "FOLDERS;LINKS;PRIVATE_LINKS" ${ARGN})
     set(sources)
     foreach(folder ${L_FOLDERS})
         file(GLOB_RECURSE found CONFIGURE_DEPENDS ${SSHDESK_APP_DIR}/${folder}/*.cpp ${SSHDESK_APP_DIR}/${folder}/*.h)
@@ -26,8 +32,14 @@ function(sshdesk_layer name)
     endif()
     add_library(${name} STATIC ${sources})
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON LINKER_LANGUAGE CXX)
-    target_include_directories(${name} PUBLIC ${SSHDESK_APP_DIR})
-    target_link_libraries(${name} PUBLIC ${L_LINKS})
+    set(include_root ${CMAKE_BINARY_DIR}/layer-include/${name})
+    foreach(folder ${L_FOLDERS})
+        get_filename_component(link_parent ${include_root}/${folder} DIRECTORY)
+        file(MAKE_DIRECTORY ${link_parent})
+        file(CREATE_LINK ${SSHDESK_APP_DIR}/${folder} ${include_root}/${folder} SYMBOLIC)
+    endforeach()
+    target_include_directories(${name} PUBLIC ${include_root})
+    target_link_libraries(${name} PUBLIC ${L_LINKS} PRIVATE ${L_PRIVATE_LINKS})
     sshdesk_warnings(${name})
 endfunction()
 

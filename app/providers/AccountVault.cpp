@@ -2,6 +2,7 @@
 
 #include "api/restApi.h"
 #include "models/AppError.h"
+#include "platform/securestore/VaultKey.h"
 #include "platform/securestore/WrappedVaultKey.h"
 #include "services/LocalStorage.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/securestore/VaultKey.h"
+class VaultKey;
 
 #include <QFuture>
 #include <QJsonValue>

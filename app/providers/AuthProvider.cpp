@@ -3,6 +3,7 @@
 #include "api/restApi.h"
 #include "models/AppError.h"
 #include "models/http/AuthResponse.h"
+#include "platform/securestore/VaultKey.h"
 #include "services/LocalStorage.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"

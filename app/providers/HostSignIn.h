@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/Conexiones.h"
-#include "platform/ssh/SshAuthConfig.h"
+#include "platform/interfaces/SshAuthConfig.h"
 
 // How a saved host signs in: the methods its catalogue record names (the password alone when it
 // names none) with what this machine keeps for it (key file, agent socket). Every connection to a

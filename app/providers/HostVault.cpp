@@ -1,5 +1,6 @@
 #include "providers/HostVault.h"
 
+#include "platform/securestore/VaultKey.h"
 QByteArray HostVault::boundTo(const QString& owner, const QString& direccionip, qint64 port, const QString& usuario)
 {
     // NUL between the parts: no two different hosts give the same text.

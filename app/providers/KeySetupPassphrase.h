@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/AuthPrompt.h"
+#include "platform/interfaces/AuthPrompt.h"
 
 // Answers the key's passphrase question of the sign-in that proves a freshly made key, with the
 // passphrase the user chose for it a moment ago: asking again would be a question the program

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/Conexiones.h"
-#include "platform/ssh/SshConnectionParams.h"
+#include "platform/interfaces/SshConnectionParams.h"
 
 #include <QFuture>
 #include <QList>

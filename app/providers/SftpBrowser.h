@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/SftpFileDetails.h"
-#include "platform/ssh/SshAuthConfig.h"
+#include "platform/interfaces/SshAuthConfig.h"
 
 #include <QFuture>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/SshAuthConfig.h"
+#include "platform/interfaces/SshAuthConfig.h"
 
 #include <QFuture>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/Conexiones.h"
-#include "platform/ssh/SshConfigHost.h"
+#include "models/SshConfigHost.h"
 
 #include <QFuture>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/SshAuthConfig.h"
+#include "platform/interfaces/SshConnectionParams.h"
 
 #include <QByteArray>
 #include <QFuture>

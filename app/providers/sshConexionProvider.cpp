@@ -4,6 +4,7 @@
 #include "models/AppError.h"
 #include "models/http/HostResponse.h"
 #include "platform/securestore/SecretPassphraseStore.h"
+#include "platform/securestore/VaultKey.h"
 #include "providers/HostVault.h"
 #include "services/LocalStorage.h"
 #include "services/NotificationsService.h"

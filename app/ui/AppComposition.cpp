@@ -4,8 +4,8 @@
 #include "providers/AuthProvider.h"
 #include "providers/SessionManager.h"
 #include "services/LocalStorage.h"
-#include "ui/modals/AuthDialogPrompt.h"
-#include "ui/modals/HostKeyDialogPrompt.h"
+#include "ui/dialogs/AuthDialogPrompt.h"
+#include "ui/dialogs/HostKeyDialogPrompt.h"
 #include "ui/MyApp.h"
 
 #include <QCoreApplication>
@@ -17,7 +17,7 @@ AppComposition::AppComposition()
     // questions serve them all.
     auto prompt = std::make_shared<HostKeyDialogPrompt>();
     auto authPrompt =
-        std::make_shared<AuthDialogPrompt>(SecretPassphraseStore(QString::fromLatin1(LocalStorage::kSecretService)));
+        std::make_shared<AuthDialogPrompt>(QString::fromLatin1(LocalStorage::kSecretService));
     SshConnectionParams defaults = SessionManager::sshDefaults();
     defaults.hostKeyPrompt = prompt;
     defaults.authPrompt = authPrompt;

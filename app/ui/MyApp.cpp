@@ -8,12 +8,13 @@
 #include "services/LocalStorage.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
+#include "services/TransferRegistry.h"
+#include "ui/dialogs/LeaveQuestion.h"
 #include "ui/layouts/auth/AuthLayout.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/splash/SplashLayout.h"
-#include "ui/modals/LeaveQuestion.h"
 #include "ui/router/RouteResolverBridge.h"
-#include "ui/views/NativeFileChooser.h"
+#include "ui/widgets/NativeFileChooser.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/navigator/RouteResult.h"
+#include "ui/dialogs/LeaveQuestion.h"
 #include "ui/layouts/dashboard/FrameKey.h"
-#include "ui/modals/LeaveQuestion.h"
 
 #include <QMainWindow>
 #include <QPointer>

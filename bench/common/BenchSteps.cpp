@@ -6,8 +6,8 @@
 #include "UserSteps.h"
 
 #include "platform/terminalview/TerminalView.h"
-#include "ui/cards/HostCard.h"
-#include "ui/views/TerminalViewPage.h"
+#include "ui/pages/TerminalViewPage.h"
+#include "ui/widgets/cards/HostCard.h"
 
 #include <QAbstractButton>
 #include <QTabBar>

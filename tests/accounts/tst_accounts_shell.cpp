@@ -12,13 +12,13 @@
 #include "services/NavigationService.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/dashboard/DrawerPanel.h"
+#include "ui/layouts/dashboard/Navbar.h"
+#include "ui/layouts/dashboard/Sidebar.h"
 #include "ui/MyApp.h"
+#include "ui/pages/LoginView.h"
 #include "ui/router/RouteHost.h"
-#include "ui/shared/MenuItem.h"
-#include "ui/shared/Navbar.h"
-#include "ui/shared/Sidebar.h"
 #include "ui/theme/Fonts.h"
-#include "ui/views/LoginView.h"
+#include "ui/widgets/MenuItem.h"
 
 #include <QJsonObject>
 #include <QLabel>

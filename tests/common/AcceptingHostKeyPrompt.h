@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/HostKeyPrompt.h"
+#include "platform/interfaces/HostKeyPrompt.h"
 
 #include <QFuture>
 #include <QPromise>

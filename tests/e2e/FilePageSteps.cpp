@@ -3,10 +3,10 @@
 #include "JourneyKit.h"
 #include "UserSteps.h"
 
-#include "ui/cards/HostCard.h"
-#include "ui/views/IconsView.h"
-#include "ui/views/SftpView.h"
-#include "ui/views/VisorHostView.h"
+#include "ui/pages/IconsView.h"
+#include "ui/pages/SftpView.h"
+#include "ui/pages/VisorHostView.h"
+#include "ui/widgets/cards/HostCard.h"
 
 #include <QDialog>
 #include <QDir>

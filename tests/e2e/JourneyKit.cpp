@@ -2,8 +2,8 @@
 
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
-#include "ui/cards/HostCard.h"
-#include "ui/inputs/CustomInputField.h"
+#include "ui/widgets/cards/HostCard.h"
+#include "ui/widgets/inputs/CustomInputField.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

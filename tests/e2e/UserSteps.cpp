@@ -5,11 +5,11 @@
 #include "RunningProgram.h"
 
 #include "platform/terminalview/TerminalView.h"
-#include "ui/cards/HostCard.h"
-#include "ui/inputs/CustomInputField.h"
-#include "ui/shared/MenuItem.h"
-#include "ui/views/CodeBoxes.h"
-#include "ui/views/TerminalViewPage.h"
+#include "ui/pages/TerminalViewPage.h"
+#include "ui/widgets/cards/HostCard.h"
+#include "ui/widgets/inputs/CodeBoxes.h"
+#include "ui/widgets/inputs/CustomInputField.h"
+#include "ui/widgets/MenuItem.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -8,11 +8,11 @@
 #include "TabWalk.h"
 #include "UserSteps.h"
 
-#include "ui/cards/HostCard.h"
-#include "ui/inputs/CustomInputField.h"
 #include "ui/MyApp.h"
-#include "ui/views/SearchText.h"
-#include "ui/views/UsuarioAcciones.h"
+#include "ui/widgets/cards/HostCard.h"
+#include "ui/widgets/inputs/CustomInputField.h"
+#include "ui/widgets/inputs/SearchText.h"
+#include "ui/widgets/UsuarioAcciones.h"
 
 #include "services/LocalStorage.h"
 

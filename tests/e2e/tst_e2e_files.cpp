@@ -14,14 +14,14 @@
 #include "platform/notices/NoticeArea.h"
 #include "platform/notices/NoticeBar.h"
 #include "platform/terminalview/TerminalView.h"
-#include "ui/cards/HostCard.h"
-#include "ui/inputs/CustomInputField.h"
 #include "ui/MyApp.h"
+#include "ui/pages/IconsView.h"
+#include "ui/pages/SftpView.h"
+#include "ui/pages/TerminalViewPage.h"
+#include "ui/pages/VisorHostView.h"
 #include "ui/theme/AppColors.h"
-#include "ui/views/IconsView.h"
-#include "ui/views/SftpView.h"
-#include "ui/views/TerminalViewPage.h"
-#include "ui/views/VisorHostView.h"
+#include "ui/widgets/cards/HostCard.h"
+#include "ui/widgets/inputs/CustomInputField.h"
 
 #include <QDialog>
 #include <QDir>

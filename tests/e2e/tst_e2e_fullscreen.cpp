@@ -12,7 +12,7 @@
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
 #include "services/TerminalPreferences.h"
-#include "ui/cards/HostCard.h"
+#include "ui/widgets/cards/HostCard.h"
 
 #include <QApplication>
 #include <QDir>

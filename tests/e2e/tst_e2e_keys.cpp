@@ -11,11 +11,11 @@
 #include "UserSteps.h"
 
 #include "platform/terminalview/TerminalView.h"
-#include "ui/cards/HostCard.h"
-#include "ui/inputs/CustomInputField.h"
-#include "ui/views/SftpView.h"
-#include "ui/views/TerminalViewPage.h"
-#include "ui/views/VisorHostView.h"
+#include "ui/pages/SftpView.h"
+#include "ui/pages/TerminalViewPage.h"
+#include "ui/pages/VisorHostView.h"
+#include "ui/widgets/cards/HostCard.h"
+#include "ui/widgets/inputs/CustomInputField.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -13,9 +13,9 @@
 #include "UserSteps.h"
 
 #include "providers/KeySetup.h"
-#include "ui/cards/HostCard.h"
-#include "ui/inputs/CustomInputField.h"
-#include "ui/modals/KeySetupDialog.h"
+#include "ui/dialogs/KeySetupDialog.h"
+#include "ui/widgets/cards/HostCard.h"
+#include "ui/widgets/inputs/CustomInputField.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,13 +17,13 @@
 #include "platform/securestore/SecretPassphraseStore.h"
 #include "platform/terminalview/TerminalView.h"
 #include "services/LocalStorage.h"
-#include "ui/cards/HostCard.h"
-#include "ui/inputs/CustomInputField.h"
-#include "ui/modals/DeleteHostDialog.h"
-#include "ui/modals/HostSignInFields.h"
-#include "ui/modals/PassphraseDialog.h"
-#include "ui/views/SftpView.h"
-#include "ui/views/VisorHostView.h"
+#include "ui/dialogs/DeleteHostDialog.h"
+#include "ui/dialogs/HostSignInFields.h"
+#include "ui/dialogs/PassphraseDialog.h"
+#include "ui/pages/SftpView.h"
+#include "ui/pages/VisorHostView.h"
+#include "ui/widgets/cards/HostCard.h"
+#include "ui/widgets/inputs/CustomInputField.h"
 
 #include <QCheckBox>
 #include <QDirIterator>

@@ -12,8 +12,8 @@
 
 #include "platform/terminalview/TerminalView.h"
 
-#include "ui/cards/HostCard.h"
-#include "ui/modals/SshConfigImportModal.h"
+#include "ui/dialogs/SshConfigImportModal.h"
+#include "ui/widgets/cards/HostCard.h"
 
 #include <QCheckBox>
 #include <QDir>

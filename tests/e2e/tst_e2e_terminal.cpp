@@ -12,17 +12,17 @@
 #include "SshTestServer.h"
 #include "UserSteps.h"
 
+#include "platform/interfaces/SshConnectionParams.h"
 #include "platform/navigator/PageNavigator.h"
 #include "platform/notices/NoticeArea.h"
 #include "platform/notices/NoticeBar.h"
-#include "platform/ssh/SshConnectionParams.h"
 #include "platform/terminal/TerminalEmulator.h"
 #include "platform/terminalview/TerminalView.h"
-#include "ui/cards/HostCard.h"
 #include "ui/MyApp.h"
-#include "ui/views/SftpView.h"
-#include "ui/views/TerminalViewPage.h"
-#include "ui/views/VirtualKeyboardView.h"
+#include "ui/pages/SftpView.h"
+#include "ui/pages/TerminalViewPage.h"
+#include "ui/widgets/cards/HostCard.h"
+#include "ui/widgets/VirtualKeyboardView.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -16,8 +16,8 @@
 #include "providers/AppState.h"
 #include "providers/AuthProvider.h"
 #include "services/LocalStorage.h"
-#include "ui/cards/HostCard.h"
-#include "ui/inputs/CustomInputField.h"
+#include "ui/widgets/cards/HostCard.h"
+#include "ui/widgets/inputs/CustomInputField.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -16,8 +16,8 @@
 #include "providers/AuthProvider.h"
 #include "providers/sshConexionProvider.h"
 #include "ui/AppComposition.h"
-#include "ui/cards/HostCard.h"
-#include "ui/modals/ConexionModal.h"
+#include "ui/dialogs/ConexionModal.h"
+#include "ui/widgets/cards/HostCard.h"
 
 #include <QDirIterator>
 #include <QTcpServer>

@@ -11,17 +11,17 @@
 #include "SshTestServer.h"
 #include "UserSteps.h"
 
+#include "platform/interfaces/HostKeyPrompt.h"
 #include "platform/notices/NoticeArea.h"
 #include "platform/notices/NoticeBar.h"
-#include "platform/ssh/HostKeyPrompt.h"
 #include "platform/ssh/SshConnection.h"
 #include "platform/ssh/SshTexts.h"
 #include "platform/terminalview/TerminalView.h"
 #include "providers/SessionManager.h"
 #include "providers/TerminalProvider.h"
-#include "ui/cards/HostCard.h"
 #include "ui/MyApp.h"
-#include "ui/views/TerminalViewPage.h"
+#include "ui/pages/TerminalViewPage.h"
+#include "ui/widgets/cards/HostCard.h"
 
 #include <QDir>
 #include <QElapsedTimer>

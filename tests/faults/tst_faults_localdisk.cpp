@@ -12,7 +12,7 @@
 #include "UserSteps.h"
 
 #include "services/TransferRegistry.h"
-#include "ui/views/SftpView.h"
+#include "ui/pages/SftpView.h"
 
 #include <QDir>
 #include <QProcess>

@@ -12,10 +12,10 @@
 #include "UserSteps.h"
 
 #include "services/TransferRegistry.h"
-#include "ui/cards/HostCard.h"
-#include "ui/views/SftpView.h"
-#include "ui/views/TerminalViewPage.h"
-#include "ui/views/VisorHostView.h"
+#include "ui/pages/SftpView.h"
+#include "ui/pages/TerminalViewPage.h"
+#include "ui/pages/VisorHostView.h"
+#include "ui/widgets/cards/HostCard.h"
 
 #include <QDialog>
 #include <QDir>

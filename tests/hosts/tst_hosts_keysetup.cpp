@@ -13,8 +13,8 @@
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/HostLocalSettings.h"
-#include "ui/inputs/CustomInputField.h"
-#include "ui/modals/KeySetupDialog.h"
+#include "ui/dialogs/KeySetupDialog.h"
+#include "ui/widgets/inputs/CustomInputField.h"
 
 #include "../session/SessionTestKit.h"
 #include "AcceptingHostKeyPrompt.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/interfaces/HostKeyPrompt.h"
 #include "platform/interfaces/Navigator.h"
 #include "platform/interfaces/NoticeSink.h"
-#include "platform/ssh/HostKeyPrompt.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
 

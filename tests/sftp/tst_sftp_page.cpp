@@ -8,9 +8,9 @@
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/NotificationsService.h"
-#include "ui/views/IconsView.h"
-#include "ui/views/SftpView.h"
-#include "ui/views/VisorHostView.h"
+#include "ui/pages/IconsView.h"
+#include "ui/pages/SftpView.h"
+#include "ui/pages/VisorHostView.h"
 
 #include "SftpTestSupport.h"
 #include "SshTestServer.h"

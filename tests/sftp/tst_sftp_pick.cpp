@@ -9,9 +9,9 @@
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
 #include "services/NotificationsService.h"
-#include "ui/cards/HostCard.h"
-#include "ui/views/SftpView.h"
-#include "ui/views/VisorHostView.h"
+#include "ui/pages/SftpView.h"
+#include "ui/pages/VisorHostView.h"
+#include "ui/widgets/cards/HostCard.h"
 
 #include "HostsBackend.h"
 #include "SftpTestSupport.h"

@@ -2,7 +2,7 @@
 // are always whole, and only the name gives way (in its middle, so the kind of transfer and its
 // phase stay readable).
 
-#include "ui/views/SftpProgressPanel.h"
+#include "ui/widgets/SftpProgressPanel.h"
 
 #include <QLabel>
 #include <QTest>

@@ -10,8 +10,8 @@
 #include "providers/TerminalProvider.h"
 #include "services/TransferRegistry.h"
 #include "ui/MyApp.h"
-#include "ui/views/SftpProgressPanel.h"
-#include "ui/views/SftpView.h"
+#include "ui/pages/SftpView.h"
+#include "ui/widgets/SftpProgressPanel.h"
 
 #include "SftpTestSupport.h"
 #include "SshTestServer.h"

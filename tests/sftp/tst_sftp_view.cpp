@@ -8,8 +8,8 @@
 #include "providers/SftpTransfers.h"
 #include "providers/TerminalProvider.h"
 #include "services/NotificationsService.h"
-#include "ui/views/SftpProgressPanel.h"
-#include "ui/views/SftpView.h"
+#include "ui/pages/SftpView.h"
+#include "ui/widgets/SftpProgressPanel.h"
 
 #include "SftpTestFolder.h"
 #include "SftpTestSupport.h"

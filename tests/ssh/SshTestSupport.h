@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/SshConnectionParams.h"
+#include "platform/interfaces/SshConnectionParams.h"
 #include "platform/ssh/SshError.h"
 
 #include <QDir>

@@ -5,11 +5,11 @@
 // dialog says so) and through tests/common/with-secret-service.sh against a real Secret Service
 // (kept, then asked no more).
 #include "platform/securestore/SecretPassphraseStore.h"
-#include "ui/inputs/CustomInputField.h"
-#include "ui/modals/AuthDialogPrompt.h"
-#include "ui/modals/KeyboardInteractiveDialog.h"
-#include "ui/modals/PassphraseDialog.h"
+#include "ui/dialogs/AuthDialogPrompt.h"
+#include "ui/dialogs/KeyboardInteractiveDialog.h"
+#include "ui/dialogs/PassphraseDialog.h"
 #include "ui/theme/Fonts.h"
+#include "ui/widgets/inputs/CustomInputField.h"
 
 #include "OpenDialogs.h"
 
@@ -125,7 +125,7 @@ void TestAuthDialogs::cleanup()
 
 std::shared_ptr<AuthDialogPrompt> TestAuthDialogs::newPrompt() const
 {
-    auto prompt = std::make_shared<AuthDialogPrompt>(SecretPassphraseStore(kService));
+    auto prompt = std::make_shared<AuthDialogPrompt>(kService);
     prompt->setWindow(m_window.get());
     return prompt;
 }

@@ -1,6 +1,6 @@
 // The window's host-key questions: what the dialogs say, and how several connections asking at
 // once are answered (one dialog at a time, the same key asked once).
-#include "ui/modals/HostKeyDialogPrompt.h"
+#include "ui/dialogs/HostKeyDialogPrompt.h"
 
 #include "OpenDialogs.h"
 

@@ -1,18 +1,18 @@
 // The shared controls: the 600 px breakpoint of the filled button, buttons without icon, the
 // link, the field outline by state, the section title and the card; plus the packaged fonts.
 #include "platform/dots/ThreeBounceIndicator.h"
-#include "ui/buttons/CustomFilledButton.h"
-#include "ui/buttons/CustomIconButton.h"
-#include "ui/buttons/LinkText.h"
-#include "ui/cards/WhiteCard.h"
-#include "ui/inputs/CustomInputField.h"
-#include "ui/inputs/CustomInputs.h"
-#include "ui/labels/CustomLabels.h"
-#include "ui/labels/FittedLabel.h"
-#include "ui/shared/TextSeparator.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/IconFont.h"
+#include "ui/widgets/buttons/CustomFilledButton.h"
+#include "ui/widgets/buttons/CustomIconButton.h"
+#include "ui/widgets/buttons/LinkText.h"
+#include "ui/widgets/cards/WhiteCard.h"
+#include "ui/widgets/inputs/CustomInputField.h"
+#include "ui/widgets/inputs/CustomInputs.h"
+#include "ui/widgets/labels/CustomLabels.h"
+#include "ui/widgets/labels/FittedLabel.h"
+#include "ui/widgets/TextSeparator.h"
 
 #include <QEnterEvent>
 #include <QFontDatabase>

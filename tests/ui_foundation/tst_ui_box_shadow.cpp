@@ -1,7 +1,7 @@
 // The soft shadow drawn behind cards and side panels: full strength under the box, nothing past
 // its reach, a fall-off that only decreases outward, the same on both sides of a centred box, and
 // moved by its offset.
-#include "ui/layouts/BoxShadow.h"
+#include "ui/widgets/BoxShadow.h"
 
 #include <QPainter>
 #include <QTest>

@@ -9,10 +9,10 @@
 #include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
+#include "ui/pages/BlankView.h"
+#include "ui/pages/HostPersonalView.h"
+#include "ui/pages/TerminalViewPage.h"
 #include "ui/theme/Fonts.h"
-#include "ui/views/BlankView.h"
-#include "ui/views/HostPersonalView.h"
-#include "ui/views/TerminalViewPage.h"
 
 #include "../session/SessionTestKit.h"
 #include "HttpStub.h"

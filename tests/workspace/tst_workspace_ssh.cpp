@@ -12,10 +12,10 @@
 #include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
+#include "ui/pages/HostPersonalView.h"
+#include "ui/pages/TerminalViewPage.h"
 #include "ui/theme/Fonts.h"
-#include "ui/views/HostPersonalView.h"
-#include "ui/views/TerminalViewPage.h"
-#include "ui/views/VirtualKeyboardView.h"
+#include "ui/widgets/VirtualKeyboardView.h"
 
 #include "../hosts/HostsBackend.h"
 #include "../session/SessionTestKit.h"

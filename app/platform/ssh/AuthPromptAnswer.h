@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/interfaces/AuthPrompt.h"
 #include "platform/ssh/AnswerHandOver.h"
-#include "platform/ssh/AuthPrompt.h"
 
 // The user's answers to sign-in questions (a key's passphrase, a round of keyboard-interactive
 // prompts), handed to the worker thread; an aborted wait counts as the user cancelling.

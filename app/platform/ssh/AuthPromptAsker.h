@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/AuthPrompt.h"
+#include "platform/interfaces/AuthPrompt.h"
 
 #include <QObject>
 

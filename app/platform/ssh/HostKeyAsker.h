@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ssh/HostKeyInfo.h"
-#include "platform/ssh/HostKeyPrompt.h"
+#include "platform/interfaces/HostKeyInfo.h"
+#include "platform/interfaces/HostKeyPrompt.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ssh/AuthPrompt.h"
-#include "platform/ssh/SshConnectionParams.h"
+#include "platform/interfaces/AuthPrompt.h"
+#include "platform/interfaces/SshConnectionParams.h"
 #include "platform/ssh/SshHandles.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/SshConfigHost.h"
+#include "models/SshConfigHost.h"
 #include "platform/ssh/SshConfigPaths.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/interfaces/SshConnectionParams.h"
 #include "platform/ssh/SftpEntry.h"
-#include "platform/ssh/SshConnectionParams.h"
 #include "platform/ssh/SshError.h"
 
 #include <QByteArray>

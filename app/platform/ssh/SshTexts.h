@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ssh/HostKeyInfo.h"
+#include "platform/interfaces/HostKeyInfo.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ssh/HostKeyInfo.h"
+#include "platform/interfaces/HostKeyInfo.h"
+#include "platform/interfaces/SshConnectionParams.h"
 #include "platform/ssh/SftpCopyPipe.h"
 #include "platform/ssh/SftpEntry.h"
-#include "platform/ssh/SshConnectionParams.h"
 #include "platform/ssh/SshError.h"
 #include "platform/ssh/SshHandles.h"
 #include "platform/ssh/SshSocket.h"

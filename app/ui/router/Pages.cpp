@@ -1,15 +1,15 @@
 #include "ui/router/Pages.h"
 
 #include "providers/AppState.h"
-#include "ui/views/BlankView.h"
-#include "ui/views/DashboardView.h"
-#include "ui/views/HostPersonalView.h"
-#include "ui/views/IconsView.h"
-#include "ui/views/LoginView.h"
-#include "ui/views/NoPageFoundView.h"
-#include "ui/views/RegisterView.h"
-#include "ui/views/UsuarioSinRoleView.h"
-#include "ui/views/VerificationView.h"
+#include "ui/pages/BlankView.h"
+#include "ui/pages/DashboardView.h"
+#include "ui/pages/HostPersonalView.h"
+#include "ui/pages/IconsView.h"
+#include "ui/pages/LoginView.h"
+#include "ui/pages/NoPageFoundView.h"
+#include "ui/pages/RegisterView.h"
+#include "ui/pages/UsuarioSinRoleView.h"
+#include "ui/pages/VerificationView.h"
 
 RoutePage Pages::loginView(AuthProvider& auth)
 {

@@ -12,15 +12,15 @@
 #include "providers/SideMenuProvider.h"
 #include "providers/UsuariosSistemaProvider.h"
 #include "services/LocalStorage.h"
-#include "ui/dropdate/CustomDateRangePicker.h"
+#include "ui/dialogs/UsuarioEstadoDialog.h"
+#include "ui/dialogs/UsuarioModal.h"
+#include "ui/dialogs/UsuarioRolDialog.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/dashboard/FrameKey.h"
-#include "ui/modals/UsuarioModal.h"
-#include "ui/views/SearchText.h"
-#include "ui/views/UsuarioAcciones.h"
-#include "ui/views/UsuarioEstadoDialog.h"
-#include "ui/views/UsuarioRolDialog.h"
-#include "ui/views/UsuarioSinRoleView.h"
+#include "ui/pages/UsuarioSinRoleView.h"
+#include "ui/widgets/inputs/CustomDateRangePicker.h"
+#include "ui/widgets/inputs/SearchText.h"
+#include "ui/widgets/UsuarioAcciones.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -3,17 +3,17 @@
 
 #include "platform/dots/ThreeBounceIndicator.h"
 #include "platform/notices/NoticeArea.h"
-#include "ui/buttons/CustomFilledButton.h"
-#include "ui/buttons/CustomIconButton.h"
-#include "ui/buttons/LinkText.h"
-#include "ui/cards/WhiteCard.h"
-#include "ui/inputs/CustomInputField.h"
-#include "ui/inputs/CustomInputs.h"
-#include "ui/labels/CustomLabels.h"
-#include "ui/labels/MyTextSample.h"
-#include "ui/shared/TextSeparator.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/IconFont.h"
+#include "ui/widgets/buttons/CustomFilledButton.h"
+#include "ui/widgets/buttons/CustomIconButton.h"
+#include "ui/widgets/buttons/LinkText.h"
+#include "ui/widgets/cards/WhiteCard.h"
+#include "ui/widgets/inputs/CustomInputField.h"
+#include "ui/widgets/inputs/CustomInputs.h"
+#include "ui/widgets/labels/CustomLabels.h"
+#include "ui/widgets/labels/MyTextSample.h"
+#include "ui/widgets/TextSeparator.h"
 
 #include <QApplication>
 #include <QEnterEvent>

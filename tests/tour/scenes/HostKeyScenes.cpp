@@ -2,8 +2,8 @@
 // about a server whose key changed.
 #include "TourScene.h"
 
-#include "ui/modals/HostKeyChangedDialog.h"
-#include "ui/modals/HostKeyDialog.h"
+#include "ui/dialogs/HostKeyChangedDialog.h"
+#include "ui/dialogs/HostKeyDialog.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "services/LocalStorage.h"
-#include "ui/buttons/CustomIconButton.h"
-#include "ui/cards/HostCard.h"
-#include "ui/modals/ConexionModal.h"
-#include "ui/modals/DeleteHostDialog.h"
+#include "ui/dialogs/ConexionModal.h"
+#include "ui/dialogs/DeleteHostDialog.h"
+#include "ui/pages/DashboardView.h"
 #include "ui/theme/AppColors.h"
-#include "ui/views/DashboardView.h"
+#include "ui/widgets/buttons/CustomIconButton.h"
+#include "ui/widgets/cards/HostCard.h"
 
 #include <QFile>
 #include <QJsonObject>

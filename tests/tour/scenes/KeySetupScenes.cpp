@@ -3,8 +3,8 @@
 #include "TourScene.h"
 
 #include "providers/sshConexionProvider.h"
-#include "ui/inputs/CustomInputField.h"
-#include "ui/modals/KeySetupDialog.h"
+#include "ui/dialogs/KeySetupDialog.h"
+#include "ui/widgets/inputs/CustomInputField.h"
 
 #include <QLineEdit>
 

@@ -2,8 +2,8 @@
 
 #include "TourScene.h"
 
-#include "ui/modals/LeaveQuestion.h"
-#include "ui/views/SftpProgressPanel.h"
+#include "ui/dialogs/LeaveQuestion.h"
+#include "ui/widgets/SftpProgressPanel.h"
 
 #include <QMessageBox>
 #include <QVBoxLayout>

@@ -10,14 +10,14 @@
 #include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
-#include "ui/modals/ExistingFileDialog.h"
-#include "ui/views/IconsView.h"
-#include "ui/views/SftpConfirmDialog.h"
-#include "ui/views/SftpNameDialog.h"
-#include "ui/views/SftpProgressPanel.h"
-#include "ui/views/SftpTransferDialog.h"
-#include "ui/views/SftpView.h"
-#include "ui/views/VisorHostView.h"
+#include "ui/dialogs/ExistingFileDialog.h"
+#include "ui/dialogs/SftpConfirmDialog.h"
+#include "ui/dialogs/SftpNameDialog.h"
+#include "ui/dialogs/SftpTransferDialog.h"
+#include "ui/pages/IconsView.h"
+#include "ui/pages/SftpView.h"
+#include "ui/pages/VisorHostView.h"
+#include "ui/widgets/SftpProgressPanel.h"
 
 #include <QDir>
 #include <QFile>

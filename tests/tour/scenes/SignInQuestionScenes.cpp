@@ -2,8 +2,8 @@
 // wrong one, with no secret store to keep it) and a keyboard-interactive round of two prompts.
 #include "TourScene.h"
 
-#include "ui/modals/KeyboardInteractiveDialog.h"
-#include "ui/modals/PassphraseDialog.h"
+#include "ui/dialogs/KeyboardInteractiveDialog.h"
+#include "ui/dialogs/PassphraseDialog.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "models/Conexiones.h"
 #include "providers/AuthProvider.h"
 #include "providers/sshConexionProvider.h"
-#include "ui/modals/SshConfigImportModal.h"
+#include "ui/dialogs/SshConfigImportModal.h"
 
 #include <QCheckBox>
 #include <QDir>

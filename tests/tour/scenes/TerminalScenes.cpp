@@ -9,7 +9,7 @@
 #include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
-#include "ui/views/HostPersonalView.h"
+#include "ui/pages/HostPersonalView.h"
 
 #include <QLineEdit>
 #include <QProcess>

@@ -8,10 +8,10 @@
 #include "providers/SessionManager.h"
 #include "providers/sshConexionProvider.h"
 #include "providers/TerminalProvider.h"
-#include "ui/views/BlankView.h"
-#include "ui/views/ConnectingView.h"
-#include "ui/views/HostPersonalView.h"
-#include "ui/views/TerminalViewPage.h"
+#include "ui/pages/BlankView.h"
+#include "ui/pages/HostPersonalView.h"
+#include "ui/pages/TerminalViewPage.h"
+#include "ui/widgets/ConnectingView.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,7 @@
 #include "ui/layouts/auth/AuthDesktopBody.h"
 
 #include "ui/layouts/auth/BackgroundCustom.h"
+#include "ui/theme/AppColors.h"
 
 #include <QBoxLayout>
 #include <QLinearGradient>
@@ -22,7 +23,7 @@ QWidget* whiteArea(QWidget* parent)
 } // namespace
 
 AuthDesktopBody::AuthDesktopBody(QWidget* page, bool wide, QWidget* parent)
-    : QWidget(parent), m_wide(wide), m_shadow(QColor(0, 0, 0, 0x50), QPointF(10, 10), 10, 2)
+    : QWidget(parent), m_wide(wide), m_shadow(AppColors::authCardShadow(), QPointF(10, 10), 10, 2)
 {
     setObjectName(QStringLiteral("AuthDesktopBody"));
     // Room for the card (and its shadow): a shorter window scrolls instead of cutting it off.
@@ -57,8 +58,8 @@ void AuthDesktopBody::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QLinearGradient gradient(0, 0, width(), 0);
-    gradient.setColorAt(0.0, QColor(0x2F, 0x95, 0xFC));
-    gradient.setColorAt(0.5, QColor(0x4F, 0xBF, 0xFF));
+    gradient.setColorAt(0.0, AppColors::skyMid());
+    gradient.setColorAt(0.5, AppColors::skyLight());
     gradient.setColorAt(1.0, Qt::white);
     p.fillRect(rect(), gradient);
     m_shadow.paint(p, m_card->geometry());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/layouts/BoxShadow.h"
+#include "ui/widgets/BoxShadow.h"
 
 #include <QWidget>
 

@@ -1,5 +1,6 @@
 #include "ui/layouts/auth/BackgroundCustom.h"
 
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Breakpoints.h"
 #include "ui/theme/WindowWidthWatcher.h"
 
@@ -68,8 +69,8 @@ void BackgroundCustom::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QLinearGradient gradient(0, 0, 0, height());
-    const QColor stops[] = {QColor(0x4F, 0xBF, 0xFF), QColor(0x2F, 0x95, 0xFC), QColor(0x0A, 0x7D, 0xF3),
-                            QColor(0x0C, 0x6E, 0xF6), QColor(0x07, 0x4E, 0xF5)};
+    const QColor stops[] = {AppColors::skyLight(), AppColors::skyMid(), AppColors::skyBlue(), AppColors::skyDeep(),
+                            AppColors::skyDeepest()};
     constexpr int count = int(std::size(stops));
     for (int i = 0; i < count; ++i)
         gradient.setColorAt(qreal(i) / (count - 1), stops[i]);

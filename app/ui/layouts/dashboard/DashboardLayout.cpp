@@ -2,8 +2,8 @@
 
 #include "ui/layouts/dashboard/DrawerPanel.h"
 #include "ui/layouts/dashboard/FrameKey.h"
-#include "ui/shared/Navbar.h"
-#include "ui/shared/Sidebar.h"
+#include "ui/layouts/dashboard/Navbar.h"
+#include "ui/layouts/dashboard/Sidebar.h"
 #include "ui/theme/Breakpoints.h"
 #include "ui/theme/WindowWidthWatcher.h"
 

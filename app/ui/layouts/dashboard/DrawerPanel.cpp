@@ -1,4 +1,5 @@
 #include "ui/layouts/dashboard/DrawerPanel.h"
+#include "ui/theme/AppColors.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -84,7 +85,9 @@ void DrawerPanel::paintEvent(QPaintEvent*)
     // The scrim darkens as the drawer comes in.
     const qreal shown = m_drawer->width() > 0 ? qreal(m_drawer->x() + m_drawer->width()) / m_drawer->width() : 1.0;
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, int(0x8A * qBound(0.0, shown, 1.0))));
+    QColor scrim = AppColors::scrim();
+    scrim.setAlpha(int(scrim.alpha() * qBound(0.0, shown, 1.0)));
+    p.fillRect(rect(), scrim);
 }
 
 void DrawerPanel::mousePressEvent(QMouseEvent* event)

@@ -12,7 +12,7 @@ SplashBadge::SplashBadge(QWidget* parent) : QAbstractButton(parent)
     setFocusPolicy(Qt::NoFocus);
     // Raised: a shadow of about the depth of a floating button, 38 % black.
     auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 97));
+    shadow->setColor(AppColors::textShadow());
     shadow->setOffset(0, 5);
     shadow->setBlurRadius(20);
     setGraphicsEffect(shadow);

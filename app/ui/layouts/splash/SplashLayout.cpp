@@ -2,7 +2,9 @@
 
 #include "platform/dots/ThreeBounceIndicator.h"
 #include "ui/layouts/splash/SplashBadge.h"
+#include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
+#include "ui/theme/StyleSheets.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -31,10 +33,10 @@ SplashLayout::SplashLayout(QWidget* parent) : QWidget(parent)
     QFont font = Fonts::poppins(20, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     text->setFont(font);
-    text->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    text->setStyleSheet(StyleSheets::whiteTextOnClear());
     text->setAlignment(Qt::AlignCenter);
     auto* textShadow = new QGraphicsDropShadowEffect(text);
-    textShadow->setColor(QColor(0, 0, 0, 97));
+    textShadow->setColor(AppColors::textShadow());
     textShadow->setOffset(2, 2);
     textShadow->setBlurRadius(8);
     text->setGraphicsEffect(textShadow);
@@ -47,8 +49,8 @@ void SplashLayout::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0.1, QColor(0x19, 0x76, 0xD2));
-    gradient.setColorAt(0.5, QColor(0x21, 0x96, 0xF3));
-    gradient.setColorAt(0.9, QColor(0x64, 0xB5, 0xF6));
+    gradient.setColorAt(0.1, AppColors::darkBlue());
+    gradient.setColorAt(0.5, AppColors::accentBlue());
+    gradient.setColorAt(0.9, AppColors::splashPale());
     p.fillRect(rect(), gradient);
 }

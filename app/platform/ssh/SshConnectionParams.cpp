@@ -1,8 +1,0 @@
-#include "platform/ssh/SshConnectionParams.h"
-
-#include <QStandardPaths>
-
-QString SshConnectionParams::defaultKnownHostsPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/known_hosts");
-}

@@ -1,0 +1,6 @@
+#include "ui/pages/PlaceholderView.h"
+
+PlaceholderView::PlaceholderView(const QString& pageName, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(pageName);
+}

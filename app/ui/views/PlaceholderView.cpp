@@ -1,6 +1,0 @@
-#include "ui/views/PlaceholderView.h"
-
-PlaceholderView::PlaceholderView(const QString& pageName, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(pageName);
-}
