@@ -16,8 +16,7 @@ AppComposition::AppComposition()
     // Every connection (terminal, file browser, transfer) starts from these defaults, so these
     // questions serve them all.
     auto prompt = std::make_shared<HostKeyDialogPrompt>();
-    auto authPrompt =
-        std::make_shared<AuthDialogPrompt>(QString::fromLatin1(LocalStorage::kSecretService));
+    auto authPrompt = std::make_shared<AuthDialogPrompt>(QString::fromLatin1(LocalStorage::kSecretService));
     SshConnectionParams defaults = SessionManager::sshDefaults();
     defaults.hostKeyPrompt = prompt;
     defaults.authPrompt = authPrompt;

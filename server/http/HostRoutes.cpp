@@ -43,8 +43,8 @@ void HostRoutes::install(ApiRouter& router, AccountService& accounts, HostServic
         const UserRecord user = RequestUser::require(request, accounts);
         const JsonBody body = JsonBody::parse(request.body);
         const HostInput input = readHost(body);
-        const HostView view = hosts.create(user, body.text("owner", FieldLimits::hostText), input,
-                                           request.header("Idempotency-Key"));
+        const HostView view =
+            hosts.create(user, body.text("owner", FieldLimits::hostText), input, request.header("Idempotency-Key"));
         return Reply{201, JsonShapes::conexion(view.record, view.password)};
     });
 
