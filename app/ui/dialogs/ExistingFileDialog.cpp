@@ -13,7 +13,7 @@ ExistingFileDialog::ExistingFileDialog(const QString& name, QWidget* parent)
 {
     setObjectName(QStringLiteral("existingFileDialog"));
     auto* text = new QLabel(QStringLiteral("Ya hay un archivo llamado ") + name +
-                                QStringLiteral(" en la carpeta elegida. ¿Qué quieres hacer?"),
+                                QStringLiteral(" en la carpeta elegida. ¿Qué desea hacer?"),
                             this);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
