@@ -5,6 +5,8 @@
 #include "datatables/UsuarioDTS.h"
 #include "platform/daterange/DateRangeDialog.h"
 #include "platform/pagedtable/PagedTable.h"
+#include "platform/securestore/VaultKey.h"
+#include "providers/AccountVault.h"
 #include "providers/AuthProvider.h"
 #include "providers/UsuariosSistemaProvider.h"
 #include "services/LocalStorage.h"
@@ -149,7 +151,10 @@ void UsuarioSinRoleViewTest::cleanupTestCase()
 
 std::unique_ptr<AuthProvider> UsuarioSinRoleViewTest::signedIn(const AdminBackend::Account& account)
 {
+    // What a machine that stayed signed in keeps: the token and, beside it, the account's vault key
+    // (this page reads no host password, so any key will do).
     LocalStorage::prefs().setString(QStringLiteral("token"), account.token);
+    AccountVault::keep(std::make_shared<const VaultKey>(VaultKey::generate()));
     m_backend.signInAs(account);
     auto auth = std::make_unique<AuthProvider>();
     if (!AdminBackend::waitUntil([&] { return auth->authStatus() != AuthStatus::checking; }) ||
