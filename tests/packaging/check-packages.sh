@@ -232,8 +232,10 @@ home=$run/home
 mkdir -p "$home/config/sshdesk" "$home/runtime"
 chmod 0700 "$home/runtime"
 # A session from an earlier run (the token above, in the preference file), and a user
-# configuration naming a dead address: the dashboard is reached only if the command line wins
-# over the file and the stored session is checked with the server given there.
+# configuration naming a dead address: the stored session is checked with the server given on
+# the command line only if that wins over the file. The vault key that opens host passwords is
+# never kept in a plain file, and there is no secret store here, so after the check the client
+# asks for the password once: the sign-in page, after a successful check at that server.
 printf '[General]\ntoken=%s\n' "$token" >"$home/config/sshdesk/preferences.ini"
 printf 'API_URL=http://127.0.0.1:9\n' >"$home/config/sshdesk/sshdesk.env"
 client_log=$run/client.log
@@ -253,12 +255,13 @@ for _ in $(seq 1 600); do
 done
 echo "client: ${shown:-nothing shown}"
 case "$shown" in
-"page "*" in DashboardLayout") ;;
+"page "*" in AuthLayout") ;;
 *)
     cat "$client_log"
-    fail "the client did not reach its dashboard"
+    fail "the client did not reach its sign-in page"
     ;;
 esac
+grep -q 'GET /auth 200' "$server_log" || fail "the stored session was not checked at $base: $(cat "$server_log")"
 kill "$client_pid" 2>/dev/null || true
 
 step "client command line"
