@@ -5,13 +5,13 @@
 KeyboardMode TerminalPreferences::keyboardMode()
 {
     if (!LocalStorage::isOpen())
-        return KeyboardMode::AsSpecified;
+        return KeyboardMode::Standard;
     const std::optional<QString> value = LocalStorage::prefs().getString(QString::fromLatin1(KeyboardModeKey));
-    return value && value->trimmed() == QLatin1String(Terminal) ? KeyboardMode::Terminal : KeyboardMode::AsSpecified;
+    return value && value->trimmed() == QLatin1String(Terminal) ? KeyboardMode::Terminal : KeyboardMode::Standard;
 }
 
 void TerminalPreferences::setKeyboardMode(KeyboardMode mode)
 {
     LocalStorage::prefs().setString(QString::fromLatin1(KeyboardModeKey),
-                                    QString::fromLatin1(mode == KeyboardMode::Terminal ? Terminal : AsSpecified));
+                                    QString::fromLatin1(mode == KeyboardMode::Terminal ? Terminal : Standard));
 }

@@ -7,10 +7,10 @@
 // The user's terminal settings in the preference store (LocalStorage).
 class TerminalPreferences {
 public:
-    // Key of the keyboard mode; its values are "as specified" (the default, also for a missing or
+    // Key of the keyboard mode; its values are "standard" (the default, also for a missing or
     // unknown value) and "terminal".
     static constexpr const char* KeyboardModeKey = "terminalKeyboardMode";
-    static constexpr const char* AsSpecified = "as specified";
+    static constexpr const char* Standard = "standard";
     static constexpr const char* Terminal = "terminal";
 
     static KeyboardMode keyboardMode();

@@ -47,7 +47,7 @@ QByteArray VirtualKeyboard::call(int qtKey, Qt::KeyboardModifiers physical, cons
 QByteArray VirtualKeyboard::call(int qtKey, Qt::KeyboardModifiers physical, const TerminalModes& modes,
                                  KeyboardMode mode, const QString& typed)
 {
-    if (mode == KeyboardMode::AsSpecified || m_ctrl || m_alt || m_shift)
+    if (mode == KeyboardMode::Standard || m_ctrl || m_alt || m_shift)
         return call(qtKey, physical, modes);
     const QByteArray result = KeyEncoder::encodeTerminal(qtKey, physical, typed, modes);
     resetKeys();

@@ -190,12 +190,12 @@ void KeyEncoderTest::terminalMode_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QByteArray>("bytes");       // in the mode "terminal"
-    QTest::addColumn<QByteArray>("asSpecified"); // the same press in the default mode
+    QTest::addColumn<QByteArray>("bytes");    // in the mode "terminal"
+    QTest::addColumn<QByteArray>("standard"); // the same press in the default mode
 
     const auto row = [](const char* name, int key, Qt::KeyboardModifiers m, const char* typed, QByteArray bytes,
-                        QByteArray asSpecified) {
-        QTest::newRow(name) << key << m << QString::fromUtf8(typed) << bytes << asSpecified;
+                        QByteArray standard) {
+        QTest::newRow(name) << key << m << QString::fromUtf8(typed) << bytes << standard;
     };
     row("ctrl+a, line start", Qt::Key_A, Ctrl, "\x01", "\x01", "\x01");
     row("ctrl+v, quoted insert", Qt::Key_V, Ctrl, "\x16", "\x16", "\x16");
@@ -248,11 +248,11 @@ void KeyEncoderTest::terminalMode()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
-    QFETCH(QByteArray, asSpecified);
+    QFETCH(QByteArray, standard);
 
     const TerminalModes modes;
     QCOMPARE(KeyEncoder::encode(KeyboardMode::Terminal, key, modifiers, typed, modes), bytes);
-    QCOMPARE(KeyEncoder::encode(KeyboardMode::AsSpecified, key, modifiers, typed, modes), asSpecified);
+    QCOMPARE(KeyEncoder::encode(KeyboardMode::Standard, key, modifiers, typed, modes), standard);
 }
 
 void KeyEncoderTest::modifierParameters()

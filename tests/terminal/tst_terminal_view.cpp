@@ -632,7 +632,7 @@ void TerminalViewTest::floodKeepsInputResponsive()
 // translation: what reaches the host, and what the view does itself.
 void TerminalViewTest::keyboardModes_data()
 {
-    QTest::addColumn<bool>("terminal"); // the keyboard mode "terminal", else "as specified"
+    QTest::addColumn<bool>("terminal"); // the keyboard mode "terminal", else "standard"
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("text");
@@ -675,7 +675,7 @@ void TerminalViewTest::keyboardModes()
     QFETCH(QString, effect);
 
     Rig rig;
-    rig.view->setKeyboardMode(terminal ? KeyboardMode::Terminal : KeyboardMode::AsSpecified);
+    rig.view->setKeyboardMode(terminal ? KeyboardMode::Terminal : KeyboardMode::Standard);
     rig.emulator.feed(numberedLines(1, 200));
     rig.settle();
     rig.drag(rig.boundary(0, 0), rig.boundary(4, 0)); // "line" of the top row

@@ -15,7 +15,7 @@
 
 // Shows a TerminalEmulator and types into it. The emulator's columns and rows follow the view's
 // size; older lines are reached with the scroll bar or the wheel. The view owns the user's
-// shortcuts, which never reach the key translation: in the keyboard mode "as specified"
+// shortcuts, which never reach the key translation: in the keyboard mode "standard"
 // Ctrl+Shift+C copy; Ctrl+V, Ctrl+Shift+V and Shift+Insert paste; Ctrl+A select all; in the mode
 // "terminal" Ctrl+Shift+C, Ctrl+Shift+V (and Shift+Insert) and Ctrl+Shift+A, so that Ctrl+A and
 // Ctrl+V reach the host; in both Ctrl+Shift+F search and Shift+Page Up/Down scroll a page. Every
@@ -46,7 +46,7 @@ public:
         int key = 0;
         Qt::KeyboardModifiers modifiers;
         QString text; // what the key types, as the keyboard layout gives it
-        KeyboardMode mode = KeyboardMode::AsSpecified;
+        KeyboardMode mode = KeyboardMode::Standard;
     };
     using KeyTranslator = std::function<QByteArray(const KeyPress& press)>;
     // Wheel notches a step of the alternate screen's cursor keys moves, as xterm does.
@@ -139,7 +139,7 @@ private:
     QPointer<TerminalEmulator> m_emulator;
     TerminalPainter m_painter;
     KeyTranslator m_translator;
-    KeyboardMode m_keyboardMode = KeyboardMode::AsSpecified;
+    KeyboardMode m_keyboardMode = KeyboardMode::Standard;
     int m_wheelRemainder = 0;
     // Rows of the screen changed since the last frame (-1: none), and the store as it was then:
     // a frame in which nothing moved repaints those rows only.
