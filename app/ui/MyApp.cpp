@@ -14,7 +14,7 @@
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/splash/SplashLayout.h"
 #include "ui/router/RouteResolverBridge.h"
-#include "ui/widgets/NativeFileChooser.h"
+#include "ui/dialogs/NativeFileChooser.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

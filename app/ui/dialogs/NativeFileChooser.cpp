@@ -1,4 +1,4 @@
-#include "ui/widgets/NativeFileChooser.h"
+#include "ui/dialogs/NativeFileChooser.h"
 
 #include "ui/dialogs/ExistingFileDialog.h"
 
