@@ -24,17 +24,14 @@ TESTS=(
 )
 cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSSHDESK_WERROR=ON -DSSHDESK_TSAN=ON \
     -DSSHDESK_BUILD_BENCH=OFF >/dev/null
-# A listed test this tree does not build is named on the terminal and left out; the rest still run.
+# A listed test this tree does not build stops the step: a renamed test must be renamed here too.
 mapfile -t known < <(cmake --build "$TSAN_DIR" --target help | sed -n 's/^\([A-Za-z0-9_]*\): .*/\1/p')
-present=()
 for test in "${TESTS[@]}"; do
-    if printf '%s\n' "${known[@]}" | grep -qx "$test"; then
-        present+=("$test")
-    else
-        echo "test-tsan: no target $test in this tree, left out" >&2
+    if ! printf '%s\n' "${known[@]}" | grep -qx "$test"; then
+        echo "test-tsan: no target $test in this tree; rename or remove it in TESTS" >&2
+        exit 1
     fi
 done
-TESTS=("${present[@]}")
 cmake --build "$TSAN_DIR" --target "${TESTS[@]}" -j"$(nproc)"
 
 reports="$PWD/$TSAN_DIR/tsan-reports"

@@ -15,8 +15,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-# Seconds, before the long build: a file out of format stops here with the command that fixes it.
+# Seconds, before the long build: a file out of format stops here with the command that fixes it,
+# and an include that makes the folders of app/ui depend on each other in a circle with its files.
 ./scripts/check-format.sh
+./scripts/check-ui-folders.py
 BUILD_DIR=${BUILD_DIR:-build-sanitize}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSSHDESK_WERROR=ON -DSSHDESK_SANITIZE=ON \
     >/dev/null

@@ -43,17 +43,21 @@ QStringList SecretLedger::secrets()
 
 namespace {
 
-bool isDigit(const QByteArray& text, qsizetype i)
+bool isWordCharacter(const QByteArray& text, qsizetype i)
 {
-    return i >= 0 && i < text.size() && text[i] >= '0' && text[i] <= '9';
+    if (i < 0 || i >= text.size())
+        return false;
+    const char c = text[i];
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // Whether `content` holds the number `digits` on its own: a verification code inside a longer
-// number (an id, a time in milliseconds) is a coincidence, not the code.
+// number (an id, a time in milliseconds) or inside hex or base64 text (ids, sealed values,
+// wrapped keys) is a coincidence, not the code.
 bool holdsNumber(const QByteArray& content, const QByteArray& digits)
 {
     for (qsizetype at = content.indexOf(digits); at >= 0; at = content.indexOf(digits, at + 1)) {
-        if (!isDigit(content, at - 1) && !isDigit(content, at + digits.size()))
+        if (!isWordCharacter(content, at - 1) && !isWordCharacter(content, at + digits.size()))
             return true;
     }
     return false;
