@@ -10,11 +10,11 @@
 #include "services/NotificationsService.h"
 #include "services/TransferRegistry.h"
 #include "ui/dialogs/LeaveQuestion.h"
+#include "ui/dialogs/NativeFileChooser.h"
 #include "ui/layouts/auth/AuthLayout.h"
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/splash/SplashLayout.h"
 #include "ui/router/RouteResolverBridge.h"
-#include "ui/dialogs/NativeFileChooser.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
