@@ -14,6 +14,8 @@ class TestSshJump : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
+    void cleanup();
     void terminalThroughOneJump();
     void changedHopKeyIsRefusedAndNamed();
 
@@ -22,6 +24,8 @@ private:
 
     std::unique_ptr<SshTestServer> m_hop;
     std::unique_ptr<SshTestServer> m_target;
+    int m_baseThreads = 0;
+    int m_baseDescriptors = 0;
 };
 
 void TestSshJump::initTestCase()
@@ -32,6 +36,21 @@ void TestSshJump::initTestCase()
     m_target = SshTestServer::startPrivate(QStringLiteral("jump-target"), {}, &error);
     QVERIFY2(m_target, qPrintable(error));
     QVERIFY(m_hop->hostKeyFingerprint() != m_target->hostKeyFingerprint());
+}
+
+void TestSshJump::init()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 15000);
+    m_baseThreads = threadCount();
+    m_baseDescriptors = openDescriptorCount();
+}
+
+void TestSshJump::cleanup()
+{
+    // A connection through a hop, made or failed, leaves no relay thread, socket or pair behind.
+    QTRY_COMPARE_WITH_TIMEOUT(SshConnection::activeWorkerCount(), 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), m_baseThreads, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorCount(), m_baseDescriptors, 15000);
 }
 
 SshConnectionParams TestSshJump::throughHop(const QString& knownHosts, std::shared_ptr<HostKeyPrompt> prompt) const
