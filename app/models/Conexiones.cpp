@@ -33,6 +33,7 @@ Conexiones Conexiones::fromMap(const QJsonObject& map, const QString& path)
         r.text(QStringLiteral("img")), r.whole(QStringLiteral("port"), 22), r.text(QStringLiteral("password")),
         r.whole(QStringLiteral("__v"), 0), r.text(QStringLiteral("fechaCreacion")));
     host.metodosAuth = r.textList(QStringLiteral("metodosAuth"));
+    host.saltos = r.textList(QStringLiteral("saltos"));
     return host;
 }
 
@@ -59,6 +60,8 @@ OrderedJson Conexiones::toMap() const
     // Written only when set, so a host that signs in with its password alone reads as before.
     if (!metodosAuth.isEmpty())
         members.emplace_back(QStringLiteral("metodosAuth"), QJsonValue(QJsonArray::fromStringList(metodosAuth)));
+    if (!saltos.isEmpty())
+        members.emplace_back(QStringLiteral("saltos"), QJsonValue(QJsonArray::fromStringList(saltos)));
     return OrderedJson::object(std::move(members));
 }
 

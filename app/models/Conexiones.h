@@ -24,6 +24,9 @@ struct Conexiones {
     // "password"), as the catalogue keeps it for every machine. Optional: records written before
     // it lack it, and empty means the password alone, as those hosts always did.
     QStringList metodosAuth;
+    // The catalogue hosts this one is reached through, by id, first hop first. Optional: empty
+    // (and absent in records written before it) is a direct connection.
+    QStringList saltos;
     // Kept on this machine only: the sealed password came back and did not open, so the host
     // needs its password typed again and none is sent for it meanwhile.
     bool passwordUnreadable = false;

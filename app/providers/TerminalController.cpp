@@ -55,6 +55,14 @@ void TerminalController::start()
               [this](const Conexiones& host) {
                   if (m_session->isConnected() || m_session->isConnecting())
                       return;
+                  QString missing;
+                  auto jumps = HostSignIn::jumpsFor(host, m_catalogue.conexiones(), &missing);
+                  if (!jumps) {
+                      NotificationsService::showSnackbarError(
+                          QStringLiteral("Un salto de \"%1\" ya no está entre sus conexiones").arg(host.nombre));
+                      leave();
+                      return;
+                  }
                   // A dropped connection offers to open the same host again, as a double-click on
                   // its card would: a new tab with a fresh screen.
                   m_session->setReconnect([sessions = QPointer<SessionManager>(&m_sessions), host] {
@@ -65,7 +73,7 @@ void TerminalController::start()
                   // loading at once would otherwise both connect to whichever answer came last.
                   m_session
                       ->initTerminal(host.direccionip, host.password, host.port, host.usuario,
-                                     HostSignIn::configFor(host))
+                                     HostSignIn::configFor(host), std::move(*jumps))
                       .then(this, [this] { Q_EMIT changed(); })
                       .onFailed(this, [this] {
                           // The session has shown the notice and put the hosts page on top already.

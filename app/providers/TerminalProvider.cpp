@@ -91,7 +91,8 @@ void TerminalProvider::setConnected(bool connected)
 }
 
 QFuture<void> TerminalProvider::initTerminal(const QString& host, const QString& password, qint64 port,
-                                             const QString& user, const SshAuthConfig& auth)
+                                             const QString& user, const SshAuthConfig& auth,
+                                             std::vector<SshConnectionParams> jumps)
 {
     // Two attempts on one session would race for the one emulator and leave a connection behind.
     if (m_attempt || m_hasShell)
@@ -122,6 +123,7 @@ QFuture<void> TerminalProvider::initTerminal(const QString& host, const QString&
     params.user = user;
     params.password = password;
     params.auth = auth;
+    params.jumps = std::move(jumps);
     m_client = new SshConnection(std::move(params), this);
     connect(m_client, &SshConnection::tcpConnected, this, [this, attempt] {
         if (attempt == m_attemptNumber && m_attempt)

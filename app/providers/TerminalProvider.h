@@ -71,7 +71,7 @@ public:
     // the text, observers are told and the returned future fails with SshError(text). Refused
     // (the future fails at once, nothing else happens) while an attempt runs or the shell is up.
     QFuture<void> initTerminal(const QString& host, const QString& password, qint64 port, const QString& user,
-                               const SshAuthConfig& auth = {});
+                               const SshAuthConfig& auth = {}, std::vector<SshConnectionParams> jumps = {});
     // Ends the session: closes the shell and the connection (an attempt under way is cancelled
     // without any of its failure steps), then sets isConnected false and isClosed true and tells
     // observers. Completes once the socket is closed.

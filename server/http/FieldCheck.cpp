@@ -83,6 +83,30 @@ void FieldCheck::authMethods(std::string_view key, const std::vector<std::string
     }
 }
 
+void FieldCheck::jumpHosts(std::string_view key, const std::vector<std::string>& ids)
+{
+    // Longer chains than this are no bastion set-up anyone runs; each hop is a session to keep up.
+    constexpr std::size_t kMostHops = 8;
+    constexpr std::size_t kLongestId = 64;
+    const std::string field = "El campo \"" + std::string(key) + "\"";
+    if (ids.size() > kMostHops) {
+        throw ApiError(400, field + " admite como mucho " + std::to_string(kMostHops) + " saltos");
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::string& id = ids[i];
+        const bool idLetters = std::all_of(id.begin(), id.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        });
+        if (id.empty() || id.size() > kLongestId || !idLetters) {
+            throw ApiError(400, field + " solo admite identificadores de conexión");
+        }
+        if (std::find(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(i), id) !=
+            ids.begin() + static_cast<std::ptrdiff_t>(i)) {
+            throw ApiError(400, field + " repite un salto");
+        }
+    }
+}
+
 bool FieldCheck::isUtf8(std::string_view text)
 {
     std::size_t i = 0;

@@ -20,6 +20,8 @@ public:
     static std::vector<std::string> textList(std::string_view key, const nlohmann::json& value);
     // SSH sign-in method names: only "publickey", "keyboard-interactive" and "password", each once.
     static void authMethods(std::string_view key, const std::vector<std::string>& methods);
+    // A chain of host ids: a few, each an id's letters, none twice.
+    static void jumpHosts(std::string_view key, const std::vector<std::string>& ids);
     static bool isUtf8(std::string_view text);
     static std::string trimmed(const std::string& text);
     static std::string missing(std::string_view key);

@@ -32,6 +32,10 @@ template <typename Body> HostInput readHost(const Body& body)
     if (input.metodosAuth) {
         FieldCheck::authMethods("metodosAuth", *input.metodosAuth);
     }
+    input.saltos = body.optionalTextList("saltos");
+    if (input.saltos) {
+        FieldCheck::jumpHosts("saltos", *input.saltos);
+    }
     return input;
 }
 

@@ -52,6 +52,9 @@ JsonShapes::Json JsonShapes::conexion(const HostRecord& host, const std::string&
     if (!host.fields.metodosAuth.empty()) {
         json["metodosAuth"] = host.fields.metodosAuth;
     }
+    if (!host.fields.saltos.empty()) {
+        json["saltos"] = host.fields.saltos;
+    }
     return json;
 }
 
@@ -85,6 +88,14 @@ void JsonShapes::conexion(JsonWriter& out, const HostRecord& host, const std::st
         out.beginArray();
         for (const std::string& method : host.fields.metodosAuth) {
             out.value(method);
+        }
+        out.endArray();
+    }
+    if (!host.fields.saltos.empty()) {
+        out.key("saltos");
+        out.beginArray();
+        for (const std::string& hop : host.fields.saltos) {
+            out.value(hop);
         }
         out.endArray();
     }

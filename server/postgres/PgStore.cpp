@@ -14,7 +14,7 @@ namespace server {
 namespace {
 
 const std::string hostColumns = "id, owner, nombre, usuario, direccionip, port, password_sealed, img, estado, "
-                                "created_at, version, seal_version, metodos_auth";
+                                "created_at, version, seal_version, metodos_auth, saltos";
 
 HostRecord readHost(const PgResult& rows, int row)
 {
@@ -32,6 +32,7 @@ HostRecord readHost(const PgResult& rows, int row)
     host.version = rows.integer(row, 10);
     host.fields.sealVersion = static_cast<int>(rows.integer(row, 11));
     host.fields.metodosAuth = AuthMethodsColumn::split(rows.text(row, 12));
+    host.fields.saltos = AuthMethodsColumn::split(rows.text(row, 13));
     return host;
 }
 
@@ -147,8 +148,8 @@ void PgStore::createHost(const HostRecord& host)
 {
     auto db = m_pool.acquire();
     db->run("INSERT INTO hosts (id, owner, nombre, usuario, direccionip, port, password_sealed, img, estado, "
-            "created_at, version, seal_version, metodos_auth) "
-            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, 0, $11, NULLIF($12, ''))",
+            "created_at, version, seal_version, metodos_auth, saltos) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, 0, $11, NULLIF($12, ''), NULLIF($13, ''))",
             PgParams()
                 .text(host.id)
                 .text(host.owner)
@@ -161,7 +162,8 @@ void PgStore::createHost(const HostRecord& host)
                 .integer(host.estado ? 1 : 0)
                 .integer(host.createdAtMs)
                 .integer(host.fields.sealVersion)
-                .text(AuthMethodsColumn::joined(host.fields.metodosAuth)));
+                .text(AuthMethodsColumn::joined(host.fields.metodosAuth))
+                .text(AuthMethodsColumn::joined(host.fields.saltos)));
 }
 
 std::vector<HostRecord> PgStore::hostsOf(const std::string& owner)
@@ -184,13 +186,14 @@ std::optional<HostRecord> PgStore::hostById(const std::string& id)
 }
 
 std::optional<HostRecord> PgStore::updateHost(const std::string& id, const std::string& owner, const HostFields& fields,
-                                              bool keepMetodosAuth)
+                                              KeptFields keep)
 {
     auto db = m_pool.acquire();
     // One statement checks the owner, writes and reads back: atomic without a transaction.
     return firstHost(db->run("UPDATE hosts SET nombre = $3, usuario = $4, direccionip = $5, port = $6, "
                              "password_sealed = $7, img = $8, seal_version = $9, metodos_auth = CASE WHEN $11::INTEGER "
-                             "= 1 THEN metodos_auth ELSE NULLIF($10, '') END, "
+                             "= 1 THEN metodos_auth ELSE NULLIF($10, '') END, saltos = CASE WHEN $13::INTEGER = 1 "
+                             "THEN saltos ELSE NULLIF($12, '') END, "
                              "version = version + 1 "
                              "WHERE id = $1 AND owner = $2 RETURNING " +
                                  hostColumns,
@@ -205,7 +208,9 @@ std::optional<HostRecord> PgStore::updateHost(const std::string& id, const std::
                                  .text(fields.img)
                                  .integer(fields.sealVersion)
                                  .text(AuthMethodsColumn::joined(fields.metodosAuth))
-                                 .integer(keepMetodosAuth ? 1 : 0)));
+                                 .integer(keep.metodosAuth ? 1 : 0)
+                                 .text(AuthMethodsColumn::joined(fields.saltos))
+                                 .integer(keep.saltos ? 1 : 0)));
 }
 
 bool PgStore::deleteHost(const std::string& id, const std::string& owner)

@@ -34,7 +34,7 @@ public:
     std::vector<HostRecord> hostsOf(const std::string& owner) override;
     std::optional<HostRecord> hostById(const std::string& id) override;
     std::optional<HostRecord> updateHost(const std::string& id, const std::string& owner, const HostFields& fields,
-                                         bool keepMetodosAuth) override;
+                                         KeptFields keep) override;
     bool deleteHost(const std::string& id, const std::string& owner) override;
     bool resealHost(const std::string& id, const std::string& owner, const std::string& oldSealed,
                     const std::string& newSealed) override;

@@ -70,7 +70,8 @@ HostFields HostService::sealed(const std::string& hostId, const std::string& own
                       opaque ? input.password : m_key.seal(input.password, sealedFor(hostId, owner)),
                       opaque ? clientSealed : 2,
                       input.img,
-                      input.metodosAuth.value_or(std::vector<std::string>{})};
+                      input.metodosAuth.value_or(std::vector<std::string>{}),
+                      input.saltos.value_or(std::vector<std::string>{})};
 }
 
 HostView HostService::opened(const HostRecord& record)
@@ -202,7 +203,8 @@ HostView HostService::update(const UserRecord& user, const std::string& hostId, 
 {
     checkPort(input.port);
     owned(user, hostId);
-    auto record = m_store.updateHost(hostId, user.id, sealed(hostId, user.id, input), !input.metodosAuth.has_value());
+    auto record = m_store.updateHost(hostId, user.id, sealed(hostId, user.id, input),
+                                     {!input.metodosAuth.has_value(), !input.saltos.has_value()});
     if (!record) {
         throw ServiceRefusal(RefusalKind::NotFound, "No existe un host con ese id");
     }

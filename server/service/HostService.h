@@ -23,6 +23,8 @@ struct HostInput {
     std::string img;
     // Absent: none on a new host, the stored ones on a change (the sender knows nothing of them).
     std::optional<std::vector<std::string>> metodosAuth;
+    // Absent as metodosAuth is: none on a new host, the stored chain on a change.
+    std::optional<std::vector<std::string>> saltos;
 };
 
 // A stored host with its password opened again for the answer.

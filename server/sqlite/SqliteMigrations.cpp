@@ -121,6 +121,11 @@ CREATE TABLE vault_keys (
     wrapped TEXT NOT NULL
 );
 )sql",
+    // 8: the jump hosts a host is reached through, as host ids joined by commas; NULL (a direct
+    // connection) for every host saved before.
+    R"sql(
+ALTER TABLE hosts ADD COLUMN saltos TEXT;
+)sql",
 };
 
 int currentVersion(SqliteConnection& connection)

@@ -14,7 +14,7 @@ namespace server {
 namespace {
 
 constexpr const char* hostColumns = "SELECT id, owner, nombre, usuario, direccionip, port, password_sealed, img, "
-                                    "estado, created_at, version, seal_version, metodos_auth FROM hosts ";
+                                    "estado, created_at, version, seal_version, metodos_auth, saltos FROM hosts ";
 
 HostRecord readHost(const SqliteStatement& row)
 {
@@ -32,6 +32,7 @@ HostRecord readHost(const SqliteStatement& row)
     host.version = row.integer(10);
     host.fields.sealVersion = static_cast<int>(row.integer(11));
     host.fields.metodosAuth = AuthMethodsColumn::split(row.text(12));
+    host.fields.saltos = AuthMethodsColumn::split(row.text(13));
     return host;
 }
 
@@ -180,9 +181,10 @@ std::optional<SessionRecord> SqliteStore::session(const std::string& tokenHash)
 void SqliteStore::createHost(const HostRecord& host)
 {
     auto db = m_pool.acquire();
-    auto insert = db->query("INSERT INTO hosts (id, owner, nombre, usuario, direccionip, port, password_sealed, img, "
-                            "estado, created_at, version, seal_version, metodos_auth) "
-                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 0, ?11, NULLIF(?12, ''))");
+    auto insert =
+        db->query("INSERT INTO hosts (id, owner, nombre, usuario, direccionip, port, password_sealed, img, "
+                  "estado, created_at, version, seal_version, metodos_auth, saltos) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 0, ?11, NULLIF(?12, ''), NULLIF(?13, ''))");
     insert->bind(1, host.id);
     insert->bind(2, host.owner);
     insert->bind(3, host.fields.nombre);
@@ -195,6 +197,7 @@ void SqliteStore::createHost(const HostRecord& host)
     insert->bind(10, host.createdAtMs);
     insert->bind(11, std::int64_t{host.fields.sealVersion});
     insert->bind(12, AuthMethodsColumn::joined(host.fields.metodosAuth));
+    insert->bind(13, AuthMethodsColumn::joined(host.fields.saltos));
     insert->run();
 }
 
@@ -218,14 +221,15 @@ std::optional<HostRecord> SqliteStore::hostById(const std::string& id)
 }
 
 std::optional<HostRecord> SqliteStore::updateHost(const std::string& id, const std::string& owner,
-                                                  const HostFields& fields, bool keepMetodosAuth)
+                                                  const HostFields& fields, KeptFields keep)
 {
     auto db = m_pool.acquire();
     SqliteTransaction transaction(*db);
     {
         auto update = db->query("UPDATE hosts SET nombre = ?3, usuario = ?4, direccionip = ?5, port = ?6, "
                                 "password_sealed = ?7, img = ?8, seal_version = ?9, metodos_auth = CASE WHEN ?11 = 1 "
-                                "THEN metodos_auth ELSE NULLIF(?10, '') END, "
+                                "THEN metodos_auth ELSE NULLIF(?10, '') END, saltos = CASE WHEN ?13 = 1 THEN saltos "
+                                "ELSE NULLIF(?12, '') END, "
                                 "version = version + 1 "
                                 "WHERE id = ?1 AND owner = ?2");
         update->bind(1, id);
@@ -238,7 +242,9 @@ std::optional<HostRecord> SqliteStore::updateHost(const std::string& id, const s
         update->bind(8, fields.img);
         update->bind(9, std::int64_t{fields.sealVersion});
         update->bind(10, AuthMethodsColumn::joined(fields.metodosAuth));
-        update->bind(11, std::int64_t{keepMetodosAuth ? 1 : 0});
+        update->bind(11, std::int64_t{keep.metodosAuth ? 1 : 0});
+        update->bind(12, AuthMethodsColumn::joined(fields.saltos));
+        update->bind(13, std::int64_t{keep.saltos ? 1 : 0});
         update->run();
     }
     if (db->changes() == 0) {

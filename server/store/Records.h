@@ -38,6 +38,15 @@ struct HostFields {
     // The SSH sign-in methods the host uses, in the client's names; empty for the password alone
     // (and for every host saved before hosts could say).
     std::vector<std::string> metodosAuth;
+    // Ids of the owner's hosts this one is reached through, first hop first; empty for a direct
+    // connection (and for every host saved before hosts could say).
+    std::vector<std::string> saltos;
+};
+
+// What a host change leaves as stored rather than writing it from the change.
+struct KeptFields {
+    bool metodosAuth = false;
+    bool saltos = false;
 };
 
 struct HostRecord {

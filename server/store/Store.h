@@ -44,10 +44,10 @@ public:
     virtual std::vector<HostRecord> hostsOf(const std::string& owner) = 0;
     virtual std::optional<HostRecord> hostById(const std::string& id) = 0;
     // Both act only on a host of `owner`: the ownership check and the write are one statement.
-    // `keepMetodosAuth` leaves the stored sign-in methods as they are (the change came from a
+    // `keep` leaves the stored sign-in methods or jump chain as they are (the change came from a
     // client that knows nothing of them) instead of writing those of `fields`.
     virtual std::optional<HostRecord> updateHost(const std::string& id, const std::string& owner,
-                                                 const HostFields& fields, bool keepMetodosAuth) = 0;
+                                                 const HostFields& fields, KeptFields keep) = 0;
     virtual bool deleteHost(const std::string& id, const std::string& owner) = 0;
     // Replaces a password sealed the older way, unless the row changed in the meantime.
     virtual bool resealHost(const std::string& id, const std::string& owner, const std::string& oldSealed,

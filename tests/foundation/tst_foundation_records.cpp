@@ -114,6 +114,14 @@ void RecordsTest::hostSignInMethodsReadAndWritten()
     QVERIFY(plain.metodosAuth.isEmpty());
     QVERIFY(!plain.toMap().keys().contains(QString("metodosAuth")));
     QCOMPARE(plain.toJson(), Conexiones::fromMap(obj(R"({"_id":"h3"})")).toJson());
+
+    // The jump chain the same way: its order kept, written after the methods, absent when empty.
+    const Conexiones behind =
+        Conexiones::fromMap(obj(R"({"saltos":["b2","b1"],"metodosAuth":["publickey"],"_id":"h4"})"));
+    QCOMPARE(behind.saltos, QStringList({"b2", "b1"}));
+    QVERIFY(behind.toJson().endsWith(R"("metodosAuth":["publickey"],"saltos":["b2","b1"]})"));
+    QCOMPARE(Conexiones::fromMap(behind.toMap().toJsonObject()), behind);
+    QVERIFY(!Conexiones::fromMap(obj(R"({"saltos":[],"_id":"h5"})")).toMap().keys().contains(QString("saltos")));
 }
 
 void RecordsTest::elevenValueConstructorAndInitial()

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void signInMethodsOnCreate();
     void signInMethodsOnChange_data();
     void signInMethodsOnChange();
+    void jumpChain_data();
+    void jumpChain();
     void hostsFromBeforeMethodsAnswerAsBefore();
 
 private:
@@ -585,6 +587,69 @@ void ServerHostsTest::signInMethodsOnChange()
     QCOMPARE(hosts.first().toObject(), one);
 }
 
+void ServerHostsTest::jumpChain_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<int>("status");
+
+    // `sent` is the form's "saltos" on a change of a host created through [first, second];
+    // "<ids>" stands for those two ids in reverse order.
+    QTest::newRow("left out, as older clients do") << QString() << 200;
+    QTest::newRow("empty list: a direct connection") << QStringLiteral("[]") << 200;
+    QTest::newRow("reordered") << QStringLiteral("<ids>") << 200;
+    QTest::newRow("repeated") << QStringLiteral(R"(["a1","a1"])") << 400;
+    QTest::newRow("not an id") << QStringLiteral(R"(["a,b"])") << 400;
+    QTest::newRow("empty id") << QStringLiteral(R"([""])") << 400;
+    QTest::newRow("nine hops") << QStringLiteral(R"(["a","b","c","d","e","f","g","h","i"])") << 400;
+    QTest::newRow("a text, not a list") << QStringLiteral(R"("a1")") << 400;
+}
+
+void ServerHostsTest::jumpChain()
+{
+    QFETCH(QString, sent);
+    QFETCH(int, status);
+
+    const TestAccount owner = account(QStringLiteral("Saltos"));
+    QVERIFY(!owner.id.isEmpty());
+    m_api->setToken(owner.token);
+    QStringList hops;
+    for (const QString& name : {QStringLiteral("bastion-1"), QStringLiteral("bastion-2")}) {
+        const ApiReply hop = m_api->post(QStringLiteral("/host"), hostBody(owner.id, name, QStringLiteral("pw")));
+        QCOMPARE(hop.status, 201);
+        QVERIFY(!hop.json().contains(QStringLiteral("saltos")));
+        hops.append(hop.json().value(QStringLiteral("_id")).toString());
+    }
+    QJsonObject body = hostBody(owner.id, QStringLiteral("interno"), QStringLiteral("pw"));
+    body.insert(QStringLiteral("saltos"), QJsonArray::fromStringList(hops));
+    const ApiReply created = m_api->post(QStringLiteral("/host"), body);
+    QCOMPARE(created.status, 201);
+    QCOMPARE(created.json().value(QStringLiteral("saltos")), QJsonValue(QJsonArray::fromStringList(hops)));
+    const QString id = created.json().value(QStringLiteral("_id")).toString();
+
+    ApiClient::Fields form = hostForm(QStringLiteral("interno"), QStringLiteral("pw"), QStringLiteral("22"));
+    const QStringList reversed{hops.at(1), hops.at(0)};
+    if (!sent.isEmpty()) {
+        form.append({QStringLiteral("saltos"),
+                     sent == QStringLiteral("<ids>")
+                         ? QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(reversed)).toJson())
+                         : sent});
+    }
+    const ApiReply changed = m_api->put(QStringLiteral("/host/") + id, form);
+    QCOMPARE(changed.status, status);
+    if (status != 200)
+        QVERIFY2(changed.msg().contains(QStringLiteral("\"saltos\"")), qPrintable(changed.msg()));
+    const QStringList expected =
+        status != 200 || sent.isEmpty() ? hops : (sent == QStringLiteral("[]") ? QStringList() : reversed);
+
+    const QJsonArray hosts =
+        m_api->get(QStringLiteral("/host/listar/") + owner.id).json().value(QStringLiteral("conexiones")).toArray();
+    QCOMPARE(hosts.size(), 3);
+    const QJsonObject listed = hosts.at(2).toObject();
+    QCOMPARE(listed.contains(QStringLiteral("saltos")), !expected.isEmpty());
+    QCOMPARE(listed.value(QStringLiteral("saltos")).toArray(), QJsonArray::fromStringList(expected));
+    QCOMPARE(m_api->get(QStringLiteral("/host/hostpersonal/") + id).json(), listed);
+}
+
 void ServerHostsTest::hostsFromBeforeMethodsAnswerAsBefore()
 {
     // A database of the server before hosts had sign-in methods: the same rows, without the column.
@@ -604,6 +669,7 @@ void ServerHostsTest::hostsFromBeforeMethodsAnswerAsBefore()
         ServerDatabase db(backend.databasePath(), ServerDatabase::Access::Writable);
         QVERIFY(db.isOpen());
         QVERIFY(db.run("ALTER TABLE hosts DROP COLUMN metodos_auth") >= 0);
+        QVERIFY(db.run("ALTER TABLE hosts DROP COLUMN saltos") >= 0);
         // Nor anything of the steps after that one.
         QVERIFY(db.run("DROP TABLE request_keys") >= 0);
         QVERIFY(db.run("DROP TABLE vault_keys") >= 0);

@@ -249,7 +249,7 @@ void ServerPartsTest::hostWritesNameTheOwner()
 
     HostFields changed = created.record.fields;
     changed.nombre = "taken";
-    QVERIFY(!store.updateHost(created.record.id, other.id, changed, false));
+    QVERIFY(!store.updateHost(created.record.id, other.id, changed, {}));
     QVERIFY(!store.deleteHost(created.record.id, other.id));
     const auto stored = store.hostById(created.record.id);
     QVERIFY(stored);

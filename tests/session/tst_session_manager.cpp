@@ -44,6 +44,7 @@ private Q_SLOTS:
     void twoTabsAndAFilePage();
     void browserGivenBackWithWorkUnderWay();
     void itsEndClosesEverySession();
+    void aTabThroughAJumpHost();
 
 private:
     const SshTestServer& server() const { return SshTestServer::shared(); }
@@ -148,6 +149,33 @@ void TestSessionManager::twoTabsAndAFilePage()
     QCOMPARE(sessions.browserCount(), 0);
     QVERIFY(m_notices->errors.isEmpty());
     QVERIFY(m_navigator->calls.isEmpty());
+}
+
+void TestSessionManager::aTabThroughAJumpHost()
+{
+    // The fixture's server is its own jump host: the tab's connection is opened by the hop's
+    // direct-tcpip channel, which its log shows.
+    SshConnectionParams hop = SessionManager::sshDefaults();
+    hop.host = server().host();
+    hop.port = server().port();
+    hop.user = server().user2();
+    hop.password = server().password2();
+    const qint64 logStart = server().canInspect() ? server().logSize() : 0;
+    SessionManager sessions;
+    const TerminalProviderRef tab = sessions.openTerminal(QStringLiteral("behind"));
+    const QFuture<void> opened =
+        tab->initTerminal(server().host(), server().password(), server().port(), server().user(), {}, {hop});
+    QVERIFY(QTest::qWaitFor([&] { return opened.isFinished(); }, 30000));
+    QVERIFY2(m_notices->errors.isEmpty(), qPrintable(m_notices->errors.join(QLatin1Char('\n'))));
+    tab->terminal().sendText(QStringLiteral("echo behind-$((20+22)) $(whoami)\r"));
+    QVERIFY(screenShows(*tab, QStringLiteral("behind-42 ") + server().user()));
+    if (server().canInspect()) {
+        const QByteArray log = server().logSince(logStart);
+        QVERIFY2(log.contains(QStringLiteral("target %1 port %2").arg(server().host()).arg(server().port()).toUtf8()),
+                 log.right(2000).constData());
+    }
+    sessions.closeAll();
+    QVERIFY(QTest::qWaitFor([&] { return tab->isClosed(); }, 10000));
 }
 
 void TestSessionManager::browserGivenBackWithWorkUnderWay()

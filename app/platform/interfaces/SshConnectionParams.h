@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <QString>
+#include <vector>
 
 // Everything needed to open one SSH connection. Plain data: it is copied to the connection's
 // worker thread. The password is only ever handed to libssh; it is never logged.
@@ -29,6 +30,9 @@ struct SshConnectionParams {
     // interval of silence after that and the link counts as dead (0: never). A peer that vanished
     // without closing its TCP connection is noticed after at most interval x (count + 1).
     int keepAliveCountMax = 3;
+    // Jump hosts, in order: each signs in with its own methods and host-key check, and the next
+    // (the last: this host) is reached through a direct-tcpip channel of the one before.
+    std::vector<SshConnectionParams> jumps;
 
     // <application data folder>/known_hosts
     static QString defaultKnownHostsPath();

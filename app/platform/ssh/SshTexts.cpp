@@ -24,6 +24,16 @@ QString SshTexts::tcpFailed(const QString& host, quint16 port, const QString& re
     return QStringLiteral("No se pudo conectar con %1:%2: %3").arg(host).arg(port).arg(reason);
 }
 
+QString SshTexts::jumpFailed(int hop, const QString& host, const QString& text)
+{
+    return QStringLiteral("Salto %1 (%2): %3").arg(hop).arg(host, text);
+}
+
+QString SshTexts::jumpRefused(const QString& host, quint16 port, const QString& reason)
+{
+    return QStringLiteral("no abrió el paso hacia %1:%2: %3").arg(host).arg(port).arg(SshReason::fromLibssh(reason));
+}
+
 QString SshTexts::handshakeFailed(const QString& host, quint16 port, const QString& reason)
 {
     return QStringLiteral("Falló la negociación SSH con %1:%2: %3")

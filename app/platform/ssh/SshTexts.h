@@ -17,6 +17,10 @@ public:
     static QString handshakeFailed(const QString& host, quint16 port, const QString& reason);
     // A key other than the accepted one: both fingerprints, and the line to remove if expected.
     static QString hostKeyChanged(const HostKeyInfo& info);
+    // A failure on the chain's hop-th jump host (from 1, named by host:port), already in words of its own.
+    static QString jumpFailed(int hop, const QString& host, const QString& text);
+    // A jump host would not open its channel to the next machine.
+    static QString jumpRefused(const QString& host, quint16 port, const QString& reason);
     static QString hostKeyTypeChanged(const HostKeyInfo& info);
     static QString hostKeyRefused(const QString& host, quint16 port);
     static QString knownHostsUnusable(const QString& path, const QString& reason);

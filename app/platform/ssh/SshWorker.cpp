@@ -2,6 +2,7 @@
 
 #include "platform/ssh/AuthPromptAnswer.h"
 #include "platform/ssh/HostKeyAnswer.h"
+#include "platform/ssh/JumpRelay.h"
 #include "platform/ssh/KnownHostsFile.h"
 #include "platform/ssh/SftpAuthorizedKeys.h"
 #include "platform/ssh/SftpClient.h"
@@ -17,6 +18,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -105,20 +109,30 @@ void SshWorker::connectAndAuthenticate()
     const quint16 port = m_params.port;
     qCInfo(lcSsh).noquote() << "connecting to" << QStringLiteral("%1@%2:%3").arg(m_params.user, host).arg(port);
     KnownHostsFile::prepare(m_params.knownHostsPath);
-    m_socket->connectTo(host, port);
+    const SshConnectionParams& first = m_params.jumps.empty() ? m_params : m_params.jumps.front();
+    m_socket->connectTo(first.host, first.port);
     Q_EMIT tcpConnected();
 
-    m_session.reset(ssh_new());
-    if (!m_session) {
-        throw SshError(SshTexts::handshakeFailed(host, port, QStringLiteral("sin memoria")), SshError::Kind::Handshake);
+    int fd = m_socket->duplicateForLibssh();
+    if (fd < 0) {
+        throw SshError(SshTexts::cancelled(), SshError::Kind::Cancelled);
     }
-    configure(m_session.get());
-    if (ssh_connect(m_session.get()) != SSH_OK) {
-        throw SshError(SshTexts::handshakeFailed(host, port, QString::fromUtf8(ssh_get_error(m_session.get()))),
-                       SshError::Kind::Handshake);
+    for (size_t hop = 0; hop < m_params.jumps.size(); ++hop) {
+        const SshConnectionParams& next = hop + 1 < m_params.jumps.size() ? m_params.jumps[hop + 1] : m_params;
+        try {
+            fd = openHop(m_params.jumps[hop], fd, next);
+        } catch (const SshError& error) {
+            if (aborted()) {
+                throw;
+            }
+            throw SshError(SshTexts::jumpFailed(
+                               int(hop) + 1,
+                               QStringLiteral("%1:%2").arg(m_params.jumps[hop].host).arg(m_params.jumps[hop].port),
+                               error.text()),
+                           error.kind());
+        }
     }
-    verifyHostKey();
-    authenticate();
+    m_session = signIn(m_params, fd);
     m_connected = true;
     // The rest of the operation that connected is watched like any request on the connection.
     m_socket->setWaiting(true);
@@ -135,12 +149,51 @@ void SshWorker::connectAndAuthenticate()
     m_keepAlive->start();
 }
 
-void SshWorker::configure(ssh_session session)
+SessionPtr SshWorker::signIn(const SshConnectionParams& params, int fd)
 {
-    const QByteArray host = m_params.host.toUtf8();
-    const QByteArray user = m_params.user.toUtf8();
-    const QByteArray knownHosts = QFile::encodeName(m_params.knownHostsPath);
-    const int port = m_params.port;
+    SessionPtr session(ssh_new());
+    if (!session) {
+        ::close(fd);
+        throw SshError(SshTexts::handshakeFailed(params.host, params.port, QStringLiteral("sin memoria")),
+                       SshError::Kind::Handshake);
+    }
+    configure(session.get(), params, fd);
+    if (ssh_connect(session.get()) != SSH_OK) {
+        throw SshError(
+            SshTexts::handshakeFailed(params.host, params.port, QString::fromUtf8(ssh_get_error(session.get()))),
+            SshError::Kind::Handshake);
+    }
+    verifyHostKey(session.get(), params);
+    authenticate(session.get(), params);
+    return session;
+}
+
+int SshWorker::openHop(const SshConnectionParams& hop, int fd, const SshConnectionParams& next)
+{
+    qCInfo(lcSsh).noquote() << "jump host" << QStringLiteral("%1@%2:%3").arg(hop.user, hop.host).arg(hop.port) << "to"
+                            << QStringLiteral("%1:%2").arg(next.host).arg(next.port);
+    SessionPtr session = signIn(hop, fd);
+    ChannelPtr channel(ssh_channel_new(session.get()));
+    const QByteArray target = next.host.toUtf8();
+    if (!channel || ssh_channel_open_forward(channel.get(), target.constData(), next.port, "127.0.0.1", 0) != SSH_OK) {
+        throw SshError(SshTexts::jumpRefused(next.host, next.port, QString::fromUtf8(ssh_get_error(session.get()))),
+                       SshError::Kind::Channel);
+    }
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        throw SshError(SshTexts::jumpRefused(next.host, next.port, QString::fromLocal8Bit(strerror(errno))),
+                       SshError::Kind::Channel);
+    }
+    m_relays.push_back(std::make_unique<JumpRelay>(std::move(session), std::move(channel), pair[1]));
+    return pair[0];
+}
+
+void SshWorker::configure(ssh_session session, const SshConnectionParams& params, int fd)
+{
+    const QByteArray host = params.host.toUtf8();
+    const QByteArray user = params.user.toUtf8();
+    const QByteArray knownHosts = QFile::encodeName(params.knownHostsPath);
+    const int port = params.port;
     const int verbosity = SshLog::libsshVerbosity();
     const int noDelay = 1;
     const bool processConfig = false;
@@ -165,21 +218,16 @@ void SshWorker::configure(ssh_session session)
     // Our socket has TCP_NODELAY already; this keeps libssh's view of the session the same.
     setOption(session, SSH_OPTIONS_NODELAY, &noDelay, "nodelay");
 
-    int fd = m_socket->duplicateForLibssh();
-    if (fd < 0) {
-        throw SshError(SshTexts::cancelled(), SshError::Kind::Cancelled);
-    }
     if (ssh_options_set(session, SSH_OPTIONS_FD, &fd) < 0) {
         ::close(fd);
-        throw SshError(
-            SshTexts::handshakeFailed(m_params.host, m_params.port, QString::fromUtf8(ssh_get_error(session))),
-            SshError::Kind::Handshake);
+        throw SshError(SshTexts::handshakeFailed(params.host, params.port, QString::fromUtf8(ssh_get_error(session))),
+                       SshError::Kind::Handshake);
     }
 }
 
-void SshWorker::verifyHostKey()
+void SshWorker::verifyHostKey(ssh_session session, const SshConnectionParams& params)
 {
-    const auto result = KnownHostsFile::check(m_session.get(), m_params.host, m_params.port, m_params.knownHostsPath);
+    const auto result = KnownHostsFile::check(session, params.host, params.port, params.knownHostsPath);
     const HostKeyInfo& info = result.info;
     switch (result.verdict) {
     case KnownHostsFile::Verdict::Known:
@@ -205,11 +253,11 @@ void SshWorker::verifyHostKey()
     if (!accepted) {
         throw SshError(SshTexts::hostKeyRefused(info.host, info.port), SshError::Kind::HostKey);
     }
-    KnownHostsFile::record(m_session.get(), m_params.knownHostsPath);
+    KnownHostsFile::record(session, params.knownHostsPath);
     qCInfo(lcSsh).noquote() << "recorded host key of" << info.host << info.keyType << info.fingerprint;
 }
 
-void SshWorker::authenticate()
+void SshWorker::authenticate(ssh_session session, const SshConnectionParams& params)
 {
     SshAuthenticator::Questions questions;
     questions.passphrase = [this](const PassphraseRequest& request) {
@@ -232,13 +280,13 @@ void SshWorker::authenticate()
     // does after MaxAuthTries refused keys): it goes on polling the socket it has just closed,
     // which no abort can wake. A limit on each wait, as patient as the keep-alives, ends that;
     // the limit goes once signed in (0: libssh's own, no limit), where the watchdog takes over.
-    const long silentSeconds = m_params.keepAliveCountMax > 0
-                                   ? qMax(1L, long(m_params.keepAliveIntervalMs) * m_params.keepAliveCountMax / 1000)
+    const long silentSeconds = params.keepAliveCountMax > 0
+                                   ? qMax(1L, long(params.keepAliveIntervalMs) * params.keepAliveCountMax / 1000)
                                    : 0L;
-    setOption(m_session.get(), SSH_OPTIONS_TIMEOUT, &silentSeconds, "timeout");
-    SshAuthenticator(m_session.get(), m_params, std::move(questions)).authenticate();
+    setOption(session, SSH_OPTIONS_TIMEOUT, &silentSeconds, "timeout");
+    SshAuthenticator(session, params, std::move(questions)).authenticate();
     const long noLimit = 0;
-    setOption(m_session.get(), SSH_OPTIONS_TIMEOUT, &noLimit, "timeout");
+    setOption(session, SSH_OPTIONS_TIMEOUT, &noLimit, "timeout");
 }
 
 void SshWorker::sendKeepAlive()
@@ -297,7 +345,7 @@ void SshWorker::openShell(int cols, int rows)
                        SshError::Kind::Channel);
     }
     auto shell = std::make_unique<SshShell>(
-        m_session.get(), m_socket->fd(), [this] { return aborted(); }, this);
+        m_session.get(), ssh_get_fd(m_session.get()), [this] { return aborted(); }, this);
     connect(shell.get(), &SshShell::output, this, &SshWorker::shellOutput);
     connect(shell.get(), &SshShell::finished, this, &SshWorker::shellFinished);
     shell->open(cols, rows);
@@ -469,7 +517,16 @@ void SshWorker::releaseConnection()
             ssh_disconnect(m_session.get());
         }
         m_session.reset();
-        m_socket->closeDuplicate(libsshFd);
+        if (m_relays.empty()) {
+            m_socket->closeDuplicate(libsshFd);
+        } else if (libsshFd >= 0) {
+            // Through jump hosts the descriptor is this connection's end of the last relay's pair.
+            ::close(libsshFd);
+        }
+    }
+    // Last hop first: each relay's session reads from the one before it.
+    while (!m_relays.empty()) {
+        m_relays.pop_back();
     }
     m_socket->close();
     m_connected = false;

@@ -17,9 +17,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct AuthPromptAnswer;
 class HostKeyAnswer;
+class JumpRelay;
 class QTimer;
 class SftpClient;
 class SshShell;
@@ -112,9 +114,13 @@ private:
     // The failure an operation ends with; remembered when the connection is gone for good.
     SshError settle(const SshError& error);
     void connectAndAuthenticate();
-    void configure(ssh_session session);
-    void verifyHostKey();
-    void authenticate();
+    // A session over fd (taken over), past its host-key check and signed in with params.
+    SessionPtr signIn(const SshConnectionParams& params, int fd);
+    // Signs in on a jump host over fd and opens its channel to next: the descriptor next runs over.
+    int openHop(const SshConnectionParams& hop, int fd, const SshConnectionParams& next);
+    void configure(ssh_session session, const SshConnectionParams& params, int fd);
+    void verifyHostKey(ssh_session session, const SshConnectionParams& params);
+    void authenticate(ssh_session session, const SshConnectionParams& params);
     void sendKeepAlive();
     // The server stopped answering: the connection fails for good, an open shell ends with why.
     void giveUpSilentLink();
@@ -131,6 +137,7 @@ private:
     std::shared_ptr<AuthPromptAnswer> m_authAnswer;
     std::shared_ptr<std::atomic<quint64>> m_transfersCancelledBelow;
     SessionPtr m_session;
+    std::vector<std::unique_ptr<JumpRelay>> m_relays;
     std::unique_ptr<SftpClient> m_sftp;
     SshShell* m_shell = nullptr;
     QTimer* m_keepAlive = nullptr;
