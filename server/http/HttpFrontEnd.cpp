@@ -67,31 +67,17 @@ HttpFrontEnd::HttpFrontEnd(Limits limits, std::shared_ptr<TlsContext> tls, Handl
     : m_limits(limits), m_tls(std::move(tls)), m_handler(std::move(handler)),
       m_workers(std::max<std::size_t>(limits.workers, 1))
 {
-    const std::size_t threads = networkThreadCount(m_limits.networkThreads);
-    for (std::size_t i = 0; i < threads; ++i) {
-        // One thread runs each loop: Asio then keeps a thread's own completions on that thread.
-        m_network.push_back(std::make_unique<asio::io_context>(1));
-    }
-    m_sweepTimer.emplace(*m_network.front());
 }
 
 HttpFrontEnd::~HttpFrontEnd()
 {
     // Workers may still hold sessions and post to their strands: they end first.
     m_workers.join();
-    stopNetwork();
-}
-
-void HttpFrontEnd::stopNetwork()
-{
-    m_networkWork.clear();
-    for (const auto& network : m_network) {
-        network->stop();
-    }
+    m_networkWork.reset();
+    m_network.stop();
     for (std::thread& thread : m_networkThreads) {
         thread.join();
     }
-    m_networkThreads.clear();
 }
 
 int HttpFrontEnd::bind(const std::string& address, int port)
@@ -124,10 +110,11 @@ bool HttpFrontEnd::run()
     if (!m_acceptor.is_open()) {
         return false;
     }
-    m_handshakeSlots = std::max<std::size_t>(1, m_network.size() / 2);
-    for (const auto& network : m_network) {
-        m_networkWork.push_back(asio::make_work_guard(*network));
-        m_networkThreads.emplace_back([&context = *network] { context.run(); });
+    m_networkWork.emplace(m_network.get_executor());
+    const std::size_t threads = networkThreadCount(m_limits.networkThreads);
+    m_handshakeSlots = std::max<std::size_t>(1, threads / 2);
+    for (std::size_t i = 0; i < threads; ++i) {
+        m_networkThreads.emplace_back([this] { m_network.run(); });
     }
     sweep();
     accept();
@@ -139,7 +126,12 @@ bool HttpFrontEnd::run()
         m_tableEmptied.wait_for(lock, kStopGrace, [this] { return m_table.empty(); });
     }
     m_workers.join();
-    stopNetwork();
+    m_networkWork.reset();
+    m_network.stop();
+    for (std::thread& thread : m_networkThreads) {
+        thread.join();
+    }
+    m_networkThreads.clear();
     return true;
 }
 
@@ -187,8 +179,8 @@ void HttpFrontEnd::sweep()
     for (const auto& session : late) {
         session->expire();
     }
-    m_sweepTimer->expires_after(kSweepEvery);
-    m_sweepTimer->async_wait([this](const boost::system::error_code& ec) {
+    m_sweepTimer.expires_after(kSweepEvery);
+    m_sweepTimer.async_wait([this](const boost::system::error_code& ec) {
         if (!ec) {
             sweep();
         }
@@ -199,9 +191,8 @@ void HttpFrontEnd::accept()
 {
     // Accepted sockets belong to the network threads: nothing of a connection, its TLS
     // handshake least of all, runs on this thread.
-    asio::io_context& network = *m_network[m_nextNetwork++ % m_network.size()];
     m_acceptor.async_accept(
-        asio::make_strand(network), [this](const boost::system::error_code& ec, tcp::socket socket) {
+        asio::make_strand(m_network), [this](const boost::system::error_code& ec, tcp::socket socket) {
             if (ec == asio::error::operation_aborted || !m_acceptor.is_open()) {
                 return;
             }

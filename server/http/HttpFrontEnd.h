@@ -31,10 +31,10 @@ class HttpSession;
 class TlsContext;
 
 // The server's network side, on Boost.Beast over Asio. One thread accepts and does nothing else;
-// network threads, each with its own event loop, run the TLS handshakes, reads and writes of the
-// connections given to them in turn, each connection on a strand of its own; a request is read completely, within its
-// limits and its deadline, before a worker sees it, so a client that sends slowly costs a socket and a few bytes, never
-// a worker. Workers only run routes.
+// a pool of network threads runs every connection's TLS handshake, reads and writes, each
+// connection on a strand of its own; a request is read completely, within its limits and its
+// deadline, before a worker sees it, so a client that sends slowly costs a socket and a few
+// bytes, never a worker. Workers only run routes.
 class HttpFrontEnd {
 public:
     struct Limits {
@@ -85,7 +85,6 @@ private:
     void accept();
     void admit(boost::asio::ip::tcp::socket socket);
     void beginStop();
-    void stopNetwork();
     // A few times a second: every connection past its deadline is told so. One timer for all,
     // instead of one set and cancelled per request on each connection.
     void sweep();
@@ -119,13 +118,10 @@ private:
 
     // Last, so they go first: their pending handlers hold sessions, which unregister above.
     boost::asio::thread_pool m_workers;
-    // One event loop per network thread, each connection on one of them: an event is handled on
-    // the thread that saw it, instead of being handed to another thread of a shared loop.
-    std::vector<std::unique_ptr<boost::asio::io_context>> m_network;
-    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_networkWork;
+    boost::asio::io_context m_network;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_networkWork;
     std::vector<std::thread> m_networkThreads;
-    std::size_t m_nextNetwork = 0;
-    std::optional<boost::asio::steady_timer> m_sweepTimer;
+    boost::asio::steady_timer m_sweepTimer{m_network};
     boost::asio::io_context m_acceptContext{1};
     boost::asio::ip::tcp::acceptor m_acceptor{m_acceptContext};
 };
