@@ -112,13 +112,10 @@ void HttpSession::releaseHandshakeSlot()
 void HttpSession::drop()
 {
     asio::post(socket().get_executor(), [self = shared_from_this()] {
-        {
-            // A worker may be writing to the socket: it is closed when the answer is back.
-            const std::lock_guard lock(self->m_handoff);
-            if (self->m_state == State::Processing) {
-                self->m_dropWhenAnswered = true;
-                return;
-            }
+        // A worker may be writing to the socket: it is closed when the answer is back.
+        if (self->m_state == State::Processing) {
+            self->m_dropWhenAnswered = true;
+            return;
         }
         self->close();
     });
@@ -127,8 +124,7 @@ void HttpSession::drop()
 void HttpSession::stopIfIdle()
 {
     asio::post(socket().get_executor(), [self = shared_from_this()] {
-        const State state = self->sharedState();
-        if (state != State::Processing && state != State::Writing) {
+        if (self->m_state != State::Processing && self->m_state != State::Writing) {
             self->close();
         }
     });
@@ -155,12 +151,8 @@ void HttpSession::onDeadline()
     if (!m_gauge->expired(Clock::now())) {
         return;
     }
-    const State state = sharedState();
-    if (state == State::Processing) {
-        return;
-    }
     disarm();
-    if (state == State::Reading && m_started) {
+    if (m_state == State::Reading && m_started) {
         // Told why, once, without waiting on the client: a client too slow to send its request
         // may be too slow to read this too, and the write deadline covers that.
         boost::system::error_code ignored;
@@ -168,13 +160,9 @@ void HttpSession::onDeadline()
         refuse(408);
         return;
     }
-    close();
-}
-
-HttpSession::State HttpSession::sharedState()
-{
-    const std::lock_guard lock(m_handoff);
-    return m_state;
+    if (m_state != State::Processing) {
+        close();
+    }
 }
 
 void HttpSession::readMore()
@@ -330,9 +318,6 @@ bool HttpSession::answerFromWorker(HttpAnswer& answer)
     while (m_outSent < m_out.size() && !ec) {
         m_outSent += m_plain->write_some(asio::buffer(m_out.data() + m_outSent, m_out.size() - m_outSent), ec);
     }
-    if (!ec && awaitNextFromWorker()) {
-        return true;
-    }
     asio::post(socket().get_executor(), [self = shared_from_this(), ec] {
         if (self->m_state == State::Closed) {
             return;
@@ -349,30 +334,6 @@ bool HttpSession::answerFromWorker(HttpAnswer& answer)
         }
         self->onWritten({});
     });
-    return true;
-}
-
-bool HttpSession::awaitNextFromWorker()
-{
-    // Anything but the common case (a part left to send, a closing answer, a request already
-    // waiting in the buffer) goes the strand's way below.
-    if (m_outSent < m_out.size() || m_closeAfterWrite || m_buffer.size() > 0) {
-        return false;
-    }
-    const std::lock_guard lock(m_handoff);
-    // Checked under the lock: a stop begun after this sees the connection reading and ends it.
-    if (m_dropWhenAnswered || m_owner.stopping()) {
-        return false;
-    }
-    m_out.clear();
-    m_outSent = 0;
-    m_state = State::Reading;
-    m_firstRequest = false;
-    m_started = false;
-    arm(Clock::now() + std::chrono::seconds(m_owner.m_limits.keepAliveSeconds));
-    // Last: from here the read's handler may run on the strand, and nothing here touches the
-    // connection again.
-    readMore();
     return true;
 }
 

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -63,11 +62,6 @@ private:
     // On the worker, for plain HTTP: the answer goes out from there when the socket takes it at
     // once, which spares the network threads a turn; false hands it to the strand instead.
     bool answerFromWorker(HttpAnswer& answer);
-    // On the worker, the whole answer sent: waits for the next request from there, under the
-    // hand-off lock, so no network thread has to wake only to start that read.
-    bool awaitNextFromWorker();
-    // The state, read where a worker may be changing it.
-    State sharedState();
     void sendRest();
     void readMore();
     void onRead(const boost::system::error_code& ec, std::size_t bytes);
@@ -100,10 +94,6 @@ private:
     std::size_t m_outSent = 0;
     // Dropped while a worker had its request: closed once the answer is back.
     bool m_dropWhenAnswered = false;
-    // Held by a worker while it hands the connection back to reading, and by the strand's
-    // handlers of outside events (drop, stop, deadline) while they look at the state: whichever
-    // comes second sees what the first did.
-    std::mutex m_handoff;
     std::shared_ptr<SessionGauge> m_gauge;
 };
 
