@@ -34,7 +34,8 @@ class TlsContext;
 // a pool of network threads runs every connection's TLS handshake, reads and writes, each
 // connection on a strand of its own; a request is read completely, within its limits and its
 // deadline, before a worker sees it, so a client that sends slowly costs a socket and a few
-// bytes, never a worker. Workers only run routes.
+// bytes, never a worker. Workers only run routes; a route that waits on nothing but memory and
+// the local disk (RunsInline) runs on the network thread instead.
 class HttpFrontEnd {
 public:
     struct Limits {
