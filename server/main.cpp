@@ -119,6 +119,7 @@ int serve(const ServerOptions& options)
     limits.transport.maxConnections = options.maxConnections;
     limits.transport.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     limits.trustedProxies = options.trustedProxies;
+    limits.localStore = !StoreFactory::isPostgres(options.db);
     std::shared_ptr<TlsContext> tls;
     if (!options.tlsCert.empty()) {
         tls = std::make_shared<TlsContext>(options.tlsCert, options.tlsKey);

@@ -23,8 +23,9 @@ ApiServer::ApiServer(AccountService& accounts, HostService& hosts, AdminService&
 
     const ApiRouter& routes = *m_routes;
     const ClientAddress& clients = *m_clients;
-    m_transport =
-        std::make_unique<HttpFrontEnd>(limits.transport, std::move(tls), [&routes, &clients](HttpRequest& request) {
+    m_transport = std::make_unique<HttpFrontEnd>(
+        limits.transport, std::move(tls),
+        [&routes, &clients](HttpRequest& request) {
             const auto peer = NetworkAddress::parse(request.peerAddress);
             request.clientAddress =
                 peer ? clients.resolve(*peer, request.header("X-Forwarded-For")) : request.peerAddress;
@@ -32,7 +33,8 @@ ApiServer::ApiServer(AccountService& accounts, HostService& hosts, AdminService&
             // The path only: a query string is not ours to keep, and headers (the token) never are.
             Log::info(request.method + " " + request.path + " " + std::to_string(answer.status));
             return answer;
-        });
+        },
+        limits.localStore ? HttpFrontEnd::RunsInline(&HostRoutes::isListing) : nullptr);
 }
 
 ApiServer::~ApiServer()

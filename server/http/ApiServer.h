@@ -26,6 +26,9 @@ public:
         HttpFrontEnd::Limits transport;
         // CIDR blocks whose "X-Forwarded-For" names the client (empty: loopback only).
         std::vector<std::string> trustedProxies;
+        // The store's reads wait on nothing but the local disk (SQLite): the host list, the busiest
+        // route, then runs on the network threads (see HttpFrontEnd::RunsInline).
+        bool localStore = false;
     };
 
     // `tls` null serves plain HTTP.

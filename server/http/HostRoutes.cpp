@@ -12,9 +12,14 @@
 #include "RequestUser.h"
 #include "service/HostService.h"
 
+#include <string>
+#include <string_view>
+
 namespace server {
 
 namespace {
+
+constexpr std::string_view kListing = "/host/listar/";
 
 // The same fields arrive as JSON (create) or as form text (change); one reader for both shapes.
 template <typename Body> HostInput readHost(const Body& body)
@@ -52,7 +57,7 @@ void HostRoutes::install(ApiRouter& router, AccountService& accounts, HostServic
         return Reply{201, JsonShapes::conexion(view.record, view.password)};
     });
 
-    router.get("/host/listar/([^/]+)", [&accounts, &hosts, &lists](const HttpRequest& request) {
+    router.get(std::string(kListing) + "([^/]+)", [&accounts, &hosts, &lists](const HttpRequest& request) {
         const UserRecord user = RequestUser::require(request, accounts);
         const std::string owner = request.matches[1];
         // Only the account's own list is ever answered (the service refuses the rest below).
@@ -102,6 +107,11 @@ void HostRoutes::install(ApiRouter& router, AccountService& accounts, HostServic
         hosts.remove(user, request.matches[1]);
         return Reply{200, JsonShapes::message("Host eliminado")};
     });
+}
+
+bool HostRoutes::isListing(const HttpRequest& request)
+{
+    return request.method == "GET" && request.path.starts_with(kListing);
 }
 
 } // namespace server

@@ -63,8 +63,8 @@ std::size_t networkThreadCount(std::size_t wanted)
 
 } // namespace
 
-HttpFrontEnd::HttpFrontEnd(Limits limits, std::shared_ptr<TlsContext> tls, Handler handler)
-    : m_limits(limits), m_tls(std::move(tls)), m_handler(std::move(handler)),
+HttpFrontEnd::HttpFrontEnd(Limits limits, std::shared_ptr<TlsContext> tls, Handler handler, RunsInline runsInline)
+    : m_limits(limits), m_tls(std::move(tls)), m_handler(std::move(handler)), m_runsInline(std::move(runsInline)),
       m_workers(std::max<std::size_t>(limits.workers, 1))
 {
 }

@@ -34,7 +34,8 @@ class TlsContext;
 // a pool of network threads runs every connection's TLS handshake, reads and writes, each
 // connection on a strand of its own; a request is read completely, within its limits and its
 // deadline, before a worker sees it, so a client that sends slowly costs a socket and a few
-// bytes, never a worker. Workers only run routes.
+// bytes, never a worker. Workers only run routes; a route that waits on nothing but memory and
+// the local disk (RunsInline) runs on the network thread instead.
 class HttpFrontEnd {
 public:
     struct Limits {
@@ -60,9 +61,13 @@ public:
 
     // Runs on a worker with one complete request.
     using Handler = std::function<HttpAnswer(HttpRequest&)>;
+    // True for a request whose route waits on nothing but memory and the local disk: the handler
+    // then runs on the network thread that read it, sparing two thread wake-ups (to a worker and
+    // back), which cost more than such a route itself.
+    using RunsInline = std::function<bool(const HttpRequest&)>;
 
-    // `tls` null serves plain HTTP.
-    HttpFrontEnd(Limits limits, std::shared_ptr<TlsContext> tls, Handler handler);
+    // `tls` null serves plain HTTP; `runsInline` null sends every request to a worker.
+    HttpFrontEnd(Limits limits, std::shared_ptr<TlsContext> tls, Handler handler, RunsInline runsInline = nullptr);
     ~HttpFrontEnd();
     HttpFrontEnd(const HttpFrontEnd&) = delete;
     HttpFrontEnd& operator=(const HttpFrontEnd&) = delete;
@@ -100,6 +105,7 @@ private:
     Limits m_limits;
     std::shared_ptr<TlsContext> m_tls;
     Handler m_handler;
+    RunsInline m_runsInline;
     std::atomic<bool> m_stopping{false};
     std::atomic<std::size_t> m_pendingJobs{0};
 

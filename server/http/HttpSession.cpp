@@ -243,16 +243,13 @@ void HttpSession::dispatch()
     m_parser.reset();
     request.peerAddress = m_peer;
     request.peerPort = m_peerPort;
+    if (m_owner.m_runsInline && m_owner.m_runsInline(request)) {
+        write(answer(request, keepAlive));
+        return;
+    }
     auto self = shared_from_this();
     const bool queued = m_owner.tryWork([self, request = std::move(request), keepAlive]() mutable {
-        HttpAnswer answer;
-        try {
-            answer = self->m_owner.m_handler(request);
-        } catch (const std::exception& failure) {
-            Log::error(std::string("request failed: ") + failure.what());
-            answer = Refusal::answer(500);
-        }
-        answer.close = answer.close || !keepAlive;
+        HttpAnswer answer = self->answer(request, keepAlive);
         if (self->answerFromWorker(answer)) {
             return;
         }
@@ -263,6 +260,19 @@ void HttpSession::dispatch()
         Log::warn("every worker busy and the queue full: 503 to " + m_peer);
         write(Refusal::answer(503));
     }
+}
+
+HttpAnswer HttpSession::answer(HttpRequest& request, bool keepAlive)
+{
+    HttpAnswer answer;
+    try {
+        answer = m_owner.m_handler(request);
+    } catch (const std::exception& failure) {
+        Log::error(std::string("request failed: ") + failure.what());
+        answer = Refusal::answer(500);
+    }
+    answer.close = answer.close || !keepAlive;
+    return answer;
 }
 
 void HttpSession::refuse(int status)

@@ -68,6 +68,8 @@ private:
     void parseBuffered();
     void requestStarted();
     void dispatch();
+    // The route's answer, a failure in it answered 500.
+    HttpAnswer answer(HttpRequest& request, bool keepAlive);
     void refuse(int status);
     void write(HttpAnswer answer);
     void onWritten(const boost::system::error_code& ec);

@@ -6,6 +6,7 @@
 #include "RawSocket.h"
 #include "TestCertificates.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void keptAliveConnectionsServeSeveralRequests();
     void aRequestMustArriveWithinTheDeadline();
     void aFullQueueIsAnswered503();
+    void theHostListDoesNotQueueBehindWorkers();
     void httpsWithATestCertificate();
     void plainHttpOnlyOnLoopback_data();
     void plainHttpOnlyOnLoopback();
@@ -240,6 +243,59 @@ void ServerTransportTest::aFullQueueIsAnswered503()
     QCOMPARE(answered, 20);
     QVERIFY2(busy > 0, "with one worker and one place in the queue, some of 20 requests are turned away");
     QCOMPARE(answersNormally(backend.port()), 404);
+}
+
+void ServerTransportTest::theHostListDoesNotQueueBehindWorkers()
+{
+    // One worker and sign-ins queued for it (each one a password hash): the host list, answered
+    // from what the store reads at once, comes back while the last of them is still waiting.
+    BackendProcess backend({.extraArguments = {QStringLiteral("--threads"), QStringLiteral("1"),
+                                               QStringLiteral("--max-queue"), QStringLiteral("64")}});
+    QVERIFY2(backend.start(), qPrintable(backend.errorString()));
+    const QByteArray account = R"({"nombre":"Lista","correo":"lista@example.com","password":"Contrasena-1!"})";
+    RawSocket registration(backend.port());
+    QVERIFY(registration.send("POST /usuarios HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                              QByteArray::number(account.size()) + "\r\n\r\n" + account));
+    const QByteArray registered = registration.readAnswer(30000);
+    QCOMPARE(statusOf(registered), 201);
+    const QJsonObject answer = QJsonDocument::fromJson(registered.mid(registered.indexOf("\r\n\r\n") + 4)).object();
+    const QByteArray token = answer.value(QStringLiteral("token")).toString().toUtf8();
+    const QByteArray id =
+        answer.value(QStringLiteral("usuario")).toObject().value(QStringLiteral("_id")).toString().toUtf8();
+    QVERIFY(!token.isEmpty() && !id.isEmpty());
+
+    const QByteArray body = R"({"correo":"lista@example.com","password":"Contrasena-1!"})";
+    const QByteArray login = "POST /auth/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    std::vector<std::unique_ptr<RawSocket>> signIns;
+    for (int i = 0; i < 16; ++i) {
+        signIns.push_back(std::make_unique<RawSocket>(backend.port()));
+        QVERIFY(signIns.back()->connected());
+        QVERIFY(signIns.back()->send(login));
+    }
+    std::vector<bool> answered(signIns.size(), false);
+    const auto collect = [&](int waitMs) {
+        bool waiting = false;
+        for (std::size_t i = 0; i < signIns.size(); ++i) {
+            if (!answered[i]) {
+                answered[i] = statusOf(signIns[i]->readAnswer(waitMs)) != 0;
+                waiting = waiting || !answered[i];
+            }
+        }
+        return waiting;
+    };
+    // Once one sign-in is answered, the others have long arrived and wait for the worker.
+    QDeadlineTimer started(60000);
+    while (std::none_of(answered.cbegin(), answered.cend(), [](bool done) { return done; }) && !started.hasExpired()) {
+        collect(5);
+    }
+    QVERIFY2(!started.hasExpired(), "a sign-in answered");
+
+    RawSocket lister(backend.port());
+    QVERIFY(lister.send("GET /host/listar/" + id + " HTTP/1.1\r\nx-token: " + token + "\r\n\r\n"));
+    QCOMPARE(statusOf(lister.readAnswer(30000)), 200);
+    QVERIFY2(collect(5), "the list waited for every sign-in queued before it");
+    QVERIFY2(!collect(60000), "every sign-in answered");
 }
 
 void ServerTransportTest::httpsWithATestCertificate()
