@@ -208,11 +208,12 @@ VTermScreenCell inkCell(const VTermState* state, const VTermScreenCell& blank, b
 // chunk); otherwise -1.
 qsizetype openStringEnd(const char* s, qsizetype from, qsizetype at, qsizetype n, const SequenceTracker& before)
 {
-    // Between an ESC and its next byte libvterm passes over bytes of U+0080 and up, NUL, DEL and
-    // the controls that do not cancel it: ESC, a replacement character, "]" still opens a string.
+    // Between an ESC and the bracket libvterm passes over bytes of U+0080 and up, NUL, DEL, the
+    // controls that do not cancel it and intermediates: ESC, a replacement character, "]" still
+    // opens a string.
     const auto passedOver = [](char c) {
         const auto u = static_cast<unsigned char>(c);
-        return u >= 0x80 || u == 0x7f || (u < 0x20 && u != 0x18 && u != 0x1a && u != 0x1b);
+        return u >= 0x80 || u == 0x7f || (u >= 0x20 && u <= 0x2f) || (u < 0x20 && u != 0x18 && u != 0x1a && u != 0x1b);
     };
     qsizetype body = -1; // where the last string opened in [from, at) starts
     const auto opensString = [&](qsizetype next) {
