@@ -329,6 +329,10 @@ int main(int argc, char** argv)
         std::printf("emulator (MB per CPU second, 16 KiB chunks): plain %.1f, log %.1f\n", emulator(plain, 20, chunk),
                     emulator(log, 20, chunk));
     }
+    if (parts.contains(QStringLiteral("redraw"))) { // the full-screen redraw stream alone, for a profiler
+        std::printf("emulator, full-screen redraw (MB per CPU second, 16 KiB chunks): %.1f\n",
+                    emulator(redraw, 40, chunk));
+    }
     if (parts.size() == 2 && parts[0] == QLatin1String("file")) {
         file(parts[1]);
         return 0;

@@ -111,6 +111,10 @@ void TerminalSequencesTest::hostSequences_data()
     row("a font choice leaves dim as it was", "\x1b[2m\x1b[11mx", "", "dim", "x");
     row("a soft reset ends dim", "\x1b[2m\x1b[!p\x1b[8mx", "", "concealed", "x");
     row("dim survives a line feed", "\x1b[2mx\r\ny", "", "dim", "x");
+    row("a colour alone keeps dim", "\x1b[2m\x1b[31mx", "", "dim fg=cd3131", "x");
+    row("a reset among colours ends dim", "\x1b[2;8m\x1b[31;0;32mx", "", "fg=0dbc79", "x");
+    row("a true colour keeps concealed", "\x1b[8m\x1b[48;2;1;2;8mx", "", "concealed bg=010208", "x");
+    row("leading zeros", "\x1b[002mx", "", "dim", "x");
     // Titles.
     row("title", "\x1b]2;vim notes.txt\x07", "", "", "", "vim notes.txt");
     row("title and icon name", "\x1b]0;top\x1b\\", "", "", "", "top");

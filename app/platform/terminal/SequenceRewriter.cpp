@@ -1,5 +1,8 @@
 #include "platform/terminal/SequenceRewriter.h"
 
+#include <limits>
+#include <optional>
+
 #include <QList>
 
 #include <algorithm>
@@ -94,7 +97,7 @@ QByteArray SequenceRewriter::filter(const QByteArray& input)
             m_dim = m_concealed = false; // a soft reset (DECSTR) resets the pen, font included
         QByteArray replacement;
         if (!dec && final == 'm')
-            replacement = rewriteSgr(data.mid(parameters, k - parameters));
+            replacement = rewriteSgr(QByteArrayView(s + parameters, k - parameters));
         else if (!dec && final == 'J' && k - parameters == 1 && s[parameters] == '3')
             replacement = QByteArray("\x1b]") + ClearScrollback + "\x1b\\";
         if (!replacement.isEmpty()) {
@@ -123,8 +126,70 @@ QByteArray SequenceRewriter::filter(const QByteArray& input)
     return out;
 }
 
-QByteArray SequenceRewriter::rewriteSgr(const QByteArray& parameters)
+namespace {
+
+// A plain decimal parameter as QByteArray::toInt() reads it; nullopt for anything else (a
+// sub-parameter, a value past int).
+std::optional<int> decimal(QByteArrayView p)
 {
+    qint64 value = 0;
+    for (const char c : p) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int>::max())
+            return std::nullopt;
+    }
+    return int(value);
+}
+
+} // namespace
+
+bool SequenceRewriter::sgrNeedsRewrite(QByteArrayView parameters)
+{
+    // Nearly every SGR a host sends (colours, bold, reset) is one libvterm takes as it is. This
+    // pass finds that out without building the parameter list, keeping the pen state the full
+    // rewrite would keep: without a code it rewrites, only a reset can change it.
+    bool reset = false;
+    int skip = 0;
+    bool extended = false;
+    for (qsizetype from = 0; from <= parameters.size();) {
+        qsizetype to = parameters.indexOf(';', from);
+        if (to < 0)
+            to = parameters.size();
+        const QByteArrayView p = parameters.sliced(from, to - from);
+        from = to + 1;
+        if (extended) { // the parameter after 38/48/58 says how many colour values follow
+            extended = false;
+            skip = p == "5" ? 1 : p == "2" ? 3 : 0;
+            continue;
+        }
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        if (p == "38" || p == "48" || p == "58") {
+            extended = to < parameters.size();
+            continue;
+        }
+        const std::optional<int> code = p.isEmpty() ? std::optional<int>(0) : decimal(p);
+        if (!code)
+            continue;
+        if (*code == 0)
+            reset = true;
+        else if (*code == 2 || *code == 22 || *code == 8 || *code == 28 || (*code >= 10 && *code <= 19))
+            return true;
+    }
+    if (reset)
+        m_dim = m_concealed = false;
+    return false;
+}
+
+QByteArray SequenceRewriter::rewriteSgr(QByteArrayView view)
+{
+    if (!sgrNeedsRewrite(view))
+        return {};
+    const QByteArray parameters = view.toByteArray();
     const QList<QByteArray> list = parameters.split(';');
     QList<QByteArray> kept;
     bool touched = false;

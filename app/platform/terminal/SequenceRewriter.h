@@ -40,7 +40,9 @@ public:
 
 private:
     // The SGR sequence with these parameters as libvterm must get it; empty when it can go as sent.
-    QByteArray rewriteSgr(const QByteArray& parameters);
+    QByteArray rewriteSgr(QByteArrayView parameters);
+    // False when the SGR carries no code that rewriteSgr() changes (and then applies its resets).
+    bool sgrNeedsRewrite(QByteArrayView parameters);
 
     bool m_dim = false;
     bool m_concealed = false;

@@ -16,6 +16,9 @@ class SequenceTracker {
 public:
     void scan(const char* bytes, qsizetype length);
     bool betweenSequences() const { return m_state == State::Ground; }
+    // libvterm has an ESC and waits for the byte that says what it starts.
+    bool escapePending() const { return m_state == State::Escape || m_state == State::EscapeIntermediate; }
+    bool inString() const { return m_state == State::String; }
     bool asciiIsPlain() const;
     bool wrapsAtRightEdge() const { return m_autowrap == Autowrap::On; }
     bool marginsMayBeSet() const { return m_margins != 0; }

@@ -204,24 +204,41 @@ VTermScreenCell inkCell(const VTermState* state, const VTermScreenCell& blank, b
 
 // libvterm 0.1.4 drops a string sequence (OSC, DCS) that reaches it in two writes. A line feed
 // inside one (controls act inside strings) must therefore not end a write: when the line feed at
-// `at` lies in a string opened in [from, at), this is where that string ends (n when not in the
+// `at` lies in a string opened in [from, at) or before it, this is where that string ends (n when not in the
 // chunk); otherwise -1.
-qsizetype openStringEnd(const char* s, qsizetype from, qsizetype at, qsizetype n)
+qsizetype openStringEnd(const char* s, qsizetype from, qsizetype at, qsizetype n, const SequenceTracker& before)
 {
-    qsizetype open = -1;
+    // Between an ESC and the bracket libvterm passes over bytes of U+0080 and up, NUL, DEL, the
+    // controls that do not cancel it and intermediates: ESC, a replacement character, "]" still
+    // opens a string.
+    const auto passedOver = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || u == 0x7f || (u >= 0x20 && u <= 0x2f) || (u < 0x20 && u != 0x18 && u != 0x1a && u != 0x1b);
+    };
+    qsizetype body = -1; // where the last string opened in [from, at) starts
+    const auto opensString = [&](qsizetype next) {
+        while (next < at && passedOver(s[next]))
+            ++next;
+        if (next < at && (s[next] == ']' || s[next] == 'P'))
+            body = next + 1;
+    };
+    // An earlier write may have left the string, or the ESC that opens it, with libvterm.
+    if (before.inString())
+        body = from;
+    else if (before.escapePending())
+        opensString(from);
     for (qsizetype i = from; i + 1 < at;) {
         const auto* esc = static_cast<const char*>(std::memchr(s + i, '\x1b', static_cast<size_t>(at - 1 - i)));
         if (!esc)
             break;
         i = esc - s;
-        if (s[i + 1] == ']' || s[i + 1] == 'P')
-            open = i;
+        opensString(i + 1);
         ++i;
     }
-    if (open < 0)
+    if (body < 0)
         return -1;
     const auto isEnd = [](char c) { return c == '\x07' || c == '\x18' || c == '\x1a' || c == '\x1b'; };
-    for (qsizetype i = open + 2; i < at; ++i) {
+    for (qsizetype i = body; i < at; ++i) {
         if (isEnd(s[i]))
             return -1;
     }
@@ -259,7 +276,7 @@ void TerminalEmulator::writeHostOutput(const QByteArray& clean)
             return;
         }
         const qsizetype at = lf - s;
-        if (const qsizetype stringEnd = openStringEnd(s, pos, at, n); stringEnd >= 0) {
+        if (const qsizetype stringEnd = openStringEnd(s, pos, at, n, m_tracker); stringEnd >= 0) {
             writeToLibvterm(s + pos, stringEnd - pos);
             pos = stringEnd;
             continue;
