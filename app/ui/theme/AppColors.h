@@ -44,6 +44,11 @@ inline QColor noticeRed()
 {
     return QColor(0xF4, 0x43, 0x36);
 }
+// A notice's border, icon and text, on either fill.
+inline QColor noticeInk()
+{
+    return QColor(Qt::white);
+}
 // Scrollbar thumbs: a translucent grey that works on white and on the blue panels.
 inline QColor scrollbarThumb()
 {
@@ -230,6 +235,11 @@ inline QColor userEditorShadow()
 inline QColor hostEditorShadow()
 {
     return QColor(0, 0, 0, 0x1F);
+}
+// Under a floating notice.
+inline QColor noticeShadow()
+{
+    return QColor(0, 0, 0, 70);
 }
 inline QColor panelShadow()
 {

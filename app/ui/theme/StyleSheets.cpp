@@ -148,4 +148,12 @@ QString demoCommandField()
         .arg(AppColors::terminalGreen().name());
 }
 
+QString noticeButton()
+{
+    return QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
+                          " padding: 8px 8px; border-radius: 4px; }"
+                          "QPushButton:hover { background: rgba(255, 255, 255, 30); }"
+                          "QPushButton:pressed { background: rgba(255, 255, 255, 60); }");
+}
+
 } // namespace StyleSheets

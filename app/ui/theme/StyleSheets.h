@@ -36,6 +36,8 @@ QString roundGaugeButton(int radius);
 QString popupMenu();
 QString virtualKey();
 QString bareLineEdit();
+// A notice's flat "OK" and action buttons.
+QString noticeButton();
 
 // --- the demo terminal -------------------------------------------------------------------------
 QString demoOutput();

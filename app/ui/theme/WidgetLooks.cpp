@@ -1,0 +1,14 @@
+#include "ui/theme/WidgetLooks.h"
+
+#include "ui/theme/AppColors.h"
+#include "ui/theme/StyleSheets.h"
+
+namespace WidgetLooks {
+
+NoticeLook notices()
+{
+    return {AppColors::successGreen(), AppColors::noticeRed(),          AppColors::noticeInk(),
+            AppColors::noticeShadow(), StyleSheets::whiteTextOnClear(), StyleSheets::noticeButton()};
+}
+
+} // namespace WidgetLooks

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/notices/NoticeLook.h"
+
+// The looks the window's theme hands to the widget pieces below the ui, which keep no colours of
+// their own.
+namespace WidgetLooks {
+
+NoticeLook notices();
+
+} // namespace WidgetLooks
