@@ -135,6 +135,40 @@ inline QColor terminalGreen()
 {
     return QColor(0x00, 0xC8, 0x53);
 }
+// The terminal's search bar, dark like the terminal it floats on, with a rim that sets it apart
+// from the text below.
+inline QColor terminalBarBackground()
+{
+    return QColor(0x2D, 0x2D, 0x30);
+}
+inline QColor terminalBarRim()
+{
+    return QColor(0x5A, 0x5A, 0x5E);
+}
+inline QColor terminalBarField()
+{
+    return QColor(0x1E, 0x1E, 0x1E);
+}
+inline QColor terminalBarText()
+{
+    return QColor(0xCC, 0xCC, 0xCC);
+}
+inline QColor terminalBarSelection()
+{
+    return QColor(0x26, 0x4F, 0x78);
+}
+inline QColor terminalBarHover()
+{
+    return QColor(0x45, 0x45, 0x4A);
+}
+inline QColor terminalBarChecked()
+{
+    return QColor(0x0E, 0x63, 0x9C);
+}
+inline QColor terminalBarCheckedText()
+{
+    return QColor(0xFF, 0xFF, 0xFF);
+}
 
 // --- actions -----------------------------------------------------------------------------------
 // A dialog's "Cancelar" or refusal.

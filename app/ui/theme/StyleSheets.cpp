@@ -148,6 +148,23 @@ QString demoCommandField()
         .arg(AppColors::terminalGreen().name());
 }
 
+QString terminalSearchBar()
+{
+    const auto hex = [](const QColor& color) { return color.name().toUpper(); };
+    return QStringLiteral(
+               "#terminalSearchBar { background: %1; border: 1px solid %2; border-radius: 4px; }"
+               "#terminalSearchBar QLineEdit { background: %3; color: %4; border: 1px solid %2;"
+               " border-radius: 2px; padding: 2px 4px; selection-background-color: %5; }"
+               "#terminalSearchBar QLabel { color: %4; }"
+               "#terminalSearchBar QToolButton { color: %4; border: none; border-radius: 2px; padding: 2px 5px; }"
+               "#terminalSearchBar QToolButton:hover { background: %6; }"
+               "#terminalSearchBar QToolButton:checked { background: %7; color: %8; }")
+        .arg(hex(AppColors::terminalBarBackground()), hex(AppColors::terminalBarRim()),
+             hex(AppColors::terminalBarField()), hex(AppColors::terminalBarText()),
+             hex(AppColors::terminalBarSelection()), hex(AppColors::terminalBarHover()),
+             hex(AppColors::terminalBarChecked()), hex(AppColors::terminalBarCheckedText()));
+}
+
 QString noticeButton()
 {
     return QStringLiteral("QPushButton { color: white; background: transparent; border: none;"

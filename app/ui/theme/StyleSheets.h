@@ -39,6 +39,9 @@ QString bareLineEdit();
 // A notice's flat "OK" and action buttons.
 QString noticeButton();
 
+// The terminal's search bar (named `terminalSearchBar`) and its field, labels and buttons.
+QString terminalSearchBar();
+
 // --- the demo terminal -------------------------------------------------------------------------
 QString demoOutput();
 QString demoCommandRow();
