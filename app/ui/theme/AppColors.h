@@ -209,6 +209,11 @@ inline QColor dateAccent()
 {
     return QColor(0x00, 0x96, 0x88);
 }
+// The chosen days' text on that accent.
+inline QColor onDateAccent()
+{
+    return QColor(Qt::white);
+}
 // The user editor's panel.
 inline QColor userPanelBlue()
 {

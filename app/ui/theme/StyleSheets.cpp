@@ -165,6 +165,18 @@ QString terminalSearchBar()
              hex(AppColors::terminalBarChecked()), hex(AppColors::terminalBarCheckedText()));
 }
 
+QString dateRangeDialog(const QColor& accent)
+{
+    return QStringLiteral("#DateRangeDialog { background: white; }"
+                          "#DateRangeHeader { background: %1; }"
+                          "#DateRangeHeader QLabel { color: white; }"
+                          "QPushButton { color: %1; font-weight: 600; padding: 8px 14px; border: none; }"
+                          "QPushButton:disabled { color: %2; }"
+                          "QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; }"
+                          "QCalendarWidget QToolButton { color: %3; background: transparent; }")
+        .arg(accent.name(), AppColors::softGrey().name().toUpper(), AppColors::titleText().name().toUpper());
+}
+
 QString noticeButton()
 {
     return QStringLiteral("QPushButton { color: white; background: transparent; border: none;"

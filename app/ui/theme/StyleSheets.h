@@ -36,6 +36,8 @@ QString roundGaugeButton(int radius);
 QString popupMenu();
 QString virtualKey();
 QString bareLineEdit();
+// The date-range picker on white, its header and buttons in `accent`.
+QString dateRangeDialog(const QColor& accent);
 // A notice's flat "OK" and action buttons.
 QString noticeButton();
 

@@ -11,4 +11,9 @@ NoticeLook notices()
             AppColors::noticeShadow(), StyleSheets::whiteTextOnClear(), StyleSheets::noticeButton()};
 }
 
+DateRangeLook dateRange()
+{
+    return {AppColors::dateAccent(), AppColors::onDateAccent(), StyleSheets::dateRangeDialog(AppColors::dateAccent())};
+}
+
 } // namespace WidgetLooks

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/daterange/DateRangeLook.h"
 #include "platform/notices/NoticeLook.h"
 
 // The looks the window's theme hands to the widget pieces below the ui, which keep no colours of
@@ -7,5 +8,6 @@
 namespace WidgetLooks {
 
 NoticeLook notices();
+DateRangeLook dateRange();
 
 } // namespace WidgetLooks
