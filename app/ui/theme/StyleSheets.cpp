@@ -177,6 +177,24 @@ QString dateRangeDialog(const QColor& accent)
         .arg(accent.name(), AppColors::softGrey().name().toUpper(), AppColors::titleText().name().toUpper());
 }
 
+QString pagedTable(int padding)
+{
+    return QStringLiteral("PagedTable, QTableView { background: white; }"
+                          "QTableView { border: none; }"
+                          "QTableView::item { border-bottom: 1px solid %1; padding-left: %2px; }")
+        .arg(AppColors::dividerGrey().name().toUpper())
+        .arg(padding);
+}
+
+QString pagedTableHeading(const QColor& headingColor, int padding)
+{
+    return QStringLiteral("QHeaderView { background: white; }"
+                          "QHeaderView::section { background: white; color: %1; border: none;"
+                          " border-bottom: 1px solid %2; padding-left: %3px; }")
+        .arg(headingColor.name(), AppColors::dividerGrey().name().toUpper())
+        .arg(padding);
+}
+
 QString noticeButton()
 {
     return QStringLiteral("QPushButton { color: white; background: transparent; border: none;"

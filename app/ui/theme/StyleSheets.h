@@ -38,6 +38,10 @@ QString virtualKey();
 QString bareLineEdit();
 // The date-range picker on white, its header and buttons in `accent`.
 QString dateRangeDialog(const QColor& accent);
+// A paged table on white with a rule under every row, its cells and heading padded by
+// `padding`; the heading's text in `headingColor`.
+QString pagedTable(int padding);
+QString pagedTableHeading(const QColor& headingColor, int padding);
 // A notice's flat "OK" and action buttons.
 QString noticeButton();
 

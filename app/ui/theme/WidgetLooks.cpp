@@ -1,5 +1,6 @@
 #include "ui/theme/WidgetLooks.h"
 
+#include "platform/pagedtable/PagedTable.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/StyleSheets.h"
 
@@ -14,6 +15,12 @@ NoticeLook notices()
 DateRangeLook dateRange()
 {
     return {AppColors::dateAccent(), AppColors::onDateAccent(), StyleSheets::dateRangeDialog(AppColors::dateAccent())};
+}
+
+PagedTableLook pagedTable(const QColor& headingColor)
+{
+    return {AppColors::linkGrey(), StyleSheets::pagedTable(PagedTable::cellPadding),
+            StyleSheets::pagedTableHeading(headingColor, PagedTable::cellPadding)};
 }
 
 } // namespace WidgetLooks
