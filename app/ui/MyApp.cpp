@@ -15,6 +15,7 @@
 #include "ui/layouts/dashboard/DashboardLayout.h"
 #include "ui/layouts/splash/SplashLayout.h"
 #include "ui/router/RouteResolverBridge.h"
+#include "ui/theme/WidgetLooks.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ MyApp::MyApp(AppState& state, QWidget* parent) : QMainWindow(parent), m_state(st
     m_navigator->setObjectName(QStringLiteral("navigator"));
     m_navigator->setRouteResolver(routes());
 
-    m_notices = new NoticeArea(m_root);
+    m_notices = new NoticeArea(m_root, WidgetLooks::notices());
 
     NavigationService::setNavigatorKey(m_navigator);
     NotificationsService::setMessengerKey(m_notices);

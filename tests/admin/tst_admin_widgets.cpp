@@ -12,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QToolButton>
 
 namespace {
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void saveReportsTheRangeOnceAndCancelReportsNothing();
     void clickOnACalendarDayPicksIt();
     void aRangeCoversWholeDays();
+    void piecesWearTheLookTheyAreHanded();
 };
 
 // Each step is one of: f(irst) p(revious) n(ext) l(ast).
@@ -334,6 +336,51 @@ void PlatformWidgetsTest::aRangeCoversWholeDays()
     QCOMPARE(day.lastInstant(), QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59, 999)));
     QVERIFY(day.isValid());
     QVERIFY(!(DateRange{QDate(2024, 3, 6), QDate(2024, 3, 5)}).isValid());
+}
+
+// The pieces keep no colours of their own: what the window's theme hands them is what shows.
+void PlatformWidgetsTest::piecesWearTheLookTheyAreHanded()
+{
+    const QColor chevron(0x12, 0x34, 0x56);
+    const PagedTableLook tableLook{chevron, QStringLiteral("PagedTable { background: #ABCDEF; }"),
+                                   QStringLiteral("QHeaderView { background: #FEDCBA; }")};
+    PagedTable table;
+    table.setLook(tableLook);
+    QCOMPARE(table.styleSheet(), tableLook.tableStyle);
+    QCOMPARE(table.view()->horizontalHeader()->styleSheet(), tableLook.headingStyle);
+    const QList<QToolButton*> pageButtons = table.findChildren<QToolButton*>();
+    QCOMPARE(pageButtons.size(), 4);
+    for (QToolButton* button : pageButtons) {
+        const QImage icon = button->icon().pixmap(24, 24).toImage();
+        bool drawn = false;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor pixel = icon.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    QCOMPARE(pixel.rgb(), chevron.rgb());
+                    drawn = true;
+                }
+            }
+        QVERIFY2(drawn, qPrintable(button->toolTip()));
+    }
+
+    const DateRangeLook rangeLook{QColor(0x80, 0x20, 0x40), QColor(0xFF, 0xF0, 0xC0),
+                                  QStringLiteral("#DateRangeDialog { background: #102030; }")};
+    DateRangeDialog dialog(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    dialog.setLook(rangeLook);
+    dialog.chooseDay(QDate(2024, 3, 5));
+    dialog.chooseDay(QDate(2024, 3, 9));
+    QCOMPARE(dialog.styleSheet(), rangeLook.styleSheet);
+    for (const QDate end : {QDate(2024, 3, 5), QDate(2024, 3, 9)}) {
+        const QTextCharFormat format = dialog.calendar()->dateTextFormat(end);
+        QCOMPARE(format.background().color(), rangeLook.accent);
+        QCOMPARE(format.foreground().color(), rangeLook.onAccent);
+    }
+    const QColor between = dialog.calendar()->dateTextFormat(QDate(2024, 3, 7)).background().color();
+    QCOMPARE(between.rgb(), rangeLook.accent.rgb());
+    QVERIFY(between.alpha() < 255);
+    QCOMPARE(dialog.calendar()->palette().color(QPalette::Highlight), rangeLook.accent);
+    QCOMPARE(dialog.calendar()->palette().color(QPalette::HighlightedText), rangeLook.onAccent);
 }
 
 QTEST_MAIN(PlatformWidgetsTest)

@@ -3,6 +3,7 @@
 #include "platform/notices/NoticeArea.h"
 #include "platform/notices/NoticeBar.h"
 #include "services/NotificationsService.h"
+#include "ui/theme/WidgetLooks.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -47,7 +48,7 @@ private Q_SLOTS:
     {
         m_host = std::make_unique<QWidget>();
         m_host->resize(800, 600);
-        m_area = new NoticeArea(m_host.get());
+        m_area = new NoticeArea(m_host.get(), WidgetLooks::notices());
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
         NotificationsService::setMessengerKey(m_area);
@@ -170,7 +171,8 @@ private Q_SLOTS:
         QFETCH(QColor, fill);
         // Markup is shown as typed: texts come from the backend.
         const QString text = QStringLiteral("<b>Error</b> con un texto largo que no cabe en una sola línea del aviso");
-        NoticeBar bar(kind, text);
+        const NoticeLook look = WidgetLooks::notices();
+        NoticeBar bar(kind, text, look);
         bar.resize(400, bar.heightForWidth(400));
         auto* label = bar.findChild<QLabel*>(QStringLiteral("noticeText"));
         QCOMPARE(label->text(), text);
@@ -181,8 +183,8 @@ private Q_SLOTS:
         QVERIFY(bar.heightForWidth(300) > bar.heightForWidth(1200)); // wraps when narrow
         QCOMPARE(bar.okButton()->text(), QStringLiteral("OK"));
 
-        QCOMPARE(NoticeBar::background(kind).rgb(), fill.rgb());
-        QCOMPARE(NoticeBar::background(kind).alpha(), 230);
+        QCOMPARE(NoticeBar::background(kind, look).rgb(), fill.rgb());
+        QCOMPARE(NoticeBar::background(kind, look).alpha(), 230);
 
         // Over black: the 2 px border is pure white, the fill is the colour at 90 %.
         const QImage image = renderOver(bar, Qt::black);
@@ -196,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(near(image.pixelColor(0, 0), Qt::black, 40));
 
         // The icon is white, 24 px, and tells the kinds apart.
-        const QImage icon = NoticeBar::icon(kind).toImage();
+        const QImage icon = NoticeBar::icon(kind, look.ink).toImage();
         QCOMPARE(icon.size(), QSize(24, 24));
         int white = 0;
         for (int y = 0; y < 24; ++y)
@@ -204,7 +206,8 @@ private Q_SLOTS:
                 if (icon.pixelColor(x, y).alpha() > 200)
                     white += near(icon.pixelColor(x, y), Qt::white) ? 1 : -1000;
         QVERIFY(white > 40);
-        QVERIFY(NoticeBar::icon(NoticeKind::Success).toImage() != NoticeBar::icon(NoticeKind::Error).toImage());
+        QVERIFY(NoticeBar::icon(NoticeKind::Success, look.ink).toImage() !=
+                NoticeBar::icon(NoticeKind::Error, look.ink).toImage());
     }
 
     void floatsAtTheBottomOfItsHost()

@@ -78,9 +78,9 @@ DateRangeDialog::DateRangeDialog(QDate firstDate, QDate lastDate, QWidget* paren
     refresh();
 }
 
-void DateRangeDialog::setAccentColor(const QColor& color)
+void DateRangeDialog::setLook(const DateRangeLook& look)
 {
-    m_accent = color;
+    m_look = look;
     refresh();
 }
 
@@ -125,15 +125,7 @@ void DateRangeDialog::save()
 
 void DateRangeDialog::refresh()
 {
-    const QString accent = m_accent.name();
-    setStyleSheet(QStringLiteral("#DateRangeDialog { background: white; }"
-                                 "#DateRangeHeader { background: %1; }"
-                                 "#DateRangeHeader QLabel { color: white; }"
-                                 "QPushButton { color: %1; font-weight: 600; padding: 8px 14px; border: none; }"
-                                 "QPushButton:disabled { color: #9E9E9E; }"
-                                 "QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; }"
-                                 "QCalendarWidget QToolButton { color: #212121; background: transparent; }")
-                      .arg(accent));
+    setStyleSheet(m_look.styleSheet);
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(9);
     titleFont.setWeight(QFont::DemiBold);
@@ -147,7 +139,7 @@ void DateRangeDialog::refresh()
     // Paint the chosen days: the ends in the accent colour, the days between in a light tint.
     m_calendar->setDateTextFormat(QDate(), QTextCharFormat());
     if (m_start.isValid()) {
-        QColor tint = m_accent;
+        QColor tint = m_look.accent;
         tint.setAlphaF(0.2);
         QTextCharFormat between;
         between.setBackground(tint);
@@ -155,15 +147,15 @@ void DateRangeDialog::refresh()
         for (QDate day = m_start.addDays(1); day < last; day = day.addDays(1))
             m_calendar->setDateTextFormat(day, between);
         QTextCharFormat edge;
-        edge.setBackground(m_accent);
-        edge.setForeground(Qt::white);
+        edge.setBackground(m_look.accent);
+        edge.setForeground(m_look.onAccent);
         edge.setFontWeight(QFont::Bold);
         m_calendar->setDateTextFormat(m_start, edge);
         m_calendar->setDateTextFormat(last, edge);
     }
     QPalette palette = m_calendar->palette();
-    palette.setColor(QPalette::Highlight, m_accent);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Highlight, m_look.accent);
+    palette.setColor(QPalette::HighlightedText, m_look.onAccent);
     m_calendar->setPalette(palette);
     m_save->setEnabled(m_start.isValid());
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/daterange/DateRange.h"
+#include "platform/daterange/DateRangeLook.h"
 
 #include <optional>
-#include <QColor>
 #include <QDialog>
 
 class QCalendarWidget;
@@ -19,7 +19,7 @@ class DateRangeDialog : public QDialog {
 public:
     DateRangeDialog(QDate firstDate, QDate lastDate, QWidget* parent = nullptr);
 
-    void setAccentColor(const QColor& color);
+    void setLook(const DateRangeLook& look);
     QDate firstDate() const;
     QDate lastDate() const;
     // The range chosen so far; empty until a start day was clicked.
@@ -46,7 +46,7 @@ private:
     QWidget* m_header = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
-    QColor m_accent{0x00, 0x96, 0x88};
+    DateRangeLook m_look;
     QDate m_start;
     QDate m_end;
 };

@@ -6,7 +6,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QVBoxLayout>
 
-NoticeArea::NoticeArea(QWidget* host) : QWidget(host)
+NoticeArea::NoticeArea(QWidget* host, const NoticeLook& look) : QWidget(host), m_look(look)
 {
     setObjectName(QStringLiteral("noticeArea"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -17,7 +17,7 @@ NoticeArea::NoticeArea(QWidget* host) : QWidget(host)
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 3);
-    shadow->setColor(QColor(0, 0, 0, 70));
+    shadow->setColor(look.shadow);
     setGraphicsEffect(shadow);
 
     m_timer.setSingleShot(true);
@@ -81,7 +81,7 @@ void NoticeArea::showNext()
     if (m_queue.isEmpty())
         return;
     const Pending next = m_queue.dequeue();
-    m_current = new NoticeBar(next.kind, next.text, this);
+    m_current = new NoticeBar(next.kind, next.text, m_look, this);
     connect(m_current, &NoticeBar::dismissed, this, &NoticeArea::dismissCurrent);
     std::chrono::milliseconds shownFor = m_duration;
     if (next.action.run) {

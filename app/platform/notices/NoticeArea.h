@@ -22,7 +22,7 @@ public:
     static constexpr int bottomMargin = 10;
 
     // Covers the bottom of `host` and follows its size.
-    explicit NoticeArea(QWidget* host);
+    NoticeArea(QWidget* host, const NoticeLook& look);
 
     void showNotice(NoticeKind kind, const QString& text) override;
     // Stays at least actionDuration, so there is time to press the button.
@@ -59,5 +59,6 @@ private:
     QQueue<Pending> m_queue;
     QPointer<NoticeBar> m_current;
     QTimer m_timer;
+    NoticeLook m_look;
     std::chrono::milliseconds m_duration = defaultDuration;
 };

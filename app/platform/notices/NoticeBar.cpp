@@ -18,22 +18,20 @@ QFont noticeFont(int pixelSize)
     return font;
 }
 
-// A flat white text button, as "OK" and the notice's own action are.
-QPushButton* textButton(const QString& label, QWidget* parent)
+// A flat text button, as "OK" and the notice's own action are.
+QPushButton* textButton(const QString& label, const QString& style, QWidget* parent)
 {
     auto* button = new QPushButton(label, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(noticeFont(14));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
-                                         " padding: 8px 8px; border-radius: 4px; }"
-                                         "QPushButton:hover { background: rgba(255, 255, 255, 30); }"
-                                         "QPushButton:pressed { background: rgba(255, 255, 255, 60); }"));
+    button->setStyleSheet(style);
     return button;
 }
 
 } // namespace
 
-NoticeBar::NoticeBar(NoticeKind kind, const QString& text, QWidget* parent) : QWidget(parent), m_kind(kind)
+NoticeBar::NoticeBar(NoticeKind kind, const QString& text, const NoticeLook& look, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_look(look)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* row = new QHBoxLayout(this);
@@ -43,7 +41,7 @@ NoticeBar::NoticeBar(NoticeKind kind, const QString& text, QWidget* parent) : QW
     auto* iconLabel = new QLabel(this);
     iconLabel->setObjectName(QStringLiteral("noticeIcon"));
     iconLabel->setFixedSize(iconSize, iconSize);
-    iconLabel->setPixmap(icon(kind, devicePixelRatioF()));
+    iconLabel->setPixmap(icon(kind, look.ink, devicePixelRatioF()));
     row->addWidget(iconLabel, 0, Qt::AlignVCenter);
     row->addSpacing(iconGap);
 
@@ -53,14 +51,14 @@ NoticeBar::NoticeBar(NoticeKind kind, const QString& text, QWidget* parent) : QW
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setFont(noticeFont(18));
-    m_text->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_text->setStyleSheet(look.textStyle);
     QSizePolicy textPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     textPolicy.setHeightForWidth(true); // long texts wrap: the bar grows downwards
     m_text->setSizePolicy(textPolicy);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     row->addSpacing(8);
 
-    m_ok = textButton(QStringLiteral("OK"), this);
+    m_ok = textButton(QStringLiteral("OK"), look.buttonStyle, this);
     m_ok->setObjectName(QStringLiteral("noticeOk"));
     row->addWidget(m_ok, 0, Qt::AlignVCenter);
     connect(m_ok, &QPushButton::clicked, this, &NoticeBar::dismissed);
@@ -70,7 +68,7 @@ void NoticeBar::addAction(const QString& label)
 {
     if (m_action)
         return;
-    m_action = textButton(label, this);
+    m_action = textButton(label, m_look.buttonStyle, this);
     m_action->setObjectName(QStringLiteral("noticeAction"));
     auto* row = static_cast<QHBoxLayout*>(layout());
     row->insertWidget(row->indexOf(m_ok), m_action, 0, Qt::AlignVCenter);
@@ -82,14 +80,14 @@ QString NoticeBar::text() const
     return m_text->text();
 }
 
-QColor NoticeBar::background(NoticeKind kind)
+QColor NoticeBar::background(NoticeKind kind, const NoticeLook& look)
 {
-    QColor color = kind == NoticeKind::Success ? QColor(0x38, 0x8E, 0x3C) : QColor(0xF4, 0x43, 0x36);
+    QColor color = kind == NoticeKind::Success ? look.successFill : look.failureFill;
     color.setAlpha(230); // 90 %
     return color;
 }
 
-QPixmap NoticeBar::icon(NoticeKind kind, qreal devicePixelRatio)
+QPixmap NoticeBar::icon(NoticeKind kind, const QColor& ink, qreal devicePixelRatio)
 {
     const int side = qRound(iconSize * devicePixelRatio);
     QPixmap pixmap(side, side);
@@ -97,7 +95,7 @@ QPixmap NoticeBar::icon(NoticeKind kind, qreal devicePixelRatio)
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(devicePixelRatio, devicePixelRatio);
-    QPen pen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(ink, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     // Outlined: a ring with the mark inside, drawn on a 24 px grid.
@@ -111,7 +109,7 @@ QPixmap NoticeBar::icon(NoticeKind kind, qreal devicePixelRatio)
     } else {
         p.drawLine(QPointF(12, 7.2), QPointF(12, 13.2));
         p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
+        p.setBrush(ink);
         p.drawEllipse(QPointF(12, 16.6), 1.3, 1.3);
     }
     p.end();
@@ -126,7 +124,7 @@ void NoticeBar::paintEvent(QPaintEvent*)
     // The border sits inside the bar's edge, so the bar keeps its size with or without it.
     const qreal inset = borderWidth / 2.0;
     const QRectF frame = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    p.setPen(QPen(Qt::white, borderWidth));
-    p.setBrush(background(m_kind));
+    p.setPen(QPen(m_look.ink, borderWidth));
+    p.setBrush(background(m_kind, m_look));
     p.drawRoundedRect(frame, cornerRadius - inset, cornerRadius - inset);
 }

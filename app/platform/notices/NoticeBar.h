@@ -1,18 +1,19 @@
 #pragma once
 
 #include "platform/interfaces/NoticeSink.h"
+#include "platform/notices/NoticeLook.h"
 
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
 
-// One floating notice: a rounded bar with a white border, an outlined white icon, the text
-// (wrapping) and an "OK" action. Its colours and icon tell success from failure.
+// One floating notice: a rounded bar with a border, an outlined icon, the text (wrapping) and an
+// "OK" action, all in the look's ink. Its fill and icon tell success from failure.
 class NoticeBar : public QWidget {
     Q_OBJECT
 public:
-    NoticeBar(NoticeKind kind, const QString& text, QWidget* parent = nullptr);
+    NoticeBar(NoticeKind kind, const QString& text, const NoticeLook& look, QWidget* parent = nullptr);
 
     NoticeKind kind() const { return m_kind; }
     QString text() const;
@@ -22,9 +23,9 @@ public:
     QPushButton* actionButton() const { return m_action; }
 
     // Fill colour of the bar, translucent (90 % opacity).
-    static QColor background(NoticeKind kind);
+    static QColor background(NoticeKind kind, const NoticeLook& look);
     // The 24 px outlined icon: a check mark or an exclamation mark in a circle.
-    static QPixmap icon(NoticeKind kind, qreal devicePixelRatio = 1.0);
+    static QPixmap icon(NoticeKind kind, const QColor& ink, qreal devicePixelRatio = 1.0);
 
     static constexpr int cornerRadius = 12;
     static constexpr int borderWidth = 2;
@@ -42,6 +43,7 @@ protected:
 
 private:
     NoticeKind m_kind;
+    NoticeLook m_look;
     QLabel* m_text;
     QPushButton* m_ok;
     QPushButton* m_action = nullptr;

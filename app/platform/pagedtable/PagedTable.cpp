@@ -18,19 +18,19 @@
 
 namespace {
 
-constexpr int kCellPadding = 16;
+constexpr int kCellPadding = PagedTable::cellPadding;
 // The narrowest a text column is made to give way to: a few words still show before the "…".
 constexpr int kReadableWidth = 96;
 
 // A chevron (or two, with a bar for first/last) drawn by hand so the footer looks the same on
 // every platform style.
-QIcon pageIcon(bool forward, bool toEnd)
+QIcon pageIcon(bool forward, bool toEnd, const QColor& color)
 {
     QPixmap pixmap(24, 24);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x61, 0x61, 0x61), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     if (!forward) {
         painter.translate(24, 0);
         painter.scale(-1, 1);
@@ -45,10 +45,10 @@ QIcon pageIcon(bool forward, bool toEnd)
     return QIcon(pixmap);
 }
 
-QToolButton* pageButton(bool forward, bool toEnd, const QString& tip, QWidget* parent)
+// Its chevron comes with the look.
+QToolButton* pageButton(const QString& tip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(pageIcon(forward, toEnd));
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     button->setToolTip(tip);
@@ -122,7 +122,6 @@ PagedTable::PagedTable(QWidget* parent) : QWidget(parent)
     QFont cellFont = m_view->font();
     cellFont.setPixelSize(14);
     m_view->setFont(cellFont);
-    setHeadingStyle(heading->font(), QColor(0x21, 0x21, 0x21));
 
     auto* sizeLabel = new QLabel(QStringLiteral("Rows per page:"), this);
     m_sizeMenu = new QComboBox(this);
@@ -135,10 +134,10 @@ PagedTable::PagedTable(QWidget* parent) : QWidget(parent)
     });
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("PagedTablePageLabel"));
-    m_first = pageButton(false, true, QStringLiteral("First page"), this);
-    m_previous = pageButton(false, false, QStringLiteral("Previous page"), this);
-    m_next = pageButton(true, false, QStringLiteral("Next page"), this);
-    m_last = pageButton(true, true, QStringLiteral("Last page"), this);
+    m_first = pageButton(QStringLiteral("First page"), this);
+    m_previous = pageButton(QStringLiteral("Previous page"), this);
+    m_next = pageButton(QStringLiteral("Next page"), this);
+    m_last = pageButton(QStringLiteral("Last page"), this);
     connect(m_first, &QToolButton::clicked, this, &PagedTable::goToFirstPage);
     connect(m_previous, &QToolButton::clicked, this, &PagedTable::goToPreviousPage);
     connect(m_next, &QToolButton::clicked, this, &PagedTable::goToNextPage);
@@ -165,10 +164,6 @@ PagedTable::PagedTable(QWidget* parent) : QWidget(parent)
     layout->addLayout(footer);
 
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("PagedTable, QTableView { background: white; }"
-                                 "QTableView { border: none; }"
-                                 "QTableView::item { border-bottom: 1px solid #E0E0E0; padding-left: %1px; }")
-                      .arg(kCellPadding));
     rebuild();
 }
 
@@ -211,15 +206,20 @@ void PagedTable::setAvailableRowsPerPage(const QList<int>& sizes)
     refillSizeMenu();
 }
 
-void PagedTable::setHeadingStyle(const QFont& font, const QColor& color)
+void PagedTable::setLook(const PagedTableLook& look)
 {
-    QHeaderView* heading = m_view->horizontalHeader();
-    heading->setFont(font);
-    heading->setStyleSheet(QStringLiteral("QHeaderView { background: white; }"
-                                          "QHeaderView::section { background: white; color: %1; border: none;"
-                                          " border-bottom: 1px solid #E0E0E0; padding-left: %2px; }")
-                               .arg(color.name())
-                               .arg(kCellPadding));
+    m_first->setIcon(pageIcon(false, true, look.pageButtons));
+    m_previous->setIcon(pageIcon(false, false, look.pageButtons));
+    m_next->setIcon(pageIcon(true, false, look.pageButtons));
+    m_last->setIcon(pageIcon(true, true, look.pageButtons));
+    setStyleSheet(look.tableStyle);
+    m_view->horizontalHeader()->setStyleSheet(look.headingStyle);
+    fitColumns();
+}
+
+void PagedTable::setHeadingFont(const QFont& font)
+{
+    m_view->horizontalHeader()->setFont(font);
     fitColumns();
 }
 

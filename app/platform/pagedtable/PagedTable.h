@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/pagedtable/PagedTableLook.h"
+
 #include <functional>
-#include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QList>
@@ -26,6 +27,9 @@ public:
     // Builds the controls of one cell; `sourceRow` is the row in the source, not on the page.
     using CellWidgetFactory = std::function<QWidget*(int sourceRow, QWidget* parent)>;
 
+    // Space left of every cell's and heading's text; the look's style sheets pad by it too.
+    static constexpr int cellPadding = 16;
+
     explicit PagedTable(QWidget* parent = nullptr);
 
     // The source is not owned. Replacing it, or the source announcing a reset, redraws the page.
@@ -38,7 +42,8 @@ public:
     void setAvailableRowsPerPage(const QList<int>& sizes);
     QList<int> availableRowsPerPage() const { return m_availableRowsPerPage; }
 
-    void setHeadingStyle(const QFont& font, const QColor& color);
+    void setLook(const PagedTableLook& look);
+    void setHeadingFont(const QFont& font);
     void setDataRowHeight(int height);
     void setCellWidgetFactory(int column, CellWidgetFactory factory);
 

@@ -28,16 +28,7 @@ TerminalSearchBar::TerminalSearchBar(TerminalSearch* search, QWidget* parent) : 
     Q_ASSERT(search);
     setObjectName(QStringLiteral("terminalSearchBar"));
     setAutoFillBackground(true);
-    // Dark like the terminal it floats on, with a rim that sets it apart from the text below.
-    setStyleSheet(QStringLiteral(
-        "#terminalSearchBar { background: #2D2D30; border: 1px solid #5A5A5E; border-radius: 4px; }"
-        "#terminalSearchBar QLineEdit { background: #1E1E1E; color: #CCCCCC; border: 1px solid #5A5A5E;"
-        " border-radius: 2px; padding: 2px 4px; selection-background-color: #264F78; }"
-        "#terminalSearchBar QLabel { color: #CCCCCC; }"
-        "#terminalSearchBar QToolButton { color: #CCCCCC; border: none; border-radius: 2px; padding: 2px 5px; }"
-        "#terminalSearchBar QToolButton:hover { background: #45454A; }"
-        "#terminalSearchBar QToolButton:checked { background: #0E639C; color: #FFFFFF; }"));
-
+    // Its colours come from the window's theme, which styles the bar by this name.
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(QStringLiteral("Buscar"));
     m_field->setAccessibleName(QStringLiteral("Buscar"));

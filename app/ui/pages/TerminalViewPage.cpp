@@ -1,9 +1,11 @@
 #include "ui/pages/TerminalViewPage.h"
 
+#include "platform/terminalview/TerminalSearchBar.h"
 #include "platform/terminalview/TerminalView.h"
 #include "providers/TerminalController.h"
 #include "services/NavigationService.h"
 #include "services/TerminalPreferences.h"
+#include "ui/theme/StyleSheets.h"
 #include "ui/widgets/ConnectingView.h"
 #include "ui/widgets/VirtualKeyboardView.h"
 
@@ -31,6 +33,7 @@ TerminalViewPage::TerminalViewPage(const QString& hostId, SessionManager& sessio
         return translate(press.key, press.modifiers, press.mode, press.text);
     });
     m_terminalView->setKeyboardMode(TerminalPreferences::keyboardMode());
+    m_terminalView->searchBar()->setStyleSheet(StyleSheets::terminalSearchBar());
     m_body->addWidget(m_connecting);
     m_body->addWidget(m_terminalView);
     column->addWidget(m_body, 1);

@@ -10,6 +10,7 @@
 #include "ui/theme/AppColors.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/StyleSheets.h"
+#include "ui/theme/WidgetLooks.h"
 #include "ui/widgets/cards/WhiteCard.h"
 #include "ui/widgets/inputs/CustomDateRangePicker.h"
 #include "ui/widgets/inputs/SearchText.h"
@@ -107,7 +108,8 @@ QWidget* UsuarioSinRoleView::buildContent()
     m_table = new PagedTable(column);
     m_table->setObjectName(QStringLiteral("UsuariosTable"));
     m_table->setRowsPerPage(m_rowsPerPage);
-    m_table->setHeadingStyle(Fonts::poppins(16, QFont::Bold), AppColors::brandBlue());
+    m_table->setLook(WidgetLooks::pagedTable(AppColors::brandBlue()));
+    m_table->setHeadingFont(Fonts::poppins(16, QFont::Bold));
     m_table->setCellWidgetFactory(UsuarioDTS::ColumnAcciones, [this](int sourceRow, QWidget* parent) {
         return actionsFor(m_source->getRow(sourceRow), parent);
     });

@@ -44,6 +44,11 @@ inline QColor noticeRed()
 {
     return QColor(0xF4, 0x43, 0x36);
 }
+// A notice's border, icon and text, on either fill.
+inline QColor noticeInk()
+{
+    return QColor(Qt::white);
+}
 // Scrollbar thumbs: a translucent grey that works on white and on the blue panels.
 inline QColor scrollbarThumb()
 {
@@ -130,6 +135,40 @@ inline QColor terminalGreen()
 {
     return QColor(0x00, 0xC8, 0x53);
 }
+// The terminal's search bar, dark like the terminal it floats on, with a rim that sets it apart
+// from the text below.
+inline QColor terminalBarBackground()
+{
+    return QColor(0x2D, 0x2D, 0x30);
+}
+inline QColor terminalBarRim()
+{
+    return QColor(0x5A, 0x5A, 0x5E);
+}
+inline QColor terminalBarField()
+{
+    return QColor(0x1E, 0x1E, 0x1E);
+}
+inline QColor terminalBarText()
+{
+    return QColor(0xCC, 0xCC, 0xCC);
+}
+inline QColor terminalBarSelection()
+{
+    return QColor(0x26, 0x4F, 0x78);
+}
+inline QColor terminalBarHover()
+{
+    return QColor(0x45, 0x45, 0x4A);
+}
+inline QColor terminalBarChecked()
+{
+    return QColor(0x0E, 0x63, 0x9C);
+}
+inline QColor terminalBarCheckedText()
+{
+    return QColor(0xFF, 0xFF, 0xFF);
+}
 
 // --- actions -----------------------------------------------------------------------------------
 // A dialog's "Cancelar" or refusal.
@@ -169,6 +208,11 @@ inline QColor blueGrey()
 inline QColor dateAccent()
 {
     return QColor(0x00, 0x96, 0x88);
+}
+// The chosen days' text on that accent.
+inline QColor onDateAccent()
+{
+    return QColor(Qt::white);
 }
 // The user editor's panel.
 inline QColor userPanelBlue()
@@ -230,6 +274,11 @@ inline QColor userEditorShadow()
 inline QColor hostEditorShadow()
 {
     return QColor(0, 0, 0, 0x1F);
+}
+// Under a floating notice.
+inline QColor noticeShadow()
+{
+    return QColor(0, 0, 0, 70);
 }
 inline QColor panelShadow()
 {

@@ -148,4 +148,59 @@ QString demoCommandField()
         .arg(AppColors::terminalGreen().name());
 }
 
+QString terminalSearchBar()
+{
+    const auto hex = [](const QColor& color) { return color.name().toUpper(); };
+    return QStringLiteral(
+               "#terminalSearchBar { background: %1; border: 1px solid %2; border-radius: 4px; }"
+               "#terminalSearchBar QLineEdit { background: %3; color: %4; border: 1px solid %2;"
+               " border-radius: 2px; padding: 2px 4px; selection-background-color: %5; }"
+               "#terminalSearchBar QLabel { color: %4; }"
+               "#terminalSearchBar QToolButton { color: %4; border: none; border-radius: 2px; padding: 2px 5px; }"
+               "#terminalSearchBar QToolButton:hover { background: %6; }"
+               "#terminalSearchBar QToolButton:checked { background: %7; color: %8; }")
+        .arg(hex(AppColors::terminalBarBackground()), hex(AppColors::terminalBarRim()),
+             hex(AppColors::terminalBarField()), hex(AppColors::terminalBarText()),
+             hex(AppColors::terminalBarSelection()), hex(AppColors::terminalBarHover()),
+             hex(AppColors::terminalBarChecked()), hex(AppColors::terminalBarCheckedText()));
+}
+
+QString dateRangeDialog(const QColor& accent)
+{
+    return QStringLiteral("#DateRangeDialog { background: white; }"
+                          "#DateRangeHeader { background: %1; }"
+                          "#DateRangeHeader QLabel { color: white; }"
+                          "QPushButton { color: %1; font-weight: 600; padding: 8px 14px; border: none; }"
+                          "QPushButton:disabled { color: %2; }"
+                          "QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; }"
+                          "QCalendarWidget QToolButton { color: %3; background: transparent; }")
+        .arg(accent.name(), AppColors::softGrey().name().toUpper(), AppColors::titleText().name().toUpper());
+}
+
+QString pagedTable(int padding)
+{
+    return QStringLiteral("PagedTable, QTableView { background: white; }"
+                          "QTableView { border: none; }"
+                          "QTableView::item { border-bottom: 1px solid %1; padding-left: %2px; }")
+        .arg(AppColors::dividerGrey().name().toUpper())
+        .arg(padding);
+}
+
+QString pagedTableHeading(const QColor& headingColor, int padding)
+{
+    return QStringLiteral("QHeaderView { background: white; }"
+                          "QHeaderView::section { background: white; color: %1; border: none;"
+                          " border-bottom: 1px solid %2; padding-left: %3px; }")
+        .arg(headingColor.name(), AppColors::dividerGrey().name().toUpper())
+        .arg(padding);
+}
+
+QString noticeButton()
+{
+    return QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
+                          " padding: 8px 8px; border-radius: 4px; }"
+                          "QPushButton:hover { background: rgba(255, 255, 255, 30); }"
+                          "QPushButton:pressed { background: rgba(255, 255, 255, 60); }");
+}
+
 } // namespace StyleSheets

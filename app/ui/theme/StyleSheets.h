@@ -36,6 +36,17 @@ QString roundGaugeButton(int radius);
 QString popupMenu();
 QString virtualKey();
 QString bareLineEdit();
+// The date-range picker on white, its header and buttons in `accent`.
+QString dateRangeDialog(const QColor& accent);
+// A paged table on white with a rule under every row, its cells and heading padded by
+// `padding`; the heading's text in `headingColor`.
+QString pagedTable(int padding);
+QString pagedTableHeading(const QColor& headingColor, int padding);
+// A notice's flat "OK" and action buttons.
+QString noticeButton();
+
+// The terminal's search bar (named `terminalSearchBar`) and its field, labels and buttons.
+QString terminalSearchBar();
 
 // --- the demo terminal -------------------------------------------------------------------------
 QString demoOutput();

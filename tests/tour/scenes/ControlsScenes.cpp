@@ -5,6 +5,7 @@
 #include "platform/notices/NoticeArea.h"
 #include "ui/theme/AppColors.h"
 #include "ui/theme/IconFont.h"
+#include "ui/theme/WidgetLooks.h"
 #include "ui/widgets/buttons/CustomFilledButton.h"
 #include "ui/widgets/buttons/CustomIconButton.h"
 #include "ui/widgets/buttons/LinkText.h"
@@ -230,7 +231,7 @@ QWidget* noticeWindow(NoticeKind kind, const QString& text)
     QWidget* w = page(AppColors::pageBackground(), &column);
     column->addWidget(styled(QStringLiteral("Hosts"), CustomLabels::h1(), w));
     column->addStretch();
-    auto* area = new NoticeArea(w);
+    auto* area = new NoticeArea(w, WidgetLooks::notices());
     area->setObjectName(QStringLiteral("notices"));
     area->setProperty("tourKind", int(kind));
     area->setProperty("tourText", text);

@@ -1,12 +1,8 @@
 #include "ui/widgets/inputs/CustomDateRangePicker.h"
 
 #include "platform/daterange/DateRangeDialog.h"
-#include "ui/theme/AppColors.h"
 #include "ui/theme/IconFont.h"
-
-namespace {
-const QColor teal = AppColors::dateAccent();
-} // namespace
+#include "ui/theme/WidgetLooks.h"
 
 CustomDateRangePicker::CustomDateRangePicker(std::function<void(const DateRange&)> onRangeSelected, QWidget* parent)
     : CustomIconButton(QStringLiteral("Filtrar por fecha"), FaGlyph::calendar, parent),
@@ -22,7 +18,7 @@ void CustomDateRangePicker::openDialog()
         return;
     const QDate today = QDate::currentDate();
     auto* dialog = new DateRangeDialog(today.addDays(-reachDays), today.addDays(reachDays), window());
-    dialog->setAccentColor(teal);
+    dialog->setLook(WidgetLooks::dateRange());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DateRangeDialog::rangeSelected, this, [this](const DateRange& range) {
         if (m_onRangeSelected)
