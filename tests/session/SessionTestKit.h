@@ -3,6 +3,8 @@
 #include "platform/interfaces/HostKeyPrompt.h"
 #include "platform/interfaces/Navigator.h"
 #include "platform/interfaces/NoticeSink.h"
+#include "platform/terminal/TerminalEmulator.h"
+#include "providers/TerminalProvider.h"
 #include "services/NavigationService.h"
 #include "services/NotificationsService.h"
 
@@ -11,6 +13,7 @@
 #include <QPair>
 #include <QPromise>
 #include <QStringList>
+#include <QTest>
 
 #include <memory>
 
@@ -72,4 +75,20 @@ inline int openDescriptorCount()
 {
     return int(
         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// The session's whole store (screen and scrollback), one line of text per row.
+inline QString screenText(const TerminalProvider& session)
+{
+    const TerminalEmulator& terminal = session.terminal();
+    QStringList lines;
+    for (int line = 0; line < terminal.lineCount(); ++line)
+        lines << terminal.lineText(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Waits for `needle` to show anywhere in the session's store.
+inline bool screenShows(const TerminalProvider& session, const QString& needle, int timeoutMs = 10000)
+{
+    return QTest::qWaitFor([&] { return screenText(session).contains(needle); }, timeoutMs);
 }

@@ -16,24 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-bool screenShows(const TerminalProvider& session, const QString& needle)
-{
-    return QTest::qWaitFor(
-        [&] {
-            const TerminalEmulator& terminal = session.terminal();
-            for (int line = 0; line < terminal.lineCount(); ++line) {
-                if (terminal.lineText(line).contains(needle))
-                    return true;
-            }
-            return false;
-        },
-        10000);
-}
-
-} // namespace
-
 class TestSessionManager : public QObject {
     Q_OBJECT
 private Q_SLOTS:

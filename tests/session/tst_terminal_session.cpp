@@ -18,24 +18,10 @@
 
 namespace {
 
-QString screenText(const TerminalProvider& session)
-{
-    const TerminalEmulator& terminal = session.terminal();
-    QStringList lines;
-    for (int line = 0; line < terminal.lineCount(); ++line)
-        lines << terminal.lineText(line);
-    return lines.join(QLatin1Char('\n'));
-}
-
 // Long lines wrap in the 80-column terminal; compare texts without their line breaks and blanks.
 QString withoutSpaces(QString text)
 {
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
-}
-
-bool screenShows(const TerminalProvider& session, const QString& needle, int timeoutMs = 10000)
-{
-    return QTest::qWaitFor([&] { return screenText(session).contains(needle); }, timeoutMs);
 }
 
 template <typename T> bool finishes(const QFuture<T>& future, int timeoutMs = 20000)
