@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
 #include <pwd.h>
@@ -199,6 +200,13 @@ int SshTestServer::connectionProcessCount() const
         }
     }
     return count;
+}
+
+bool SshTestServer::connectionsBackTo(int count, int timeoutMs) const
+{
+    if (!canInspect())
+        return true;
+    return QTest::qWaitFor([&] { return connectionProcessCount() <= count; }, timeoutMs);
 }
 
 int SshTestServer::settledConnectionProcessCount() const

@@ -67,6 +67,9 @@ public:
     // The same once it has stopped changing (connections closed just before take a moment to
     // end on the server): the baseline for "this test left no connection behind".
     int settledConnectionProcessCount() const;
+    // Waits until at most `count` connections are open on the server; true at once for a server
+    // the tests cannot look into.
+    bool connectionsBackTo(int count, int timeoutMs = 15000) const;
     // Home folder of a user of this machine (the test accounts live here too).
     static QString homeOf(const QString& user);
     // Makes user the owner of path (recursively), for files a test prepares as root.

@@ -46,12 +46,6 @@ private:
         return QTest::qWaitFor([&] { return a.isFinished() && b.isFinished(); }, 30000) &&
                sessions.liveTerminalCount() == 2;
     }
-    bool serverConnectionsBackTo(int count) const
-    {
-        if (!server().canInspect())
-            return true;
-        return QTest::qWaitFor([&] { return server().connectionProcessCount() <= count; }, 15000);
-    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<RecordingNavigator> m_navigator;
@@ -79,7 +73,7 @@ void TestSessionManager::init()
 void TestSessionManager::cleanup()
 {
     QVERIFY(SshConnection::waitForAllWorkers(15000));
-    QVERIFY(serverConnectionsBackTo(m_serverBaseline));
+    QVERIFY(server().connectionsBackTo(m_serverBaseline));
     m_navigator.reset();
     m_notices.reset();
 }
@@ -117,7 +111,7 @@ void TestSessionManager::twoTabsAndAFilePage()
     QVERIFY(QTest::qWaitFor([&] { return b->isClosed(); }, 10000));
     QVERIFY(sessions.openHostIds().isEmpty());
     QCOMPARE(sessions.liveTerminalCount(), 0);
-    QVERIFY(serverConnectionsBackTo(m_serverBaseline));
+    QVERIFY(server().connectionsBackTo(m_serverBaseline));
     QCOMPARE(sessions.browserCount(), 1);
     QSignalSpy listed(browser, &SftpBrowser::listingChanged);
     browser->refresh();
@@ -195,7 +189,7 @@ void TestSessionManager::itsEndClosesEverySession()
     sessions.reset();
     QVERIFY(browser.isNull());
     QVERIFY(QTest::qWaitFor([&] { return stillHeld->isClosed(); }, 10000));
-    QVERIFY(serverConnectionsBackTo(m_serverBaseline));
+    QVERIFY(server().connectionsBackTo(m_serverBaseline));
     QVERIFY(m_navigator->calls.isEmpty());
     QVERIFY(m_notices->errors.isEmpty());
 }

@@ -79,12 +79,6 @@ private:
     {
         return session.initTerminal(server().host(), server().password(), server().port(), server().user());
     }
-    bool serverConnectionsBackTo(int count) const
-    {
-        if (!server().canInspect())
-            return true;
-        return QTest::qWaitFor([&] { return server().connectionProcessCount() <= count; }, 15000);
-    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<RecordingNavigator> m_navigator;
@@ -152,7 +146,7 @@ void TestTerminalSession::shellIsWiredToTheEmulator()
     QVERIFY(session->isClosed());
     QVERIFY(!session->isConnected());
     QCOMPARE(announced.count(), 1);
-    QVERIFY(serverConnectionsBackTo(m_serverBaseline));
+    QVERIFY(server().connectionsBackTo(m_serverBaseline));
 }
 
 void TestTerminalSession::failedAttempts_data()
@@ -215,7 +209,7 @@ void TestTerminalSession::failedAttempts()
     // No connection is left behind, on either side.
     QVERIFY(SshConnection::waitForAllWorkers(15000));
     QVERIFY(QTest::qWaitFor([&] { return openDescriptorCount() <= descriptors; }, 5000));
-    QVERIFY(serverConnectionsBackTo(m_serverBaseline));
+    QVERIFY(server().connectionsBackTo(m_serverBaseline));
 }
 
 void TestTerminalSession::exitEndsTheSessionWithOneAnnouncement()
@@ -236,7 +230,7 @@ void TestTerminalSession::exitEndsTheSessionWithOneAnnouncement()
     QVERIFY(m_navigator->calls.isEmpty());
     // Nothing is left open for the session's remaining lifetime.
     QVERIFY(session->client() == nullptr);
-    QVERIFY(serverConnectionsBackTo(m_serverBaseline));
+    QVERIFY(server().connectionsBackTo(m_serverBaseline));
 
     // A closed session can be started again.
     const QFuture<void> again = connectSession(*session);
@@ -347,7 +341,7 @@ void TestTerminalSession::managerLetsGoQuietly()
     QVERIFY(QTest::qWaitFor([&] { return session->isClosed(); }, 10000));
     QVERIFY(!session->isConnected());
     QVERIFY(session->client() == nullptr);
-    QVERIFY(serverConnectionsBackTo(m_serverBaseline));
+    QVERIFY(server().connectionsBackTo(m_serverBaseline));
     QTest::qWait(200);
     QVERIFY(m_navigator->calls.isEmpty());
     QVERIFY(m_notices->errors.isEmpty());
